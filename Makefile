@@ -1,0 +1,33 @@
+# Quick start: `make run` converts the shipped example, `make test` builds and runs every test.
+.PHONY: all setup run test test-plain test-asan bench fuzz format clean
+
+EXAMPLE ?= examples/Preisliste.xlsx
+
+all: setup
+
+setup:
+	scripts/setup
+
+run: setup
+	scripts/run-example "$(EXAMPLE)"
+
+test: test-plain test-asan
+
+test-plain: setup
+	cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j 2
+
+test-asan:
+	scripts/setup asan
+	cd build-asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j 2
+
+bench: setup
+	scripts/bench
+
+fuzz:
+	scripts/fuzz
+
+format:
+	find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf build build-asan

@@ -1,0 +1,25 @@
+# zz_subsystem_library(NAME DIR DEPS...): a static library of every .cpp directly in DIR.
+function(zz_subsystem_library name dir)
+    file(GLOB _sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+    add_library(${name} STATIC ${_sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC zz_options ${ARGN})
+endfunction()
+
+# zz_add_tests(DIR LIBS...): one QtTest executable and one CTest entry per Test*.cpp in DIR.
+function(zz_add_tests dir)
+    file(GLOB _tests CONFIGURE_DEPENDS ${dir}/Test*.cpp)
+    foreach(_src ${_tests})
+        get_filename_component(_name ${_src} NAME_WE)
+        file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR}/tests ${dir})
+        string(REPLACE "/" "_" _prefix "${_rel}")
+        set(_target "${_prefix}_${_name}")
+        add_executable(${_target} ${_src})
+        target_include_directories(${_target} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_BINARY_DIR}/tests)
+        target_link_libraries(${_target} PRIVATE ${ARGN} Qt6::Test zz_testsupport)
+        add_test(NAME ${_target} COMMAND ${_target})
+        set_tests_properties(${_target} PROPERTIES
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;LANG=C.UTF-8;ZZ_TESTING=1;ASAN_OPTIONS=detect_leaks=1"
+            TIMEOUT 600)
+    endforeach()
+endfunction()

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+namespace zz {
+
+// A workbook opened for reading the cells of one sheet by row and column (both 0-based).
+// Opening failures throw zz::Error with a message that names the file and the cause.
+class CellSource {
+public:
+    virtual ~CellSource() = default;
+
+    virtual void open(const QString& path) = 0;
+
+    // The text of the cell, as the source gives it before cleaning; empty for an empty cell.
+    // May throw zz::Error when the cell cannot be read (the reader then takes the empty text).
+    virtual QString readCell(int column, int row) = 0;
+
+    // A hint given after the heading row: the columns that data rows will be read from.
+    // A streaming source may drop every other column; reading another column still works.
+    virtual void setWantedColumns(const std::vector<int>& columns) { (void)columns; }
+
+    // Safe to call more than once and on a source that never opened.
+    virtual void close() = 0;
+};
+
+} // namespace zz

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class QSettings;
+
+namespace zz {
+
+// What the settings dialog's controls hold; field names are the controls' names.
+struct SettingsValues {
+    QString InfoText1 = QStringLiteral("Ridezizi-Roverezuv 1.0");
+    QString InfoText2;
+    QString InfoText3;
+    QString Edit_Hauptwarengruppe;
+    QString Edit_Hauptwarengruppelang;
+    QString EDIT_Waehrung = QStringLiteral("EUR");
+    QString DefaultEinheit = QStringLiteral("ST");
+    bool AutomatischSpeichern = false;
+    bool CB1InternenExcelReader = true;
+    bool CheckBoxUmlaute = false;
+    bool CB_NOWRAP = false;
+};
+
+// The current settings of the process: loaded once from the store, edited by the settings
+// dialog (which writes every change of its controls straight into values()), stored on OK.
+// The rest of the program reads values() at the moment it needs a setting.
+class ZurezereSettings {
+public:
+    // `store` is the QSettings to use (tests pass a temporary one); nullptr means the user's
+    // own store QSettings("ZUV", "Zurezere"). `ownerName` is the installation's owner.
+    ZurezereSettings(std::unique_ptr<QSettings> store, QString ownerName);
+    ~ZurezereSettings();
+
+    // Loads the store into the values (the dialog's creation). Problems that stop loading
+    // (a value of another type than text) come back as messages for the user.
+    QStringList FormCreate();
+
+    // Fills empty default-value fields ("ZUV", "ZUV Hauptwarengruppe", "EUR", "ST").
+    void SetDefaultValues();
+
+    // The dialog became active: remember what abort restores, then SetDefaultValues().
+    void FormActivate();
+    // OK: SetDefaultValues() and store every value; throws zz::Error when a value cannot be written.
+    void BitBtn1Click();
+    // Abort: InfoText1 back to the owner name, the snapshot restored, SetDefaultValues().
+    void BitbtnCancelClick();
+
+    SettingsValues& values() { return m_values; }
+    const SettingsValues& values() const { return m_values; }
+    QString OwnerName() const { return m_ownerName; }
+
+private:
+    std::unique_ptr<QSettings> m_store;
+    QString m_ownerName;
+    SettingsValues m_values;
+    SettingsValues m_snapshot;
+};
+
+// The owner name of the installation: "OwnerName" of the system-wide store when an
+// administrator has set it, otherwise "Ridezizi-Roverezuv 1.0".
+QString LoadOwnerName();
+
+} // namespace zz

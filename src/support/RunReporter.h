@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+
+namespace zz {
+
+// The column of every catalogue field (index 1 to 27, 1-based column numbers, 0 = no column);
+// entry 0 is unused.
+using SpaltenIndexTable = std::array<std::int32_t, 28>;
+
+// How a run talks to the user. The window answers with its status bar and dialogs, the batch
+// mode without a display on standard error, the tests with recorded answers.
+class RunReporter {
+public:
+    virtual ~RunReporter() = default;
+
+    // Status bar panel 0 (progress, timing) and 1 (the workbook being read).
+    virtual void setStatusText(int panel, const QString& text) = 0;
+    virtual QString statusText(int panel) const = 0;
+
+    // Lets the window paint and react; the batch mode without a window does nothing.
+    virtual void processEvents() = 0;
+
+    // A message box with only an OK button, captioned with the application title.
+    virtual void showMessage(const QString& text) = 0;
+
+    // The field-mapping dialog: true when the user confirmed it with OK, and then `table`
+    // holds the dialog's column table; false leaves `table` unchanged.
+    virtual bool showFieldMapping(const QStringList& headerList, SpaltenIndexTable& table) = 0;
+};
+
+// A reporter that shows nothing and answers every dialog with cancel.
+class SilentReporter : public RunReporter {
+public:
+    void setStatusText(int panel, const QString& text) override { m_status[panel == 0 ? 0 : 1] = text; }
+    QString statusText(int panel) const override { return m_status[panel == 0 ? 0 : 1]; }
+    void processEvents() override {}
+    void showMessage(const QString& text) override { m_messages.append(text); }
+    bool showFieldMapping(const QStringList&, SpaltenIndexTable&) override { return false; }
+
+    const QStringList& messages() const { return m_messages; }
+
+private:
+    QString m_status[2];
+    QStringList m_messages;
+};
+
+} // namespace zz

@@ -1,0 +1,1 @@
+#include "zurezere/LineList.h"
