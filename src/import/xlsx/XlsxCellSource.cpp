@@ -1,1 +1,2 @@
-#include "import/xlsx/XlsxCellSource.h"
+// placeholder until the reader lands
+namespace zz {}

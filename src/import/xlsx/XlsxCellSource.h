@@ -1,0 +1,10 @@
+#pragma once
+
+#include "import/CellSource.h"
+
+namespace zz {
+
+// Our own streaming reader of .xlsx and .xlsm workbooks (the active worksheet).
+class XlsxCellSource;
+
+} // namespace zz

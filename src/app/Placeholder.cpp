@@ -1,0 +1,2 @@
+// placeholder until the conversion run lands
+namespace zz {}

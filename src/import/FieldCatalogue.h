@@ -1,0 +1,49 @@
+#pragma once
+
+#include "support/RunReporter.h"
+
+#include <QString>
+
+namespace zz {
+
+// The 27 article fields, by catalogue number.
+enum ArtikelFeld : int {
+    FeldArtikelNr = 1,
+    FeldBezeichnung1 = 2,
+    FeldBezeichnung2 = 3,
+    FeldWarengruppe = 4,
+    FeldWarengruppenbezeichnung = 5,
+    FeldListenpreis = 6,
+    FeldKundenpreis = 7,
+    FeldMengeneinheit = 8,
+    FeldVerpackungseinheit = 9,
+    FeldLangtext = 10,
+    FeldEAN = 11,
+    FeldMatchcode = 12,
+    FeldRabattgruppe = 13,
+    FeldRabatt = 14,
+    FeldRabattgruppenbezeichnung = 15,
+    FeldStaffelmenge1 = 16, // quantity of pair k is 14 + 2k, its price 15 + 2k
+    FeldHauptWarengruppe = 26,
+    FeldHauptWarengruppeBezeichnung = 27,
+};
+
+constexpr int ArtikelFeldAnzahl = 27;
+// Heading matching looks at the columns 1 to 54 of row 1.
+constexpr int MaxSpalten = 54;
+
+// The catalogue names and synonym lists, i from 1 to 27.
+QString ArtikelFeldName(int i);
+QString ArtikelFeldSynonyme(int i);
+
+bool IsRequiredField(int i); // 1, 2 and 5
+bool IsReportedField(int i); // 1 to 9
+
+// The expected headings, process-wide: a copy of the catalogue names made at start-up,
+// changed only by mapping files. i from 1 to 27.
+QString ExcelSpaltenName(int i);
+void SetExcelSpaltenName(int i, const QString& heading);
+// Copies the catalogue names into the expected headings (start-up; tests).
+void InitExcelSpaltenNamen();
+
+} // namespace zz

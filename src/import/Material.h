@@ -1,0 +1,78 @@
+#pragma once
+
+#include "support/Cp1252.h"
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+namespace zz {
+
+// A text of at most N single-byte Windows-1252 characters. Storing cuts silently and turns a
+// character without a Windows-1252 form into "?".
+template <int N>
+class FixedText {
+public:
+    void assign(const QString& text)
+    {
+        const qsizetype n = std::min<qsizetype>(text.size(), N);
+        for (qsizetype i = 0; i < n; ++i)
+            m_chars[i] = ToCp1252Char(text.at(i).unicode());
+        m_length = static_cast<std::uint8_t>(n);
+    }
+    FixedText& operator=(const QString& text)
+    {
+        assign(text);
+        return *this;
+    }
+    void clear() { m_length = 0; }
+    bool isEmpty() const { return m_length == 0; }
+    int size() const { return m_length; }
+    const char* data() const { return m_chars; }
+    QString toString() const { return FromCp1252(m_chars, m_length); }
+
+    static constexpr int capacity = N;
+
+private:
+    std::uint8_t m_length = 0;
+    char m_chars[N] = {};
+};
+
+// One graduated price.
+struct StaffelSlot {
+    std::int32_t Menge = 0;
+    long double Preis = 0;
+};
+
+// One article as read from one spreadsheet row.
+struct TMaterial {
+    QString Bezeichnung1;
+    QString Bezeichnung2;
+    FixedText<15> ArtikelNr;
+    FixedText<4> ME;
+    long double Kundenpreis = 0;
+    long double Listenpreis = 0;
+    char16_t Textkennzeichen = 0;
+    FixedText<3> HWG;
+    FixedText<40> HWGBezeichnung;
+    FixedText<4> WG;
+    FixedText<40> WGBezeichnung;
+    std::int64_t VPE = 0;
+    QString Langtext;
+    FixedText<13> EAN;
+    FixedText<15> Matchcode;
+    FixedText<4> Rabattgruppe;
+    QString Rabatt;
+    FixedText<40> RabattgruppenBez;
+    // Slot k (1 to 5) is Staffel[k - 1].
+    std::array<StaffelSlot, 5> Staffel{};
+};
+
+// Every field to zero: strings and fixed texts empty, numbers 0, Textkennzeichen the zero character.
+inline void ClearMaterial(TMaterial& m)
+{
+    m = TMaterial{};
+}
+
+} // namespace zz

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "import/CellSource.h"
+#include "import/Material.h"
+#include "support/LineSink.h"
+#include "support/RunReporter.h"
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace zz {
+
+// Which cell source reads workbooks: our own reader (true) or the spreadsheet application.
+bool UseInternalReader();
+void SetUseInternalReader(bool internal);
+
+using ArticleCallback = std::function<void(const TMaterial&)>;
+// Makes the cell source for the reader mode (true: internal).
+using CellSourceFactory = std::function<std::unique_ptr<CellSource>(bool internal)>;
+
+// The cell source of the current reader mode: XlsxCellSource or AutomationCellSource.
+std::unique_ptr<CellSource> MakeCellSource(bool internal);
+
+// Reads one workbook: heading matching (with the field-mapping dialog through `reporter` when
+// a required column is missing), then every data row from row 2 to the first row without
+// article number or first description. 0 when the rows were read, -1 when the table was
+// rejected. Failures to open the workbook throw zz::Error; the workbook is closed in every case.
+std::int32_t ReadArtikelFromExcel(const QString& path, LineSink& errors, bool keepLineBreaks,
+                                  const ArticleCallback& callback, RunReporter& reporter,
+                                  const CellSourceFactory& factory = MakeCellSource);
+
+} // namespace zz

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "zurezere/RunContext.h"
+
+#include <QDate>
+
+namespace zz {
+
+// Copies the current settings (trimmed, after SetDefaultValues) into the run values.
+void ReadSettingsValues(RunContext& run);
+
+// The header: ReadSettingsValues, the V record into Data, Rabatte, Preise and Waren (in this
+// order), then the default main-group S record into Waren. `today` dates the V record.
+void WriteVorlaufsatz(RunContext& run, const QDate& today = QDate::currentDate());
+
+} // namespace zz
