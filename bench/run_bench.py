@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+"""Whole batch conversion against the floor (inflating the worksheet and shared strings).
+
+For every size: generate (cached) a price list, then run alternately, three times each,
+the batch conversion (read, convert, save with archive) and the floor (`unzip -p` of the two
+parts to /dev/null), and print the medians, the ratio, peak memory and rows per second; and
+the same figures for xlsx2csv where it is installed. Then the split of our time into reading,
+converting and saving (bench_pipeline).
+"""
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+import zipfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+CACHE = os.path.join(ROOT, "bench", "cache")
+BUILD = os.environ.get("ZZ_BUILD_DIR", os.path.join(ROOT, "build"))
+EXE = os.path.join(BUILD, "src", "zurezere")
+PIPELINE = os.path.join(BUILD, "bench", "bench_pipeline")
+SIZES = [int(s) for s in os.environ.get("ZZ_BENCH_SIZES", "10000,100000,1000000").split(",")]
+REPEAT = int(os.environ.get("ZZ_BENCH_REPEAT", "3"))
+
+
+def workbook(rows):
+    os.makedirs(CACHE, exist_ok=True)
+    path = os.path.join(CACHE, f"pricelist-{rows}.xlsx")
+    if not os.path.exists(path):
+        print(f"generating {path} ...", flush=True)
+        subprocess.run([sys.executable, os.path.join(ROOT, "bench", "gen_pricelist.py"), str(rows), path],
+                       check=True)
+    return path
+
+
+def sheet_parts(path):
+    with zipfile.ZipFile(path) as z:
+        names = z.namelist()
+    parts = [n for n in names if n.startswith("xl/worksheets/") and n.endswith(".xml")][:1]
+    parts += [n for n in names if n == "xl/sharedStrings.xml"]
+    return parts
+
+
+def timed(cmd, env=None):
+    """Runs cmd under /usr/bin/time -v; returns (seconds, peak KiB, returncode)."""
+    with tempfile.NamedTemporaryFile("r", suffix=".time") as tf:
+        start = time.perf_counter()
+        proc = subprocess.run(["/usr/bin/time", "-v", "-o", tf.name] + cmd, env=env,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        elapsed = time.perf_counter() - start
+        peak = 0
+        for line in tf.read().splitlines():
+            if "Maximum resident set size" in line:
+                peak = int(line.split(":")[1])
+        if proc.returncode not in (0,):
+            sys.stderr.write(proc.stderr.decode(errors="replace")[-2000:])
+        return elapsed, peak, proc.returncode
+
+
+def main():
+    if not os.path.exists(EXE):
+        sys.exit(f"{EXE} is missing: run scripts/setup first")
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    config_home = tempfile.mkdtemp(prefix="zz-bench-config-")
+    env["XDG_CONFIG_HOME"] = config_home
+    rows_out = []
+    for rows in SIZES:
+        wb = workbook(rows)
+        out = tempfile.mkdtemp(prefix="zz-bench-out-")
+        parts = sheet_parts(wb)
+        ours, floor, peer = [], [], []
+        peaks = []
+        for _ in range(REPEAT):
+            t, peak, rc = timed([EXE, f"InFile={wb}", f"OutDir={out}"], env)
+            if rc != 0:
+                sys.exit(f"conversion of {wb} failed with status {rc}")
+            ours.append(t)
+            peaks.append(peak)
+            t, _, _ = timed(["sh", "-c", 'unzip -p "$0" "$@" > /dev/null', wb] + parts)
+            floor.append(t)
+            if shutil.which("xlsx2csv"):
+                t, ppeak, _ = timed(["xlsx2csv", wb, "/dev/null"])
+                peer.append((t, ppeak))
+        med = statistics.median(ours)
+        fmed = statistics.median(floor)
+        line = {
+            "rows": rows, "ours": med, "floor": fmed, "ratio": med / fmed if fmed else float("nan"),
+            "peak_mib": max(peaks) / 1024, "rows_s": rows / med,
+        }
+        if peer:
+            line["peer"] = statistics.median(p[0] for p in peer)
+            line["peer_peak_mib"] = max(p[1] for p in peer) / 1024
+        rows_out.append(line)
+        split = ""
+        if os.path.exists(PIPELINE):
+            proc = subprocess.run([PIPELINE, wb, out], env=env, capture_output=True, text=True)
+            split = proc.stdout.strip()
+        line["split"] = split
+        shutil.rmtree(out, ignore_errors=True)
+    print()
+    print(f"{'rows':>9} {'conversion s':>13} {'floor s':>8} {'ratio':>6} {'peak MiB':>9} {'rows/s':>10}"
+          f" {'xlsx2csv s':>11} {'xlsx2csv MiB':>13}")
+    for r in rows_out:
+        peer = f"{r['peer']:11.2f} {r['peer_peak_mib']:13.0f}" if "peer" in r else f"{'-':>11} {'-':>13}"
+        print(f"{r['rows']:>9} {r['ours']:13.2f} {r['floor']:8.2f} {r['ratio']:6.2f} {r['peak_mib']:9.0f}"
+              f" {r['rows_s']:10.0f} {peer}")
+    for r in rows_out:
+        if r["split"]:
+            print(f"split {r['rows']:>9}: {r['split']}")
+    shutil.rmtree(config_home, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
