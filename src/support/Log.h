@@ -14,6 +14,8 @@ void LogStartup();
 // Writes "Stop"; the last line of the process.
 void LogShutdown();
 
+// One line: time stamp, " " + program + " #" + computer + ": ", then `text`. Lines written before
+// LogStartup (or SetLogDirectoryForTesting) or after LogShutdown are dropped.
 void WriteLog(const QString& text, int level);
 
 // "Start Profiler" + text at `level`, then remembers the moment.

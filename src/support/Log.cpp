@@ -1,0 +1,159 @@
+#include "support/Log.h"
+
+#include "support/Locale.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QStandardPaths>
+#include <QSysInfo>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace zz {
+
+namespace {
+
+constexpr int kLogThreshold = 10;
+
+// The module's process-wide state. The program logs from its one user-interface thread; the
+// texts are only read between start-up and shut-down.
+QString g_logDirectory;
+QString g_logLinePrefix;
+QString g_computerName;
+std::function<QDateTime()> g_clockForTesting;
+QDateTime g_profilerStart(QDate(1899, 12, 30), QTime(0, 0));
+
+QDateTime Now()
+{
+    return g_clockForTesting ? g_clockForTesting() : QDateTime::currentDateTime();
+}
+
+QString ExecutablePath()
+{
+    if (QCoreApplication::instance() != nullptr)
+        return QCoreApplication::applicationFilePath();
+    return QFileInfo(u"/proc/self/exe"_s).canonicalFilePath();
+}
+
+QString WithTrailingSeparator(const QString& directory)
+{
+    if (directory.isEmpty() || directory.endsWith(u'/'))
+        return directory;
+    return directory + u'/';
+}
+
+void BuildLinePrefix()
+{
+    g_computerName = QSysInfo::machineHostName().left(15);
+    g_logLinePrefix = u" "_s + QFileInfo(ExecutablePath()).fileName() + u" #"_s + g_computerName + u": "_s;
+}
+
+// The folder next to the program; when it cannot be created, the user's application data folder,
+// which the first write creates.
+QString ChooseLogDirectory()
+{
+    const QString besideProgram = QFileInfo(ExecutablePath()).absolutePath() + u"/log/"_s;
+    if (QDir().mkpath(besideProgram))
+        return besideProgram;
+    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    if (dataFolder.isEmpty())
+        return QString();
+    return WithTrailingSeparator(dataFolder) + u"log/"_s;
+}
+
+// One line, one open-append-close and one write(), so lines of other writers never mix into it.
+void AppendLine(const QString& path, const QByteArray& bytes)
+{
+    if (!QFileInfo::exists(path))
+        QDir().mkpath(QFileInfo(path).absolutePath());
+    const QByteArray encodedPath = QFile::encodeName(path);
+    const int fd = ::open(encodedPath.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return;
+    ssize_t written = 0;
+    do {
+        written = ::write(fd, bytes.constData(), std::size_t(bytes.size()));
+    } while (written < 0 && errno == EINTR);
+    ::close(fd);
+}
+
+// Local wall-clock time as a plain count, so a change of the clock shows in the difference.
+QDateTime AsWallClock(const QDateTime& time)
+{
+    return QDateTime(time.date(), time.time(), Qt::UTC);
+}
+
+} // namespace
+
+void LogStartup()
+{
+    BuildLinePrefix();
+    if (g_logDirectory.isEmpty())
+        g_logDirectory = ChooseLogDirectory();
+    WriteLog(u"Startup:"_s + QDir::toNativeSeparators(ExecutablePath()) + u"  Version:"_s
+                 + QLatin1String(ZZ_VERSION),
+             1);
+}
+
+void LogShutdown()
+{
+    WriteLog(u"Stop"_s, 1);
+    g_computerName.clear();
+    g_logDirectory.clear();
+    g_logLinePrefix.clear();
+}
+
+void WriteLog(const QString& text, int level)
+{
+    if (level > kLogThreshold)
+        return;
+    try {
+        // Before start-up and after shut-down there is no folder: the line is dropped.
+        if (g_logDirectory.isEmpty())
+            return;
+        const QDateTime now = Now();
+        const QString path = g_logDirectory + now.toString(u"yyyyMM"_s) + u".log"_s;
+        const QString line = QLocale::system().toString(now.date(), ShortDateFormatLongYear()) + u' '
+                             + now.time().toString(u"hh:mm:ss.zzz"_s) + u' ' + g_logLinePrefix + text
+                             + u"\r\n"_s;
+        AppendLine(path, line.toLocal8Bit());
+    } catch (...) {
+        // Logging never fails its caller.
+    }
+}
+
+void StartProfiler(const QString& text, int level)
+{
+    WriteLog(u"Start Profiler"_s + text, level);
+    g_profilerStart = Now();
+}
+
+void StopProfiler(const QString& text)
+{
+    const qint64 milliseconds = AsWallClock(g_profilerStart).msecsTo(AsWallClock(Now()));
+    WriteLog(u"Stop Profiler [ms] "_s + QString::number(milliseconds) + u"   "_s + text, 1);
+}
+
+QString LogDirectory()
+{
+    return g_logDirectory;
+}
+
+void SetLogDirectoryForTesting(const QString& directory)
+{
+    g_logDirectory = WithTrailingSeparator(directory);
+    if (g_logLinePrefix.isEmpty())
+        BuildLinePrefix();
+}
+
+void SetLogClockForTesting(std::function<QDateTime()> clock)
+{
+    g_clockForTesting = std::move(clock);
+}
+
+} // namespace zz

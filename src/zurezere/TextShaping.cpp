@@ -1,0 +1,377 @@
+#include "zurezere/TextShaping.h"
+
+#include "support/Cp1252.h"
+#include "support/Locale.h"
+
+#include <algorithm>
+#include <array>
+#include <cfenv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <locale.h>
+#include <string>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace zz {
+
+namespace {
+
+constexpr char16_t kBackspace = 8;
+
+bool IsBreakChar(const BreakCharSet& set, char16_t c)
+{
+    return c < set.size() && set.test(c);
+}
+
+// Skims the characters from `from` on after a piece was cut: break characters clear the
+// existing-break flag, CR LF pairs set it. True when the skimming stopped inside the line.
+bool SkimAfterBreak(const QString& line, qsizetype from, const BreakCharSet& breakChars, bool& existingBreak)
+{
+    const qsizetype length = line.size();
+    qsizetype i = from;
+    while (i < length) {
+        if (IsBreakChar(breakChars, line.at(i).unicode())) {
+            existingBreak = false;
+            ++i;
+        } else if (line.at(i) == u'\r' && i + 1 < length && line.at(i + 1) == u'\n') {
+            existingBreak = true;
+            i += 2;
+        } else {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The ZUREZERE byte of each code unit below U+0100: Windows-1252 with the German umlauts and ß
+// in their code page 850 positions.
+std::array<char, 256> MakeZurezereLatin1Table()
+{
+    std::array<char, 256> table{};
+    for (unsigned c = 0; c < 256; ++c)
+        table[c] = ToCp1252Char(char16_t(c));
+    table[0xE4] = '\x84'; // ä
+    table[0xF6] = '\x94'; // ö
+    table[0xFC] = '\x81'; // ü
+    table[0xC4] = '\x8E'; // Ä
+    table[0xD6] = '\x99'; // Ö
+    table[0xDC] = '\x9A'; // Ü
+    table[0xDF] = '\xE1'; // ß
+    return table;
+}
+
+const std::array<char, 256>& ZurezereLatin1Table()
+{
+    static const std::array<char, 256> table = MakeZurezereLatin1Table();
+    return table;
+}
+
+// The "C" numeric locale, for reading numbers whatever the process locale is.
+locale_t CNumericLocale()
+{
+    static const locale_t locale = newlocale(LC_NUMERIC_MASK, "C", locale_t(nullptr));
+    return locale;
+}
+
+} // namespace
+
+QString FitToWidth(const QString& text, int width)
+{
+    if (width <= 0)
+        return QString();
+    if (text.size() > width)
+        return text.left(width);
+    return text + QString(width - text.size(), u' ');
+}
+
+QString Trim(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 32)
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= 32)
+        --end;
+    if (begin == 0 && end == text.size())
+        return text;
+    return text.mid(begin, end - begin);
+}
+
+QString ReplaceEvery(const QString& pattern, const QString& replacement, const QString& text)
+{
+    if (pattern.isEmpty())
+        return text;
+    if (replacement.contains(pattern)) {
+        // Replacing over and over would never end; one pass is the sound reading.
+        QString result = text;
+        return result.replace(pattern, replacement);
+    }
+    if (!text.contains(pattern))
+        return text;
+
+    // Each step replaces the first occurrence in the whole text. The text is kept as a done part
+    // (`out`, which never holds the pattern) and the characters still to read (`pending`, read
+    // from the back); the first occurrence is the first time `out` ends with the pattern, and its
+    // replacement is read again, as a new occurrence may begin before it.
+    const qsizetype patternLength = pattern.size();
+    const char16_t* patternData = QStringView(pattern).utf16();
+    const QStringView textView(text);
+    std::vector<char16_t> pending(textView.utf16(), textView.utf16() + textView.size());
+    std::reverse(pending.begin(), pending.end());
+    std::vector<char16_t> out;
+    out.reserve(text.size());
+    while (!pending.empty()) {
+        out.push_back(pending.back());
+        pending.pop_back();
+        if (qsizetype(out.size()) >= patternLength && out.back() == patternData[patternLength - 1]
+            && std::equal(out.end() - patternLength, out.end(), patternData)) {
+            out.resize(out.size() - patternLength);
+            for (qsizetype i = replacement.size() - 1; i >= 0; --i)
+                pending.push_back(replacement.at(i).unicode());
+        }
+    }
+    return QString(reinterpret_cast<const QChar*>(out.data()), qsizetype(out.size()));
+}
+
+QString WrapAtBreakChars(const QString& line, const QString& breakString, const BreakCharSet& breakChars,
+                         int maxColumn)
+{
+    // Positions count from 1, as the pieces are described; `at` reads the line at one.
+    const qsizetype length = line.size();
+    const qsizetype breakLength = breakString.size();
+    const auto at = [&line](qsizetype position) { return line.at(position - 1).unicode(); };
+
+    QString result;
+    result.reserve(length + length / 8 * breakLength + breakLength);
+    qsizetype position = 1;
+    qsizetype column = 1;
+    qsizetype pieceStart = 1;
+    qsizetype breakPosition = 0;
+    bool noBreak = false;
+    bool existingBreak = false;
+
+    while (position <= length) {
+        const char16_t c = at(position);
+        if (QChar::isSurrogate(c)) {
+            if (QChar::isHighSurrogate(c) && position < length && QChar::isLowSurrogate(at(position + 1))) {
+                ++position;
+                ++column;
+            }
+        } else {
+            if (c == kBackspace)
+                noBreak = !noBreak;
+            if (!noBreak) {
+                if (breakLength > 0 && c == breakString.at(0).unicode()
+                    && QStringView(line).sliced(position - 1).startsWith(breakString)) {
+                    existingBreak = true;
+                    position += breakLength - 1;
+                    breakPosition = position;
+                } else if (IsBreakChar(breakChars, c)) {
+                    breakPosition = position;
+                }
+            }
+        }
+
+        ++position;
+        ++column;
+
+        if (!noBreak && (existingBreak || (column > maxColumn && breakPosition > pieceStart))) {
+            column = 1;
+            result += QStringView(line).sliced(pieceStart - 1, breakPosition - pieceStart + 1);
+            bool skimStoppedInside = position <= length;
+            if (c != kBackspace)
+                skimStoppedInside = SkimAfterBreak(line, position - 1, breakChars, existingBreak);
+            if (skimStoppedInside && !existingBreak)
+                result += breakString;
+            pieceStart = breakPosition + 1;
+            position = pieceStart;
+            existingBreak = false;
+        }
+    }
+    if (pieceStart <= length)
+        result += QStringView(line).sliced(pieceStart - 1);
+    return result;
+}
+
+QString WrapLongText(const QString& text)
+{
+    static const BreakCharSet breakChars = [] {
+        BreakCharSet set;
+        for (const char c : {'\t', '\n', '\r', ' ', ',', ';'})
+            set.set(static_cast<unsigned char>(c));
+        return set;
+    }();
+    return Trim(WrapAtBreakChars(text, u"\n"_s, breakChars, 40));
+}
+
+QStringList SplitLines(const QString& text)
+{
+    QStringList lines;
+    const qsizetype length = text.size();
+    qsizetype start = 0;
+    qsizetype i = 0;
+    while (i < length) {
+        const QChar c = text.at(i);
+        if (c == u'\r' || c == u'\n') {
+            lines.append(text.mid(start, i - start));
+            i += (c == u'\r' && i + 1 < length && text.at(i + 1) == u'\n') ? 2 : 1;
+            start = i;
+        } else {
+            ++i;
+        }
+    }
+    if (start < length)
+        lines.append(text.mid(start));
+    return lines;
+}
+
+std::optional<std::int64_t> RoundHalfEven(long double value)
+{
+    if (!std::isfinite(value))
+        return std::nullopt;
+    const int previousMode = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    const long double rounded = std::nearbyintl(value);
+    std::fesetround(previousMode);
+    // 2^63 is exact in long double; the range test comes before the conversion.
+    constexpr long double kLimit = 9223372036854775808.0L;
+    if (!(rounded >= -kLimit && rounded < kLimit))
+        return std::nullopt;
+    return static_cast<std::int64_t>(rounded);
+}
+
+std::optional<QString> ToHundredths(long double amount)
+{
+    if (amount == 0)
+        return QString();
+    const std::optional<std::int64_t> hundredths = RoundHalfEven(amount * 100.0L);
+    if (!hundredths)
+        return std::nullopt;
+    return QString::number(*hundredths);
+}
+
+QString FormatGeneral(long double value)
+{
+    if (std::isnan(value))
+        return u"NAN"_s;
+    if (std::isinf(value))
+        return value < 0 ? u"-INF"_s : u"INF"_s;
+    if (value == 0)
+        return u"0"_s;
+
+    // Fifteen significant digits, rounded by the C library: "d.dddddddddddddde±x". The decimal
+    // point of the process locale does not matter, only the digits and the exponent are read.
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.14Le", std::fabs(value));
+    std::string digits;
+    const char* p = buffer;
+    for (; *p != '\0' && *p != 'e' && *p != 'E'; ++p) {
+        if (*p >= '0' && *p <= '9')
+            digits.push_back(*p);
+    }
+    const int exponent = (*p != '\0') ? std::atoi(p + 1) : 0;
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
+
+    const QChar separator = DecimalSeparator();
+    QString text;
+    if (value < 0)
+        text += u'-';
+    const auto digitsFrom = [&digits](std::size_t from, std::size_t count) {
+        return QString::fromLatin1(digits.data() + from, qsizetype(count));
+    };
+
+    if (exponent >= 15 || exponent < -5) {
+        text += QLatin1Char(digits[0]);
+        if (digits.size() > 1) {
+            text += separator;
+            text += digitsFrom(1, digits.size() - 1);
+        }
+        text += u'E';
+        text += QString::number(exponent);
+    } else if (exponent >= 0) {
+        const std::size_t integerDigits = std::size_t(exponent) + 1;
+        if (digits.size() <= integerDigits) {
+            text += digitsFrom(0, digits.size());
+            text += QString(qsizetype(integerDigits - digits.size()), u'0');
+        } else {
+            text += digitsFrom(0, integerDigits);
+            text += separator;
+            text += digitsFrom(integerDigits, digits.size() - integerDigits);
+        }
+    } else {
+        text += u'0';
+        text += separator;
+        text += QString(-exponent - 1, u'0');
+        text += digitsFrom(0, digits.size());
+    }
+    return text;
+}
+
+std::optional<long double> ReadLocaleNumber(const QString& text)
+{
+    const QChar separator = DecimalSeparator();
+    std::string number;
+    number.reserve(std::size_t(text.size()));
+    bool seenSeparator = false;
+    bool seenDigit = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (i == 0 && (c == u'+' || c == u'-')) {
+            number.push_back(char(c.unicode()));
+        } else if (c >= u'0' && c <= u'9') {
+            number.push_back(char(c.unicode()));
+            seenDigit = true;
+        } else if (c == separator && !seenSeparator) {
+            number.push_back('.');
+            seenSeparator = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!seenDigit)
+        return std::nullopt;
+    const locale_t cLocale = CNumericLocale();
+    if (cLocale == locale_t(nullptr))
+        return std::nullopt;
+    char* end = nullptr;
+    const long double value = strtold_l(number.c_str(), &end, cLocale);
+    if (end != number.c_str() + number.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+QByteArray ToZurezereCodepage(QStringView line)
+{
+    const std::array<char, 256>& latin1 = ZurezereLatin1Table();
+    const char16_t* in = line.utf16();
+    const qsizetype size = line.size();
+    QByteArray bytes(size, Qt::Uninitialized);
+    char* out = bytes.data();
+    qsizetype written = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = in[i];
+        if (c < 0x100) {
+            out[written++] = latin1[c];
+        } else if (c == 0x20AC) {
+            // The euro sign takes four bytes: make room for the three more.
+            bytes.resize(bytes.size() + 3);
+            out = bytes.data();
+            out[written++] = '\x1B';
+            out[written++] = '\x74';
+            out[written++] = '\x13';
+            out[written++] = '\xD5';
+        } else {
+            if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(in[i + 1]))
+                ++i; // one character outside the BMP, one '?'
+            out[written++] = ToCp1252Char(c);
+        }
+    }
+    bytes.truncate(written);
+    return bytes;
+}
+
+} // namespace zz
