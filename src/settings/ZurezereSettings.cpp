@@ -1,1 +1,198 @@
 #include "settings/ZurezereSettings.h"
+
+#include "support/Error.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QVariant>
+#include <array>
+
+using namespace Qt::StringLiterals;
+
+namespace zz {
+
+namespace {
+
+const QString DefaultOwnerName = u"Ridezizi-Roverezuv 1.0"_s;
+
+// The eleven values of the store, in the order in which OK writes them.
+const std::array<QString, 11> ValueNames = {u"Info1"_s,   u"Info2"_s,    u"Info3"_s,  u"HWG"_s,
+                                            u"HWGL"_s,    u"EUR"_s,      u"ME"_s,     u"AutoSave"_s,
+                                            u"Umlaute"_s, u"Intern"_s,   u"ignoreWRAP"_s};
+
+// Removes characters of code 32 or lower at both ends.
+QString TrimControls(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 32) {
+        ++begin;
+    }
+    while (end > begin && text.at(end - 1).unicode() <= 32) {
+        --end;
+    }
+    return text.mid(begin, end - begin);
+}
+
+void FillWhenBlank(QString& field, const QString& fallback)
+{
+    if (TrimControls(field).isEmpty()) {
+        field = fallback;
+    }
+}
+
+QString SwitchText(bool on)
+{
+    return on ? u"1"_s : u"0"_s;
+}
+
+// A value of another type than text stops loading; a missing value is empty text.
+QString ReadText(const QSettings& store, const QString& name)
+{
+    if (!store.contains(name)) {
+        return {};
+    }
+    const QVariant value = store.value(name);
+    if (value.typeId() != QMetaType::QString) {
+        throw Error(u"Ungültiger Datentyp für '%1'"_s.arg(name));
+    }
+    return value.toString();
+}
+
+bool AnyValueStored(const QSettings& store)
+{
+    const QStringList keys = store.allKeys();
+    for (const QString& name : ValueNames) {
+        if (keys.contains(name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QString DamagedStoreMessage(const QSettings& store)
+{
+    const QString file = QDir::toNativeSeparators(store.fileName());
+    if (store.status() == QSettings::AccessError) {
+        return u"Die Einstellungsdatei '%1' kann nicht gelesen werden und wurde ignoriert."_s.arg(file);
+    }
+    return u"Die Einstellungsdatei '%1' ist beschädigt und wurde ignoriert."_s.arg(file);
+}
+
+} // namespace
+
+ZurezereSettings::ZurezereSettings(std::unique_ptr<QSettings> store, QString ownerName)
+    : m_store(std::move(store)), m_ownerName(std::move(ownerName))
+{
+    if (!m_store) {
+        m_store = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, u"ZUV"_s,
+                                              u"Zurezere"_s);
+    }
+}
+
+ZurezereSettings::~ZurezereSettings() = default;
+
+QStringList ZurezereSettings::FormCreate()
+{
+    m_values.CheckBoxUmlaute = true;
+
+    // A store that could not be read is treated like a missing one, but the user is told.
+    QStringList messages;
+    if (m_store->status() != QSettings::NoError) {
+        messages.append(DamagedStoreMessage(*m_store));
+    } else if (AnyValueStored(*m_store)) {
+        try {
+            m_values.InfoText1 = TrimControls(m_ownerName);
+            m_values.InfoText2 = TrimControls(ReadText(*m_store, u"Info2"_s));
+            m_values.InfoText3 = TrimControls(ReadText(*m_store, u"Info3"_s));
+            m_values.Edit_Hauptwarengruppe = TrimControls(ReadText(*m_store, u"HWG"_s));
+            m_values.Edit_Hauptwarengruppelang = TrimControls(ReadText(*m_store, u"HWGL"_s));
+            m_values.EDIT_Waehrung = TrimControls(ReadText(*m_store, u"EUR"_s));
+            m_values.AutomatischSpeichern = ReadText(*m_store, u"AutoSave"_s) != u"0"_s;
+            m_values.CheckBoxUmlaute = ReadText(*m_store, u"Umlaute"_s) != u"0"_s;
+            m_values.CB1InternenExcelReader = ReadText(*m_store, u"Intern"_s) != u"0"_s;
+            m_values.CB_NOWRAP = ReadText(*m_store, u"ignoreWRAP"_s) == u"1"_s;
+            m_values.DefaultEinheit = TrimControls(ReadText(*m_store, u"ME"_s));
+        } catch (const Error& error) {
+            // Loading stops here: what was read so far stays, the rest keeps its initial state.
+            messages.append(error.message());
+            return messages;
+        }
+    }
+    SetDefaultValues();
+    return messages;
+}
+
+void ZurezereSettings::SetDefaultValues()
+{
+    FillWhenBlank(m_values.Edit_Hauptwarengruppe, u"ZUV"_s);
+    FillWhenBlank(m_values.Edit_Hauptwarengruppelang, u"ZUV Hauptwarengruppe"_s);
+    FillWhenBlank(m_values.EDIT_Waehrung, u"EUR"_s);
+    FillWhenBlank(m_values.DefaultEinheit, u"ST"_s);
+}
+
+void ZurezereSettings::FormActivate()
+{
+    m_snapshot = m_values;
+    SetDefaultValues();
+}
+
+void ZurezereSettings::BitBtn1Click()
+{
+    SetDefaultValues();
+
+    const std::array<QString, 11> texts = {m_ownerName,
+                                           m_values.InfoText2,
+                                           m_values.InfoText3,
+                                           m_values.Edit_Hauptwarengruppe,
+                                           m_values.Edit_Hauptwarengruppelang,
+                                           m_values.EDIT_Waehrung,
+                                           m_values.DefaultEinheit,
+                                           SwitchText(m_values.AutomatischSpeichern),
+                                           SwitchText(m_values.CheckBoxUmlaute),
+                                           SwitchText(m_values.CB1InternenExcelReader),
+                                           SwitchText(m_values.CB_NOWRAP)};
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        m_store->setValue(ValueNames[i], texts[i]);
+    }
+    m_store->sync();
+    if (m_store->status() == QSettings::NoError) {
+        return;
+    }
+
+    // QSettings keeps an error once it has seen one (a damaged file at start-up, an earlier
+    // failed write), so a fresh reader tells what actually reached the store: the first value
+    // that does not read back as written was not stored.
+    const QSettings stored(m_store->fileName(), m_store->format());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const QVariant value = stored.value(ValueNames[i]);
+        if (value.typeId() != QMetaType::QString || value.toString() != texts[i]) {
+            throw Error(u"Fehler beim Setzen der Daten für '%1'"_s.arg(ValueNames[i]));
+        }
+    }
+}
+
+void ZurezereSettings::BitbtnCancelClick()
+{
+    m_values.InfoText1 = m_ownerName;
+    m_values.InfoText2 = m_snapshot.InfoText2;
+    m_values.InfoText3 = m_snapshot.InfoText3;
+    m_values.Edit_Hauptwarengruppe = m_snapshot.Edit_Hauptwarengruppe;
+    m_values.EDIT_Waehrung = m_snapshot.EDIT_Waehrung;
+    m_values.Edit_Hauptwarengruppelang = m_snapshot.Edit_Hauptwarengruppelang;
+    m_values.AutomatischSpeichern = m_snapshot.AutomatischSpeichern;
+    m_values.CheckBoxUmlaute = m_snapshot.CheckBoxUmlaute;
+    SetDefaultValues();
+}
+
+QString LoadOwnerName()
+{
+    const QSettings installation(QSettings::NativeFormat, QSettings::SystemScope, u"ZUV"_s, u"Zurezere"_s);
+    const QVariant value = installation.value(u"OwnerName"_s);
+    // A name with a comma comes back from an INI file as a list of its parts.
+    const QString name = value.typeId() == QMetaType::QStringList ? value.toStringList().join(u", "_s)
+                                                                   : value.toString();
+    return TrimControls(name).isEmpty() ? DefaultOwnerName : name;
+}
+
+} // namespace zz

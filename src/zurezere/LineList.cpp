@@ -1,1 +1,246 @@
 #include "zurezere/LineList.h"
+
+#include <QStringEncoder>
+#include <algorithm>
+#include <vector>
+
+namespace zz {
+
+namespace {
+
+// Lines are packed into chunks of this size; a longer line gets a chunk of its own.
+constexpr qsizetype kChunkSize = qsizetype(1) << 20;
+
+// A line's place: chunk number in the upper bits, byte offset inside the chunk in the lower.
+constexpr int kOffsetBits = 40;
+constexpr std::uint64_t kOffsetMask = (std::uint64_t(1) << kOffsetBits) - 1;
+
+struct Chunk {
+    std::unique_ptr<char[]> data;
+    qsizetype capacity = 0;
+    qsizetype used = 0;
+};
+
+// True when the UTF-8 bytes [p, p + n) decode to a text that begins with `text`.
+bool Utf8StartsWith(const char* p, qsizetype n, QStringView text)
+{
+    qsizetype j = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80)
+            return QString::fromUtf8(p, n).startsWith(text);
+        if (j >= n || static_cast<unsigned char>(p[j]) != u)
+            return false;
+        ++j;
+    }
+    return true;
+}
+
+// Polynomial hash over UTF-16 code units, mixed with the length, never 0 (0 marks a free slot).
+constexpr std::uint64_t kHashBase = 0x100000001B3ull;
+
+std::uint64_t PrefixKey(std::uint64_t hash, qsizetype length)
+{
+    std::uint64_t z = hash ^ (static_cast<std::uint64_t>(length) * 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    return z == 0 ? 1 : z;
+}
+
+// Open-addressing set of prefix keys; each key remembers the first line that has the prefix.
+class PrefixTable {
+public:
+    void clear()
+    {
+        std::vector<std::uint64_t>().swap(m_keys);
+        std::vector<std::uint32_t>().swap(m_lines);
+        m_used = 0;
+    }
+
+    void insert(std::uint64_t key, std::uint32_t line)
+    {
+        if ((m_used + 1) * 2 > m_keys.size())
+            grow();
+        std::size_t slot = key & (m_keys.size() - 1);
+        while (m_keys[slot] != 0) {
+            if (m_keys[slot] == key)
+                return;
+            slot = (slot + 1) & (m_keys.size() - 1);
+        }
+        m_keys[slot] = key;
+        m_lines[slot] = line;
+        ++m_used;
+    }
+
+    // The first line recorded for `key`, or -1.
+    qsizetype find(std::uint64_t key) const
+    {
+        if (m_keys.empty())
+            return -1;
+        std::size_t slot = key & (m_keys.size() - 1);
+        while (m_keys[slot] != 0) {
+            if (m_keys[slot] == key)
+                return m_lines[slot];
+            slot = (slot + 1) & (m_keys.size() - 1);
+        }
+        return -1;
+    }
+
+private:
+    void grow()
+    {
+        std::vector<std::uint64_t> keys(std::max<std::size_t>(64, m_keys.size() * 2), 0);
+        std::vector<std::uint32_t> lines(keys.size(), 0);
+        for (std::size_t i = 0; i < m_keys.size(); ++i) {
+            if (m_keys[i] == 0)
+                continue;
+            std::size_t slot = m_keys[i] & (keys.size() - 1);
+            while (keys[slot] != 0)
+                slot = (slot + 1) & (keys.size() - 1);
+            keys[slot] = m_keys[i];
+            lines[slot] = m_lines[i];
+        }
+        m_keys.swap(keys);
+        m_lines.swap(lines);
+    }
+
+    std::vector<std::uint64_t> m_keys;
+    std::vector<std::uint32_t> m_lines;
+    std::size_t m_used = 0;
+};
+
+} // namespace
+
+struct LineList::Impl {
+    explicit Impl(PrefixIndex index) : indexed(index == PrefixIndex::On) {}
+
+    const bool indexed;
+    std::vector<Chunk> chunks;
+    std::vector<std::uint64_t> places;
+    PrefixTable prefixes;
+    // Stateless, so that a lone surrogate at the end of one line never carries into the next.
+    QStringEncoder encoder{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
+
+    QByteArrayView bytes(qsizetype index) const
+    {
+        const std::uint64_t place = places[static_cast<std::size_t>(index)];
+        const std::size_t chunk = place >> kOffsetBits;
+        const qsizetype begin = static_cast<qsizetype>(place & kOffsetMask);
+        qsizetype end = chunks[chunk].used;
+        if (index + 1 < static_cast<qsizetype>(places.size())) {
+            const std::uint64_t next = places[static_cast<std::size_t>(index + 1)];
+            if ((next >> kOffsetBits) == chunk)
+                end = static_cast<qsizetype>(next & kOffsetMask);
+        }
+        return QByteArrayView(chunks[chunk].data.get() + begin, end - begin);
+    }
+
+    bool lineStartsWith(qsizetype index, QStringView text) const
+    {
+        const QByteArrayView b = bytes(index);
+        return Utf8StartsWith(b.data(), b.size(), text);
+    }
+
+    // Every prefix of the stored line, hashed as the line reads back (a lone surrogate is
+    // stored as U+FFFD, so the index sees U+FFFD too).
+    void indexLine(qsizetype index)
+    {
+        const QString stored = QString::fromUtf8(bytes(index));
+        std::uint64_t hash = 0;
+        for (qsizetype k = 0; k < stored.size(); ++k) {
+            hash = hash * kHashBase + stored.at(k).unicode();
+            prefixes.insert(PrefixKey(hash, k + 1), static_cast<std::uint32_t>(index));
+        }
+    }
+
+    bool scan(QStringView text) const
+    {
+        const qsizetype n = static_cast<qsizetype>(places.size());
+        for (qsizetype i = 0; i < n; ++i) {
+            if (lineStartsWith(i, text))
+                return true;
+        }
+        return false;
+    }
+};
+
+LineList::LineList(PrefixIndex index) : m_impl(std::make_unique<Impl>(index)) {}
+
+LineList::~LineList() = default;
+
+void LineList::clear()
+{
+    std::vector<Chunk>().swap(m_impl->chunks);
+    std::vector<std::uint64_t>().swap(m_impl->places);
+    m_impl->prefixes.clear();
+}
+
+void LineList::append(const QString& line)
+{
+    Impl& d = *m_impl;
+    const qsizetype need = d.encoder.requiredSpace(line.size());
+    if (d.chunks.empty() || d.chunks.back().capacity - d.chunks.back().used < need) {
+        Chunk chunk;
+        chunk.capacity = std::max(kChunkSize, need);
+        chunk.data = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(chunk.capacity));
+        d.chunks.push_back(std::move(chunk));
+    }
+    Chunk& chunk = d.chunks.back();
+    const std::uint64_t place =
+        (static_cast<std::uint64_t>(d.chunks.size() - 1) << kOffsetBits) | static_cast<std::uint64_t>(chunk.used);
+    char* end = d.encoder.appendToBuffer(chunk.data.get() + chunk.used, line);
+    chunk.used = end - chunk.data.get();
+    d.places.push_back(place);
+    if (d.indexed)
+        d.indexLine(static_cast<qsizetype>(d.places.size()) - 1);
+}
+
+qsizetype LineList::count() const
+{
+    return static_cast<qsizetype>(m_impl->places.size());
+}
+
+QString LineList::line(qsizetype index) const
+{
+    return QString::fromUtf8(m_impl->bytes(index));
+}
+
+QByteArray LineList::lineUtf8(qsizetype index) const
+{
+    return m_impl->bytes(index).toByteArray();
+}
+
+QStringList LineList::takeAll()
+{
+    QStringList lines;
+    lines.reserve(count());
+    for (qsizetype i = 0; i < count(); ++i)
+        lines.append(line(i));
+    clear();
+    return lines;
+}
+
+bool LineList::hasLineStartingWith(const QString& text) const
+{
+    const Impl& d = *m_impl;
+    if (d.places.empty())
+        return false;
+    if (text.isEmpty())
+        return true;
+    if (!d.indexed)
+        return d.scan(text);
+
+    std::uint64_t hash = 0;
+    for (const QChar c : text)
+        hash = hash * kHashBase + c.unicode();
+    const qsizetype candidate = d.prefixes.find(PrefixKey(hash, text.size()));
+    if (candidate < 0)
+        return false; // every prefix of every line is in the table
+    if (d.lineStartsWith(candidate, text))
+        return true;
+    // Two different prefixes share a key: only a scan can tell.
+    return d.scan(text);
+}
+
+} // namespace zz

@@ -1,0 +1,234 @@
+#include "zurezere/LineList.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+
+using namespace zz;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool ScanStartsWith(const QStringList& lines, const QString& text)
+{
+    for (const QString& line : lines) {
+        if (line.startsWith(text))
+            return true;
+    }
+    return false;
+}
+
+// A Thue-Morse word over two letters and its complement: the classic pair that polynomial
+// hashes modulo 2^64 cannot tell apart, whatever their base.
+QString ThueMorse(int length, bool complement)
+{
+    QString text;
+    for (int i = 0; i < length; ++i)
+        text.append((std::popcount(static_cast<unsigned>(i)) % 2 == 1) != complement ? u'b' : u'a');
+    return text;
+}
+
+} // namespace
+
+class TestLineList : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void roundTrip_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("empty lines count") << QStringList{QString(), u"a"_s, QString()};
+        QTest::newRow("records") << QStringList{u"V 010125"_s, u"S;;ZUV;ZUV Hauptwarengruppe;;;"_s,
+                                                u"A;N;4711;01;Kupferrohr;;2;0;ST;1250;;ZUV; ;"_s};
+        QTest::newRow("umlauts, euro, beyond the BMP")
+            << QStringList{u"Größe ÄÖÜ ß"_s, u"5 €"_s, u"Rohr 😀 Bogen"_s, u"Café"_s};
+        QTest::newRow("a line longer than a chunk") << QStringList{u"x"_s, QString(3'000'000, u'ä'), u"y"_s};
+    }
+
+    void roundTrip()
+    {
+        QFETCH(QStringList, lines);
+        for (const auto mode : {LineList::PrefixIndex::Off, LineList::PrefixIndex::On}) {
+            LineList list(mode);
+            for (const QString& line : lines)
+                list.append(line);
+            QCOMPARE(list.count(), lines.size());
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                QCOMPARE(list.line(i), lines.at(i));
+                QCOMPARE(list.lineUtf8(i), lines.at(i).toUtf8());
+            }
+        }
+    }
+
+    // Many lines of random length fill several chunks; every line reads back in its place.
+    void manyLinesAcrossChunks()
+    {
+        QRandomGenerator random(4711);
+        LineList list;
+        QStringList expected;
+        for (int i = 0; i < 60'000; ++i) {
+            QString line = QString::number(i) + u';';
+            const int extra = random.bounded(80);
+            for (int k = 0; k < extra; ++k)
+                line.append(k % 7 == 0 ? u'ü' : QChar(u'a' + k % 26));
+            list.append(line);
+            expected.append(line);
+        }
+        QCOMPARE(list.count(), expected.size());
+        for (qsizetype i = 0; i < expected.size(); ++i)
+            QCOMPARE(list.line(i), expected.at(i));
+    }
+
+    // Half a character (a surrogate cut from its pair) comes back as U+FFFD, as UTF-8 holds it,
+    // and the prefix answers agree with the line as it reads back.
+    void loneSurrogate()
+    {
+        LineList list(LineList::PrefixIndex::On);
+        const QString pair = u"😀"_s;
+        list.append(u"a"_s + pair.at(0));
+        list.append(pair.at(1) + u"b"_s);
+        list.append(u"c"_s + pair + u"d"_s);
+        QCOMPARE(list.line(0), u"a\uFFFD"_s);
+        QCOMPARE(list.line(1), u"\uFFFDb"_s);
+        QCOMPARE(list.line(2), u"c"_s + pair + u"d"_s);
+        QVERIFY(list.hasLineStartingWith(u"a\uFFFD"_s));
+        QVERIFY(!list.hasLineStartingWith(u"a"_s + pair.at(0)));
+        QVERIFY(list.hasLineStartingWith(u"c"_s + pair.at(0)));
+        QVERIFY(list.hasLineStartingWith(u"c"_s + pair));
+    }
+
+    void takeAllAndClear()
+    {
+        for (const auto mode : {LineList::PrefixIndex::Off, LineList::PrefixIndex::On}) {
+            LineList list(mode);
+            const QStringList lines{u"V 1"_s, u"S;;B;;;"_s, u"S;;A;;;"_s};
+            for (const QString& line : lines)
+                list.append(line);
+            QCOMPARE(list.takeAll(), lines);
+            QCOMPARE(list.count(), 0);
+            QVERIFY(!list.hasLineStartingWith(u"S;;"_s));
+            QVERIFY(!list.hasLineStartingWith(QString()));
+
+            list.append(u"S;;A;;;"_s); // put back in another order
+            list.append(u"V 1"_s);
+            QCOMPARE(list.line(0), u"S;;A;;;"_s);
+            QVERIFY(list.hasLineStartingWith(u"V"_s));
+            QVERIFY(!list.hasLineStartingWith(u"S;;B"_s));
+
+            list.clear();
+            QCOMPARE(list.count(), 0);
+            QVERIFY(!list.hasLineStartingWith(u"V"_s));
+            list.append(u"R;;10;1;500;Rohre;"_s);
+            QVERIFY(list.hasLineStartingWith(u"R;;10;1;"_s));
+            QVERIFY(!list.hasLineStartingWith(u"V"_s));
+        }
+    }
+
+    void prefixAnswers_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("expected");
+
+        const QStringList waren{u"V 010125Info"_s, u"S;;ZUV;;;;"_s, u"S;;ZUV;;0815;Rohre;"_s};
+        QTest::newRow("no lines") << QStringList{} << u"S"_s << false;
+        QTest::newRow("no lines, empty text") << QStringList{} << QString() << false;
+        QTest::newRow("empty text begins every line") << waren << QString() << true;
+        QTest::newRow("equal line") << waren << u"S;;ZUV;;0815;Rohre;"_s << true;
+        QTest::newRow("main-group line begins with an empty product-group test")
+            << waren << u"S;;ZUV;;;"_s << true;
+        QTest::newRow("text longer than every line") << waren << u"S;;ZUV;;;;;"_s << false;
+        QTest::newRow("inside a line, not at its start") << waren << u";ZUV;"_s << false;
+        QTest::newRow("differs in the last character") << waren << u"S;;ZUV;;0815;Rohrf"_s << false;
+        QTest::newRow("case counts") << waren << u"s;;zuv"_s << false;
+        QTest::newRow("an empty line") << QStringList{QString()} << u"a"_s << false;
+        QTest::newRow("umlaut prefix") << QStringList{u"S;;ÄÖÜ;Größe;;;"_s} << u"S;;ÄÖÜ;Grö"_s << true;
+        QTest::newRow("umlaut differs") << QStringList{u"S;;ÄÖÜ;Größe;;;"_s} << u"S;;ÄÖÜ;Gro"_s << false;
+        QTest::newRow("discount group once")
+            << QStringList{u"V x"_s, u"R;;10;1;1250;Rohre;"_s} << u"R;;10;1;"_s << true;
+        QTest::newRow("discount group code is a prefix of another code")
+            << QStringList{u"V x"_s, u"R;;100;1;1250;Rohre;"_s} << u"R;;10;1;"_s << false;
+    }
+
+    void prefixAnswers()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(QString, text);
+        QFETCH(bool, expected);
+        for (const auto mode : {LineList::PrefixIndex::Off, LineList::PrefixIndex::On}) {
+            LineList list(mode);
+            for (const QString& line : lines)
+                list.append(line);
+            QCOMPARE(list.hasLineStartingWith(text), expected);
+        }
+    }
+
+    // The index against a plain scan on generated sets: few letters, so that lines share long
+    // prefixes, repeat and begin one another; queries are real prefixes, near misses and noise.
+    void indexAgreesWithScan_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        for (quint32 seed : {1u, 2u, 3u, 42u, 4711u, 65537u})
+            QTest::addRow("seed %u", seed) << seed;
+    }
+
+    void indexAgreesWithScan()
+    {
+        QFETCH(quint32, seed);
+        QRandomGenerator random(seed);
+        const QString alphabet = u"S;Z;ä€"_s + u"😀"_s;
+        auto randomText = [&](int maxLength) {
+            QString text;
+            const int length = random.bounded(maxLength + 1);
+            for (int i = 0; i < length; ++i)
+                text.append(alphabet.at(random.bounded(alphabet.size())));
+            return text;
+        };
+
+        LineList indexed(LineList::PrefixIndex::On);
+        LineList plain(LineList::PrefixIndex::Off);
+        QStringList lines;
+        for (int round = 0; round < 300; ++round) {
+            QString line = lines.isEmpty() || random.bounded(3) == 0
+                               ? randomText(12)
+                               : lines.at(random.bounded(lines.size())).left(random.bounded(12)) + randomText(4);
+            indexed.append(line);
+            plain.append(line);
+            lines.append(indexed.line(indexed.count() - 1));
+
+            for (int q = 0; q < 20; ++q) {
+                QString text;
+                switch (random.bounded(3)) {
+                case 0:
+                    text = lines.at(random.bounded(lines.size()));
+                    text.truncate(random.bounded(text.size() + 1));
+                    break;
+                case 1:
+                    text = lines.at(random.bounded(lines.size())) + randomText(2);
+                    break;
+                default:
+                    text = randomText(8);
+                }
+                const bool expected = ScanStartsWith(lines, text);
+                if (indexed.hasLineStartingWith(text) != expected || plain.hasLineStartingWith(text) != expected)
+                    QFAIL(qPrintable(u"wrong answer for \"%1\""_s.arg(text)));
+            }
+        }
+    }
+
+    // Texts whose hashes collide still get exact answers.
+    void hashCollisionsAnswerExactly()
+    {
+        const QString word = ThueMorse(2048, false);
+        const QString twin = ThueMorse(2048, true);
+        LineList list(LineList::PrefixIndex::On);
+        list.append(word + u";1;"_s);
+        QVERIFY(list.hasLineStartingWith(word));
+        QVERIFY(!list.hasLineStartingWith(twin));
+        list.append(twin);
+        QVERIFY(list.hasLineStartingWith(twin));
+        QVERIFY(list.hasLineStartingWith(word + u";1"_s));
+        QVERIFY(!list.hasLineStartingWith(twin + u";"_s));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLineList)
+#include "TestLineList.moc"
