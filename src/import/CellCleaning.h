@@ -1,0 +1,46 @@
+#pragma once
+
+#include "support/LineSink.h"
+
+#include <QChar>
+#include <QString>
+#include <QStringView>
+#include <cstdint>
+#include <optional>
+
+namespace zz {
+
+// Cleaning and reading of cell texts. These run for every mapped cell of every row: they make
+// single passes and hand the input back (implicitly shared, no copy) when nothing changes.
+// Messages go to the error view of the current reader run.
+
+// The text with every `from` replaced by `to`.
+QString ReplaceChar(QChar from, QChar to, const QString& text);
+
+// Semicolons become commas, line feeds and carriage returns blanks (unless `keepLineBreaks`),
+// the characters [ \ ] ^ { | } ~ are removed and the text is trimmed (codes 0 to 32). Every
+// change beyond trimming is reported as "Info: Ungültige Eingabedaten in:" raw "->" cleaned.
+QString CleanCellText(const QString& raw, bool keepLineBreaks, LineSink& errors);
+
+// The text without [ \ ] ^ { | } ~; one message per removed character.
+QString RemoveInvalidChars(const QString& text, LineSink& errors);
+
+// Only the ASCII letters and digits of the text, in order.
+QString KeepLettersAndDigits(const QString& text);
+
+// A price: a number in the locale's form (zz::DecimalSeparator()), rounded to hundredths with
+// halves to even. A text that is no number is tried once more with "." read as ","; when that
+// fails too the result is 0. Both attempts are reported; an empty text gives 0 silently.
+long double ParseMoney(const QString& text, LineSink& errors);
+
+// The standard whole-number syntax: optional leading blanks, an optional sign, then decimal
+// digits, or hexadecimal digits after "$", "x" or "0x" (either case); nothing may follow.
+// std::nullopt for any other text and for a number outside 64 bits.
+std::optional<std::int64_t> ParseWholeNumber(QStringView text);
+
+// Whole-number readings of a cell: `defaultValue` for an empty text, any other text and a
+// number outside the width, without a message.
+std::int64_t ReadInt64(const QString& text, std::int64_t defaultValue);
+std::int32_t ReadInt32(const QString& text, std::int32_t defaultValue);
+
+} // namespace zz

@@ -1,0 +1,159 @@
+#include "import/IniFile.h"
+
+#include "import/CellCleaning.h"
+#include "support/Cp1252.h"
+#include "support/Log.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+using namespace Qt::StringLiterals;
+
+namespace zz {
+
+namespace {
+
+// A mapping file is a few hundred bytes; anything near this size is no mapping file.
+constexpr qint64 MaxFileSize = 4 * 1024 * 1024;
+
+QStringView TrimmedView(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin].unicode() <= 32)
+        ++begin;
+    while (end > begin && text[end - 1].unicode() <= 32)
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
+// The text of the file, or std::nullopt when it is no text.
+std::optional<QString> Decode(QByteArray bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder decoder(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        const QString text = decoder(bytes.sliced(2));
+        if (decoder.hasError() || text.contains(QChar(u'\0')))
+            return std::nullopt;
+        return text;
+    }
+    if (bytes.contains('\0'))
+        return std::nullopt;
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = utf8(bytes);
+    if (!utf8.hasError())
+        return text;
+    return FromCp1252(bytes);
+}
+
+} // namespace
+
+IniFile::IniFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        WriteLog(u"Datei nicht gefunden: "_s + path, 1);
+        return;
+    }
+    if (!info.isFile()) {
+        WriteLog(u"Keine Textdatei (keine gewöhnliche Datei): "_s + path, 1);
+        return;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        WriteLog(u"Datei nicht lesbar: "_s + path + u" ("_s + file.errorString() + u")"_s, 1);
+        return;
+    }
+    const QByteArray bytes = file.read(MaxFileSize + 1);
+    if (bytes.size() > MaxFileSize) {
+        WriteLog(u"Datei zu groß für eine Textdatei: "_s + path, 1);
+        return;
+    }
+    if (file.error() != QFileDevice::NoError) {
+        WriteLog(u"Datei nicht lesbar: "_s + path + u" ("_s + file.errorString() + u")"_s, 1);
+        return;
+    }
+    const std::optional<QString> text = Decode(bytes);
+    if (!text) {
+        WriteLog(u"Keine Textdatei: "_s + path, 1);
+        return;
+    }
+    parse(*text);
+}
+
+IniFile IniFile::fromData(const QByteArray& content)
+{
+    IniFile ini;
+    if (const std::optional<QString> text = Decode(content))
+        ini.parse(*text);
+    return ini;
+}
+
+void IniFile::parse(const QString& text)
+{
+    QString section;
+    qsizetype pos = 0;
+    const qsizetype n = text.size();
+    while (pos < n) {
+        qsizetype end = pos;
+        while (end < n && text[end] != u'\n' && text[end] != u'\r')
+            ++end;
+        const QStringView line = TrimmedView(QStringView(text).sliced(pos, end - pos));
+        pos = end;
+        if (pos < n && text[pos] == u'\r')
+            ++pos;
+        if (pos < n && text[pos] == u'\n' && (pos == end || text[pos - 1] == u'\r'))
+            ++pos;
+
+        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
+            continue;
+        if (line.startsWith(u'[')) {
+            const qsizetype close = line.indexOf(u']');
+            section = TrimmedView(line.sliced(1, (close < 0 ? line.size() : close) - 1)).toString();
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals < 0)
+            continue;
+        const QString key = lookupKey(section, TrimmedView(line.first(equals)).toString());
+        if (m_values.contains(key))
+            continue;
+        QStringView value = TrimmedView(line.sliced(equals + 1));
+        if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
+            value = value.sliced(1, value.size() - 2);
+        m_values.insert(key, value.toString());
+    }
+}
+
+QString IniFile::lookupKey(const QString& section, const QString& key)
+{
+    return section.toCaseFolded() + QChar(u'\n') + key.toCaseFolded();
+}
+
+bool IniFile::contains(const QString& section, const QString& key) const
+{
+    return m_values.contains(lookupKey(section, key));
+}
+
+QString IniFile::value(const QString& section, const QString& key, const QString& defaultValue) const
+{
+    return m_values.value(lookupKey(section, key), defaultValue);
+}
+
+std::optional<std::int64_t> IniFile::wholeNumber(const QString& section, const QString& key) const
+{
+    const auto it = m_values.constFind(lookupKey(section, key));
+    if (it == m_values.cend())
+        return std::nullopt;
+    return ParseWholeNumber(*it);
+}
+
+std::int64_t IniFile::readInteger(const QString& section, const QString& key, std::int64_t defaultValue) const
+{
+    return wholeNumber(section, key).value_or(defaultValue);
+}
+
+} // namespace zz

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+namespace zz {
+
+// A sectioned key=value text file as users write them by hand (the mapping file).
+// Section and key names are compared without regard to case; the value is the text after the
+// first "=", trimmed, and loses a pair of enclosing double quotes. Lines starting with ";" or
+// "#" are comments. Of duplicate keys the first wins, also across repeated sections.
+// The content is read as UTF-8 when it is valid UTF-8, as UTF-16 after a UTF-16 byte-order
+// mark, else as Windows-1252; a UTF-8 byte-order mark is skipped; CR LF, LF and lone CR end
+// lines. A file that is no text (NUL bytes, a folder, unreadable, too large) reads as an
+// empty file and is logged; reading never throws.
+class IniFile {
+public:
+    IniFile() = default;
+    explicit IniFile(const QString& path);
+
+    static IniFile fromData(const QByteArray& content);
+
+    bool contains(const QString& section, const QString& key) const;
+    // The value, or `defaultValue` when the key is absent.
+    QString value(const QString& section, const QString& key, const QString& defaultValue = {}) const;
+    // The value as a whole number (see ParseWholeNumber); a value that is no whole number
+    // counts as absent.
+    std::optional<std::int64_t> wholeNumber(const QString& section, const QString& key) const;
+    std::int64_t readInteger(const QString& section, const QString& key, std::int64_t defaultValue) const;
+
+private:
+    void parse(const QString& text);
+    static QString lookupKey(const QString& section, const QString& key);
+
+    QHash<QString, QString> m_values;
+};
+
+} // namespace zz

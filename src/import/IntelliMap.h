@@ -1,0 +1,29 @@
+#pragma once
+
+#include "support/RunReporter.h"
+
+#include <QString>
+#include <QStringList>
+#include <array>
+
+namespace zz {
+
+// One text per catalogue field, index 1 to 27; entry 0 is unused.
+using FieldTexts = std::array<QString, 28>;
+
+// Guesses a header-list entry for every field from its synonym list: the first synonym that
+// occurs (upper case, as a substring) in any entry wins, entries in column order; the field's
+// choice is empty when no synonym occurs anywhere.
+FieldTexts RunIntelliMap(const QStringList& headerList);
+
+// The caption of field row i in the field-mapping dialog: the expected heading, with " (*)"
+// for the fields 1 to 9.
+QString FieldRowCaption(int i);
+
+// Takes the dialog's choices over into `table` (all 27 entries set anew): a choice selects the
+// first header-list entry equal to it without regard to case. Returns the missing required
+// fields, each preceded by a carriage return (empty when none is missing); logs every step.
+QString TakeOverMapping(const FieldTexts& choices, const QStringList& headerList, const FieldTexts& captions,
+                        SpaltenIndexTable& table);
+
+} // namespace zz
