@@ -1,0 +1,66 @@
+#pragma once
+
+#include "import/SpreadsheetReader.h"
+#include "zurezere/RunContext.h"
+#include "zurezere/RunState.h"
+
+#include <QDate>
+#include <QString>
+#include <functional>
+
+namespace zz {
+
+class RunReporter;
+class ZurezereSettings;
+
+// One conversion run: a workbook becomes the ZUREZERE lines of one data set in the views.
+// Owns the run values and the views; reads the current settings at the moment it needs them.
+// Nothing is written to disk here (FileSetSaver does that).
+class ConversionRun {
+public:
+    ConversionRun(ZurezereSettings& settings, RunReporter& reporter);
+
+    // Converts the workbook. The outcome shows in saveEnabled() (true only after the reader
+    // accepted the table), in "Fehler beim Konvertieren" through the reporter, and in the views.
+    // zz::Error from opening or reading the workbook passes through; the run then stops where
+    // it was, without timing text and with saving disabled.
+    void StartConversion(const QString& path);
+
+    // Disables saving, clears the views, writes the hint lines and sets the reader mode.
+    void ResetConversion();
+
+    // The [Static] section of the mapping file into the run values, then its [Mapping] section
+    // into the expected headings. An empty path does nothing; a missing file is only logged.
+    void ReadStaticValues(const QString& mapFile);
+
+    // True after a run whose table the reader accepted, until the next ResetConversion.
+    bool saveEnabled() const { return m_saveEnabled; }
+    // Called whenever saveEnabled() changes (the window's save button and menu item).
+    void setSaveEnabledHandler(std::function<void(bool)> handler) { m_saveEnabledHandler = std::move(handler); }
+
+    RunValues& values() { return m_values; }
+    const RunValues& values() const { return m_values; }
+    Views& views() { return m_views; }
+    const Views& views() const { return m_views; }
+    ZurezereSettings& settings() { return m_settings; }
+    RunReporter& reporter() { return m_reporter; }
+
+    // Tests: the cell sources the reader uses, and the date of the header record.
+    void setCellSourceFactory(CellSourceFactory factory) { m_cellSources = std::move(factory); }
+    void setDateSource(std::function<QDate()> today) { m_today = std::move(today); }
+
+private:
+    void setSaveEnabled(bool enabled);
+    RunContext context() { return RunContext{m_values, m_views, m_settings, m_reporter}; }
+
+    ZurezereSettings& m_settings;
+    RunReporter& m_reporter;
+    RunValues m_values;
+    Views m_views;
+    bool m_saveEnabled = false;
+    std::function<void(bool)> m_saveEnabledHandler;
+    CellSourceFactory m_cellSources = MakeCellSource;
+    std::function<QDate()> m_today = [] { return QDate::currentDate(); };
+};
+
+} // namespace zz

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "app/ZipArchiver.h"
+#include "zurezere/RunState.h"
+
+#include <QString>
+
+namespace zz {
+
+class RunReporter;
+class ZurezereSettings;
+
+// Writes the views of the last run as a ZUREZERE file set into one folder: ZUREZERE.001,
+// ZUREZERE.WRG, ZUREZERE.RAB and DATPREIS.001 (these two only when they hold more than the
+// header), the log copy, and the archive of the data files.
+class FileSetSaver {
+public:
+    static inline const QString Artikeldatei = QStringLiteral("ZUREZERE.001");
+    static inline const QString Warengruppendatei = QStringLiteral("ZUREZERE.WRG");
+    static inline const QString Rabattdatei = QStringLiteral("ZUREZERE.RAB");
+    static inline const QString Preisdatei = QStringLiteral("DATPREIS.001");
+    static inline const QString Logkopie = QStringLiteral("PlexaZUREZERE4Konverter.LOG");
+
+    FileSetSaver(RunValues& values, Views& views, ZurezereSettings& settings, RunReporter& reporter);
+
+    // Creates the folder (with parents), deletes the four data files of an earlier set, writes
+    // the set and the archive "ZUREZERE_" + file name of InFile + ".zip". Re-sorts Waren.
+    // A file that cannot be written throws zz::Error naming it and the cause; the files
+    // written before it stay, the later ones and the archive are not written.
+    void SaveZurezereFiles(const QString& directory);
+
+    // Writes the view line by line with CR LF, in the ZUREZERE code page when CheckBoxUmlaute
+    // is checked (with progress every 500 lines), otherwise in Windows-1252. The file appears
+    // under its name only when complete; an earlier file of that name is removed first.
+    void SaveViewToFile(const LineList& view, const QString& path);
+
+    // Puts the file on the archive's list when it exists (and logs it).
+    void AddFileToZip(const QString& path);
+
+    // Sorts the lines without regard to case in the user's collation and puts them back from
+    // the last to the first, so the header ("V ") stays in front of the groups ("S;").
+    static void ResortWaren(LineList& waren);
+
+    // The archive's file name for a workbook.
+    static QString ArchiveName(const QString& inFile);
+
+private:
+    RunValues& m_values;
+    Views& m_views;
+    ZurezereSettings& m_settings;
+    RunReporter& m_reporter;
+    ZipArchiver m_zip;
+};
+
+} // namespace zz

@@ -1,0 +1,71 @@
+#include "app/ZipArchiver.h"
+
+#include "support/Error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <memory>
+#include <zip.h>
+
+using namespace Qt::StringLiterals;
+
+namespace zz {
+
+namespace {
+
+struct ZipDiscard {
+    void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+
+QString OpenErrorText(int code)
+{
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    const QString text = QString::fromLocal8Bit(zip_error_strerror(&error));
+    zip_error_fini(&error);
+    return text;
+}
+
+[[noreturn]] void Fail(const QString& archive, const QString& cause)
+{
+    throw Error(u"Das Archiv %1 konnte nicht geschrieben werden: %2"_s.arg(QDir::toNativeSeparators(archive),
+                                                                            cause));
+}
+
+} // namespace
+
+int ZipArchiver::add()
+{
+    const QStringList files = std::exchange(m_files, {});
+    int code = 0;
+    std::unique_ptr<zip_t, ZipDiscard> archive(zip_open(QFile::encodeName(m_archive).constData(), ZIP_CREATE, &code));
+    if (!archive)
+        Fail(m_archive, OpenErrorText(code));
+
+    int added = 0;
+    for (const QString& path : files) {
+        zip_source_t* source = zip_source_file(archive.get(), QFile::encodeName(path).constData(), 0, -1);
+        if (!source)
+            Fail(m_archive, QDir::toNativeSeparators(path) + u": "_s + QString::fromLocal8Bit(zip_strerror(archive.get())));
+        const QByteArray name = QFileInfo(path).fileName().toUtf8();
+        const zip_int64_t index =
+            zip_file_add(archive.get(), name.constData(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
+            zip_source_free(source);
+            Fail(m_archive, QString::fromLocal8Bit(zip_strerror(archive.get())));
+        }
+        if (zip_set_file_compression(archive.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
+                                     CompressionLevel) != 0)
+            Fail(m_archive, QString::fromLocal8Bit(zip_strerror(archive.get())));
+        ++added;
+    }
+    // zip_close reads the sources, writes the temporary file and renames it; on failure the
+    // handle stays open and the deleter discards it.
+    if (zip_close(archive.get()) != 0)
+        Fail(m_archive, QString::fromLocal8Bit(zip_strerror(archive.get())));
+    archive.release();
+    return added;
+}
+
+} // namespace zz

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace zz {
+
+// The archive of a saved file set. Files are put on a list first and then added in one go;
+// an existing archive is opened and an entry of the same name is replaced. libzip writes the
+// new archive to a temporary file beside it and renames it into place when it is complete.
+class ZipArchiver {
+public:
+    // Deflate level of the entries: level 6 packs ZUREZERE text about as well as level 9 in
+    // half the time; level 1 saves little time and loses a tenth of the ratio.
+    static constexpr int CompressionLevel = 6;
+
+    void setArchiveFile(const QString& path) { m_archive = path; }
+    QString archiveFile() const { return m_archive; }
+
+    // Puts a file on the list; its entry name is the bare file name.
+    void addFile(const QString& path) { m_files.append(path); }
+    const QStringList& files() const { return m_files; }
+
+    // Adds the listed files and closes the archive. Returns the number of files added; the list
+    // is empty afterwards, also when adding fails. Throws zz::Error naming the archive and the
+    // cause when the archive cannot be opened or written; the earlier archive then stays as it was.
+    int add();
+
+private:
+    QString m_archive;
+    QStringList m_files;
+};
+
+} // namespace zz
