@@ -2,23 +2,29 @@
 
 #include "support/Cp1252.h"
 
-#include <QString>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <QString>
 
 namespace zz {
 
 // A text of at most N single-byte Windows-1252 characters. Storing cuts silently and turns a
 // character without a Windows-1252 form into "?".
-template <int N>
-class FixedText {
+template <int N> class FixedText {
 public:
+    // Converts first, then cuts: a character outside the BMP is one "?", never two.
     void assign(const QString& text)
     {
-        const qsizetype n = std::min<qsizetype>(text.size(), N);
-        for (qsizetype i = 0; i < n; ++i)
-            m_chars[i] = ToCp1252Char(text.at(i).unicode());
+        const char16_t* in = QStringView(text).utf16();
+        const qsizetype size = text.size();
+        int n = 0;
+        for (qsizetype i = 0; i < size && n < N; ++i) {
+            if (QChar::isHighSurrogate(in[i]) && i + 1 < size && QChar::isLowSurrogate(in[i + 1]))
+                ++i;
+            m_chars[n++] = ToCp1252Char(in[i]);
+        }
         m_length = static_cast<std::uint8_t>(n);
     }
     FixedText& operator=(const QString& text)

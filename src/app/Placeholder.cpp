@@ -1,2 +1,0 @@
-// placeholder until the conversion run lands
-namespace zz {}
