@@ -2,10 +2,10 @@
 
 #include "support/Error.h"
 
+#include <array>
 #include <QDir>
 #include <QSettings>
 #include <QVariant>
-#include <array>
 
 using namespace Qt::StringLiterals;
 
@@ -16,9 +16,9 @@ namespace {
 const QString DefaultOwnerName = u"Ridezizi-Roverezuv 1.0"_s;
 
 // The eleven values of the store, in the order in which OK writes them.
-const std::array<QString, 11> ValueNames = {u"Info1"_s,   u"Info2"_s,    u"Info3"_s,  u"HWG"_s,
-                                            u"HWGL"_s,    u"EUR"_s,      u"ME"_s,     u"AutoSave"_s,
-                                            u"Umlaute"_s, u"Intern"_s,   u"ignoreWRAP"_s};
+const std::array<QString, 11> ValueNames = {u"Info1"_s,   u"Info2"_s,  u"Info3"_s,     u"HWG"_s,
+                                            u"HWGL"_s,    u"EUR"_s,    u"ME"_s,        u"AutoSave"_s,
+                                            u"Umlaute"_s, u"Intern"_s, u"ignoreWRAP"_s};
 
 // Removes characters of code 32 or lower at both ends.
 QString TrimControls(const QString& text)
@@ -76,7 +76,7 @@ QString DamagedStoreMessage(const QSettings& store)
     if (store.status() == QSettings::AccessError) {
         return u"Die Einstellungsdatei '%1' kann nicht gelesen werden und wurde ignoriert."_s.arg(file);
     }
-    return u"Die Einstellungsdatei '%1' ist beschädigt und wurde ignoriert."_s.arg(file);
+    return u"Die Einstellungsdatei '%1' ist beschädigt; ihre unlesbaren Zeilen wurden ignoriert."_s.arg(file);
 }
 
 } // namespace
@@ -87,6 +87,8 @@ ZurezereSettings::ZurezereSettings(std::unique_ptr<QSettings> store, QString own
     if (!m_store) {
         m_store = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, u"ZUV"_s,
                                               u"Zurezere"_s);
+        // Only the user's own store counts: no organisation-wide or system-wide values.
+        m_store->setFallbacksEnabled(false);
     }
 }
 
@@ -96,11 +98,13 @@ QStringList ZurezereSettings::FormCreate()
 {
     m_values.CheckBoxUmlaute = true;
 
-    // A store that could not be read is treated like a missing one, but the user is told.
+    // An unreadable store counts as missing; of a damaged one the readable values are used. The
+    // user is told in both cases.
     QStringList messages;
     if (m_store->status() != QSettings::NoError) {
         messages.append(DamagedStoreMessage(*m_store));
-    } else if (AnyValueStored(*m_store)) {
+    }
+    if (m_store->status() != QSettings::AccessError && AnyValueStored(*m_store)) {
         try {
             m_values.InfoText1 = TrimControls(m_ownerName);
             m_values.InfoText2 = TrimControls(ReadText(*m_store, u"Info2"_s));
@@ -152,23 +156,16 @@ void ZurezereSettings::BitBtn1Click()
                                            SwitchText(m_values.CheckBoxUmlaute),
                                            SwitchText(m_values.CB1InternenExcelReader),
                                            SwitchText(m_values.CB_NOWRAP)};
+    // A fresh handle on the same store: a QSettings keeps the first error it has seen (a damaged
+    // file at start-up), and its status must tell about this write only.
+    QSettings writer(m_store->fileName(), m_store->format());
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        m_store->setValue(ValueNames[i], texts[i]);
+        writer.setValue(ValueNames[i], texts[i]);
     }
-    m_store->sync();
-    if (m_store->status() == QSettings::NoError) {
-        return;
-    }
-
-    // QSettings keeps an error once it has seen one (a damaged file at start-up, an earlier
-    // failed write), so a fresh reader tells what actually reached the store: the first value
-    // that does not read back as written was not stored.
-    const QSettings stored(m_store->fileName(), m_store->format());
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        const QVariant value = stored.value(ValueNames[i]);
-        if (value.typeId() != QMetaType::QString || value.toString() != texts[i]) {
-            throw Error(u"Fehler beim Setzen der Daten für '%1'"_s.arg(ValueNames[i]));
-        }
+    writer.sync();
+    if (writer.status() != QSettings::NoError) {
+        // The store is written as a whole, so nothing has been stored from the first value on.
+        throw Error(u"Fehler beim Setzen der Daten für '%1'"_s.arg(ValueNames[0]));
     }
 }
 
@@ -190,8 +187,8 @@ QString LoadOwnerName()
     const QSettings installation(QSettings::NativeFormat, QSettings::SystemScope, u"ZUV"_s, u"Zurezere"_s);
     const QVariant value = installation.value(u"OwnerName"_s);
     // A name with a comma comes back from an INI file as a list of its parts.
-    const QString name = value.typeId() == QMetaType::QStringList ? value.toStringList().join(u", "_s)
-                                                                   : value.toString();
+    const QString name =
+        value.typeId() == QMetaType::QStringList ? value.toStringList().join(u", "_s) : value.toString();
     return TrimControls(name).isEmpty() ? DefaultOwnerName : name;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <memory>
 #include <QString>
 #include <QStringList>
-#include <memory>
 
 class QSettings;
 
@@ -33,8 +33,9 @@ public:
     ZurezereSettings(std::unique_ptr<QSettings> store, QString ownerName);
     ~ZurezereSettings();
 
-    // Loads the store into the values (the dialog's creation). Problems that stop loading
-    // (a value of another type than text) come back as messages for the user.
+    // Loads the store into the values (the dialog's creation). What was ignored comes back as
+    // messages for the user: a value of another type than text stops loading there; a damaged
+    // store file gives its readable values; an unreadable one counts as missing.
     QStringList FormCreate();
 
     // Fills empty default-value fields ("ZUV", "ZUV Hauptwarengruppe", "EUR", "ST").
@@ -42,7 +43,8 @@ public:
 
     // The dialog became active: remember what abort restores, then SetDefaultValues().
     void FormActivate();
-    // OK: SetDefaultValues() and store every value; throws zz::Error when a value cannot be written.
+    // OK: SetDefaultValues() and store every value; throws zz::Error naming the first value that
+    // did not reach the store (also when the store cannot be created at all).
     void BitBtn1Click();
     // Abort: InfoText1 back to the owner name, the snapshot restored, SetDefaultValues().
     void BitbtnCancelClick();

@@ -1,0 +1,521 @@
+#include "settings/ZurezereSettings.h"
+#include "support/Error.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QRect>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace zz;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The owner name of the tests, with blanks that the dialog trims and the store keeps.
+const QString Owner = u" Firma Test "_s;
+
+// The value of a control, switches as "1" and "0".
+QString Control(const SettingsValues& values, const QString& name)
+{
+    const auto flag = [](bool on) { return on ? u"1"_s : u"0"_s; };
+    const QHash<QString, QString> controls = {
+        {u"InfoText1"_s, values.InfoText1},
+        {u"InfoText2"_s, values.InfoText2},
+        {u"InfoText3"_s, values.InfoText3},
+        {u"Edit_Hauptwarengruppe"_s, values.Edit_Hauptwarengruppe},
+        {u"Edit_Hauptwarengruppelang"_s, values.Edit_Hauptwarengruppelang},
+        {u"EDIT_Waehrung"_s, values.EDIT_Waehrung},
+        {u"DefaultEinheit"_s, values.DefaultEinheit},
+        {u"AutomatischSpeichern"_s, flag(values.AutomatischSpeichern)},
+        {u"CheckBoxUmlaute"_s, flag(values.CheckBoxUmlaute)},
+        {u"CB1InternenExcelReader"_s, flag(values.CB1InternenExcelReader)},
+        {u"CB_NOWRAP"_s, flag(values.CB_NOWRAP)},
+    };
+    if (!controls.contains(name)) {
+        qFatal("unknown control %s", qPrintable(name));
+    }
+    return controls.value(name);
+}
+
+void SetControl(SettingsValues& values, const QString& name, const QString& value)
+{
+    const bool on = value == u"1"_s;
+    if (name == u"InfoText2"_s) {
+        values.InfoText2 = value;
+    } else if (name == u"InfoText3"_s) {
+        values.InfoText3 = value;
+    } else if (name == u"Edit_Hauptwarengruppe"_s) {
+        values.Edit_Hauptwarengruppe = value;
+    } else if (name == u"Edit_Hauptwarengruppelang"_s) {
+        values.Edit_Hauptwarengruppelang = value;
+    } else if (name == u"EDIT_Waehrung"_s) {
+        values.EDIT_Waehrung = value;
+    } else if (name == u"DefaultEinheit"_s) {
+        values.DefaultEinheit = value;
+    } else if (name == u"AutomatischSpeichern"_s) {
+        values.AutomatischSpeichern = on;
+    } else if (name == u"CheckBoxUmlaute"_s) {
+        values.CheckBoxUmlaute = on;
+    } else if (name == u"CB1InternenExcelReader"_s) {
+        values.CB1InternenExcelReader = on;
+    } else if (name == u"CB_NOWRAP"_s) {
+        values.CB_NOWRAP = on;
+    } else {
+        qFatal("unknown control %s", qPrintable(name));
+    }
+}
+
+// What a first start shows, control by control.
+QVariantMap FirstStart()
+{
+    return {{u"InfoText1"_s, u"Ridezizi-Roverezuv 1.0"_s},
+            {u"InfoText2"_s, QString()},
+            {u"InfoText3"_s, QString()},
+            {u"Edit_Hauptwarengruppe"_s, u"ZUV"_s},
+            {u"Edit_Hauptwarengruppelang"_s, u"ZUV Hauptwarengruppe"_s},
+            {u"EDIT_Waehrung"_s, u"EUR"_s},
+            {u"DefaultEinheit"_s, u"ST"_s},
+            {u"AutomatischSpeichern"_s, u"0"_s},
+            {u"CheckBoxUmlaute"_s, u"1"_s},
+            {u"CB1InternenExcelReader"_s, u"1"_s},
+            {u"CB_NOWRAP"_s, u"0"_s}};
+}
+
+// A complete store as an earlier OK left it, every value differing from the initial states.
+QVariantMap FullStore()
+{
+    return {{u"Info1"_s, u"Alt"_s}, {u"Info2"_s, u"Zwei"_s},  {u"Info3"_s, u"Drei"_s},
+            {u"HWG"_s, u"ABC"_s},   {u"HWGL"_s, u"Lang"_s},   {u"EUR"_s, u"CHF"_s},
+            {u"ME"_s, u"KG"_s},     {u"AutoSave"_s, u"1"_s},  {u"Umlaute"_s, u"0"_s},
+            {u"Intern"_s, u"0"_s},  {u"ignoreWRAP"_s, u"1"_s}};
+}
+
+void VerifyControls(const SettingsValues& values, const QVariantMap& expected)
+{
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        if (Control(values, it.key()) != it.value().toString()) {
+            QFAIL(qPrintable(u"%1 is '%2', expected '%3'"_s.arg(it.key(), Control(values, it.key()),
+                                                                it.value().toString())));
+        }
+    }
+}
+
+QByteArray FileContent(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+class TestZurezereSettings : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+
+    void writeStore(const QVariantMap& values)
+    {
+        QSettings store(m_path, QSettings::NativeFormat);
+        for (auto it = values.cbegin(); it != values.cend(); ++it) {
+            store.setValue(it.key(), it.value());
+        }
+        store.sync();
+        QCOMPARE(store.status(), QSettings::NoError);
+    }
+
+    std::unique_ptr<ZurezereSettings> open(QStringList* messages = nullptr)
+    {
+        auto settings = std::make_unique<ZurezereSettings>(
+            std::make_unique<QSettings>(m_path, QSettings::NativeFormat), Owner);
+        const QStringList loaded = settings->FormCreate();
+        if (messages) {
+            *messages = loaded;
+        } else if (!loaded.isEmpty()) {
+            QTest::qFail(qPrintable(u"unexpected messages: "_s + loaded.join(u" | "_s)), __FILE__, __LINE__);
+        }
+        return settings;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        m_path = m_dir.filePath(u"Zurezere.conf"_s);
+        QFile::remove(m_path);
+    }
+
+    void loading_data()
+    {
+        QTest::addColumn<QVariantMap>("stored");
+        QTest::addColumn<QVariantMap>("expected");
+
+        QTest::newRow("first start") << QVariantMap() << FirstStart();
+        QTest::newRow("only foreign values count as no key")
+            << QVariantMap{{u"Fremd"_s, u"x"_s}} << FirstStart();
+        QTest::newRow("only Info2: switches on, length switch off")
+            << QVariantMap{{u"Info2"_s, u"Hallo"_s}}
+            << QVariantMap{{u"InfoText1"_s, u"Firma Test"_s},      {u"InfoText2"_s, u"Hallo"_s},
+                           {u"AutomatischSpeichern"_s, u"1"_s},    {u"CheckBoxUmlaute"_s, u"1"_s},
+                           {u"CB1InternenExcelReader"_s, u"1"_s},  {u"CB_NOWRAP"_s, u"0"_s},
+                           {u"Edit_Hauptwarengruppe"_s, u"ZUV"_s}, {u"DefaultEinheit"_s, u"ST"_s}};
+        QTest::newRow("full store") << FullStore()
+                                    << QVariantMap{{u"InfoText1"_s, u"Firma Test"_s},
+                                                   {u"InfoText2"_s, u"Zwei"_s},
+                                                   {u"InfoText3"_s, u"Drei"_s},
+                                                   {u"Edit_Hauptwarengruppe"_s, u"ABC"_s},
+                                                   {u"Edit_Hauptwarengruppelang"_s, u"Lang"_s},
+                                                   {u"EDIT_Waehrung"_s, u"CHF"_s},
+                                                   {u"DefaultEinheit"_s, u"KG"_s},
+                                                   {u"AutomatischSpeichern"_s, u"1"_s},
+                                                   {u"CheckBoxUmlaute"_s, u"0"_s},
+                                                   {u"CB1InternenExcelReader"_s, u"0"_s},
+                                                   {u"CB_NOWRAP"_s, u"1"_s}};
+        QTest::newRow("AutoSave yes is on")
+            << QVariantMap{{u"AutoSave"_s, u"yes"_s}} << QVariantMap{{u"AutomatischSpeichern"_s, u"1"_s}};
+        QTest::newRow("AutoSave 0 and blank is on")
+            << QVariantMap{{u"AutoSave"_s, u"0 "_s}} << QVariantMap{{u"AutomatischSpeichern"_s, u"1"_s}};
+        QTest::newRow("AutoSave empty is on")
+            << QVariantMap{{u"AutoSave"_s, QString()}} << QVariantMap{{u"AutomatischSpeichern"_s, u"1"_s}};
+        QTest::newRow("ignoreWRAP 1 is on")
+            << QVariantMap{{u"ignoreWRAP"_s, u"1"_s}} << QVariantMap{{u"CB_NOWRAP"_s, u"1"_s}};
+        QTest::newRow("ignoreWRAP yes is off")
+            << QVariantMap{{u"ignoreWRAP"_s, u"yes"_s}} << QVariantMap{{u"CB_NOWRAP"_s, u"0"_s}};
+        QTest::newRow("ignoreWRAP 1 and blank is off")
+            << QVariantMap{{u"ignoreWRAP"_s, u"1 "_s}} << QVariantMap{{u"CB_NOWRAP"_s, u"0"_s}};
+        QTest::newRow("ignoreWRAP true is off")
+            << QVariantMap{{u"ignoreWRAP"_s, u"true"_s}} << QVariantMap{{u"CB_NOWRAP"_s, u"0"_s}};
+        QTest::newRow("HWG three blanks becomes ZUV")
+            << QVariantMap{{u"HWG"_s, u"   "_s}} << QVariantMap{{u"Edit_Hauptwarengruppe"_s, u"ZUV"_s}};
+        QTest::newRow("HWG of five letters loads whole")
+            << QVariantMap{{u"HWG"_s, u"ABCDE"_s}} << QVariantMap{{u"Edit_Hauptwarengruppe"_s, u"ABCDE"_s}};
+        QTest::newRow("texts trimmed, inner blanks kept")
+            << QVariantMap{{u"Info2"_s, u"\t Müller  Bau \r\n"_s},
+                           {u"HWG"_s, u" A "_s},
+                           {u"ME"_s, u"\tKG "_s}}
+            << QVariantMap{{u"InfoText2"_s, u"Müller  Bau"_s},
+                           {u"Edit_Hauptwarengruppe"_s, u"A"_s},
+                           {u"DefaultEinheit"_s, u"KG"_s}};
+        QTest::newRow("blank defaults filled")
+            << QVariantMap{{u"HWGL"_s, u" \t"_s}, {u"EUR"_s, QString()}, {u"ME"_s, u"  "_s}}
+            << QVariantMap{{u"Edit_Hauptwarengruppelang"_s, u"ZUV Hauptwarengruppe"_s},
+                           {u"EDIT_Waehrung"_s, u"EUR"_s},
+                           {u"DefaultEinheit"_s, u"ST"_s}};
+        QTest::newRow("texts with separators and markers")
+            << QVariantMap{{u"Info2"_s, u"Müller, Berlin; Tel=030"_s}, {u"Info3"_s, u"@Zentrale #1"_s}}
+            << QVariantMap{{u"InfoText2"_s, u"Müller, Berlin; Tel=030"_s},
+                           {u"InfoText3"_s, u"@Zentrale #1"_s}};
+    }
+
+    void loading()
+    {
+        QFETCH(QVariantMap, stored);
+        QFETCH(QVariantMap, expected);
+        if (!stored.isEmpty()) {
+            writeStore(stored);
+        }
+        const auto settings = open();
+        VerifyControls(settings->values(), expected);
+    }
+
+    // Loading stops at a value of another type: what came before is loaded, the rest keeps its
+    // initial state; the next OK stores the value as text again.
+    void otherType_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("Info2 as a rectangle") << u"Info2"_s << QVariant(QRect(1, 2, 3, 4));
+        QTest::newRow("HWGL as bytes") << u"HWGL"_s << QVariant(QByteArray("Lang"));
+        QTest::newRow("EUR as a list") << u"EUR"_s << QVariant(QStringList{u"EUR"_s, u"CHF"_s});
+        QTest::newRow("Umlaute as a date") << u"Umlaute"_s << QVariant(QDate(2024, 1, 1));
+        QTest::newRow("ME invalid") << u"ME"_s << QVariant();
+    }
+
+    void otherType()
+    {
+        QFETCH(QString, name);
+        QFETCH(QVariant, value);
+        QVariantMap stored = FullStore();
+        stored.insert(name, value);
+        writeStore(stored);
+
+        QStringList messages;
+        auto settings = open(&messages);
+        QCOMPARE(messages, QStringList{u"Ungültiger Datentyp für '%1'"_s.arg(name)});
+
+        // The order of loading, with the control of each value.
+        const QList<std::pair<QString, QString>> order = {
+            {u"Info2"_s, u"InfoText2"_s},           {u"Info3"_s, u"InfoText3"_s},
+            {u"HWG"_s, u"Edit_Hauptwarengruppe"_s}, {u"HWGL"_s, u"Edit_Hauptwarengruppelang"_s},
+            {u"EUR"_s, u"EDIT_Waehrung"_s},         {u"AutoSave"_s, u"AutomatischSpeichern"_s},
+            {u"Umlaute"_s, u"CheckBoxUmlaute"_s},   {u"Intern"_s, u"CB1InternenExcelReader"_s},
+            {u"ignoreWRAP"_s, u"CB_NOWRAP"_s},      {u"ME"_s, u"DefaultEinheit"_s}};
+        const QVariantMap loaded = {{u"InfoText2"_s, u"Zwei"_s},
+                                    {u"InfoText3"_s, u"Drei"_s},
+                                    {u"Edit_Hauptwarengruppe"_s, u"ABC"_s},
+                                    {u"Edit_Hauptwarengruppelang"_s, u"Lang"_s},
+                                    {u"EDIT_Waehrung"_s, u"CHF"_s},
+                                    {u"AutomatischSpeichern"_s, u"1"_s},
+                                    {u"CheckBoxUmlaute"_s, u"0"_s},
+                                    {u"CB1InternenExcelReader"_s, u"0"_s},
+                                    {u"CB_NOWRAP"_s, u"1"_s},
+                                    {u"DefaultEinheit"_s, u"KG"_s}};
+        const QVariantMap initial = {{u"InfoText2"_s, QString()},
+                                     {u"InfoText3"_s, QString()},
+                                     {u"Edit_Hauptwarengruppe"_s, QString()},
+                                     {u"Edit_Hauptwarengruppelang"_s, QString()},
+                                     {u"EDIT_Waehrung"_s, u"EUR"_s},
+                                     {u"AutomatischSpeichern"_s, u"0"_s},
+                                     {u"CheckBoxUmlaute"_s, u"1"_s},
+                                     {u"CB1InternenExcelReader"_s, u"1"_s},
+                                     {u"CB_NOWRAP"_s, u"0"_s},
+                                     {u"DefaultEinheit"_s, u"ST"_s}};
+        QVariantMap expected{{u"InfoText1"_s, u"Firma Test"_s}};
+        bool reached = false;
+        for (const auto& [valueName, control] : order) {
+            reached = reached || valueName == name;
+            expected.insert(control, reached ? initial.value(control) : loaded.value(control));
+        }
+        VerifyControls(settings->values(), expected);
+
+        settings->BitBtn1Click();
+        settings.reset();
+        const QSettings store(m_path, QSettings::NativeFormat);
+        QCOMPARE(store.value(name).typeId(), QMetaType::QString);
+        open();
+    }
+
+    void okOnFirstStartWritesAllValues()
+    {
+        auto settings = open();
+        settings->FormActivate();
+        settings->BitBtn1Click();
+        QCOMPARE(settings->values().InfoText1, u"Ridezizi-Roverezuv 1.0"_s);
+        settings.reset();
+
+        const QSettings store(m_path, QSettings::NativeFormat);
+        const QVariantMap expected = {{u"Info1"_s, Owner},
+                                      {u"Info2"_s, QString()},
+                                      {u"Info3"_s, QString()},
+                                      {u"HWG"_s, u"ZUV"_s},
+                                      {u"HWGL"_s, u"ZUV Hauptwarengruppe"_s},
+                                      {u"EUR"_s, u"EUR"_s},
+                                      {u"ME"_s, u"ST"_s},
+                                      {u"AutoSave"_s, u"0"_s},
+                                      {u"Umlaute"_s, u"1"_s},
+                                      {u"Intern"_s, u"1"_s},
+                                      {u"ignoreWRAP"_s, u"0"_s}};
+        QCOMPARE(store.allKeys().size(), expected.size());
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            const QVariant value = store.value(it.key());
+            QCOMPARE(value.typeId(), QMetaType::QString);
+            QCOMPARE(value.toString(), it.value().toString());
+        }
+
+        // The next start shows the owner name.
+        QCOMPARE(open()->values().InfoText1, u"Firma Test"_s);
+    }
+
+    // A control's text is stored as the control holds it and shown trimmed after the next start.
+    void storing_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("reloaded");
+        QTest::newRow("HWG with blanks")
+            << u"Edit_Hauptwarengruppe"_s << u" A "_s << u"HWG"_s << u" A "_s << u"A"_s;
+        QTest::newRow("emptied currency")
+            << u"EDIT_Waehrung"_s << QString() << u"EUR"_s << u"EUR"_s << u"EUR"_s;
+        QTest::newRow("blank unit") << u"DefaultEinheit"_s << u" \t "_s << u"ME"_s << u"ST"_s << u"ST"_s;
+        QTest::newRow("unit with a tab")
+            << u"DefaultEinheit"_s << u"\tKG "_s << u"ME"_s << u"\tKG "_s << u"KG"_s;
+        QTest::newRow("info with separators") << u"InfoText2"_s << u"Müller, Berlin; Tel=030"_s << u"Info2"_s
+                                              << u"Müller, Berlin; Tel=030"_s << u"Müller, Berlin; Tel=030"_s;
+        QTest::newRow("info starting with @")
+            << u"InfoText3"_s << u"@Zentrale"_s << u"Info3"_s << u"@Zentrale"_s << u"@Zentrale"_s;
+        QTest::newRow("automatic saving on")
+            << u"AutomatischSpeichern"_s << u"1"_s << u"AutoSave"_s << u"1"_s << u"1"_s;
+        QTest::newRow("umlauts off") << u"CheckBoxUmlaute"_s << u"0"_s << u"Umlaute"_s << u"0"_s << u"0"_s;
+        QTest::newRow("automation reader")
+            << u"CB1InternenExcelReader"_s << u"0"_s << u"Intern"_s << u"0"_s << u"0"_s;
+        QTest::newRow("length limits ignored")
+            << u"CB_NOWRAP"_s << u"1"_s << u"ignoreWRAP"_s << u"1"_s << u"1"_s;
+    }
+
+    void storing()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, value);
+        QFETCH(QString, name);
+        QFETCH(QString, stored);
+        QFETCH(QString, reloaded);
+
+        auto settings = open();
+        settings->FormActivate();
+        SetControl(settings->values(), control, value);
+        settings->BitBtn1Click();
+        settings.reset();
+
+        QCOMPARE(QSettings(m_path, QSettings::NativeFormat).value(name).toString(), stored);
+        QCOMPARE(Control(open()->values(), control), reloaded);
+    }
+
+    // Abort puts back the texts, automatic saving and the umlaut switch; the unit, the reader
+    // and the length switch stay as set. Nothing is stored.
+    void abort_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("info text 2 restored") << u"InfoText2"_s << u"Neu"_s << u"Zwei"_s;
+        QTest::newRow("info text 3 restored") << u"InfoText3"_s << u"Neu"_s << u"Drei"_s;
+        QTest::newRow("main group restored") << u"Edit_Hauptwarengruppe"_s << u"XY"_s << u"ABC"_s;
+        QTest::newRow("main group text restored") << u"Edit_Hauptwarengruppelang"_s << u"Neu"_s << u"Lang"_s;
+        QTest::newRow("currency restored") << u"EDIT_Waehrung"_s << u"USD"_s << u"CHF"_s;
+        QTest::newRow("automatic saving restored") << u"AutomatischSpeichern"_s << u"0"_s << u"1"_s;
+        QTest::newRow("umlauts restored") << u"CheckBoxUmlaute"_s << u"1"_s << u"0"_s;
+        QTest::newRow("unit kept") << u"DefaultEinheit"_s << u"LFM"_s << u"LFM"_s;
+        QTest::newRow("emptied unit filled") << u"DefaultEinheit"_s << QString() << u"ST"_s;
+        QTest::newRow("reader switch kept") << u"CB1InternenExcelReader"_s << u"1"_s << u"1"_s;
+        QTest::newRow("length switch kept") << u"CB_NOWRAP"_s << u"0"_s << u"0"_s;
+    }
+
+    void abort()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, value);
+        QFETCH(QString, expected);
+        writeStore(FullStore());
+        const QByteArray before = FileContent(m_path);
+
+        auto settings = open();
+        settings->FormActivate();
+        SetControl(settings->values(), control, value);
+        settings->BitbtnCancelClick();
+        QCOMPARE(Control(settings->values(), control), expected);
+        QCOMPARE(settings->values().InfoText1, Owner);
+        settings.reset();
+        QCOMPARE(FileContent(m_path), before);
+    }
+
+    void abortOnFirstStartShowsOwner()
+    {
+        auto settings = open();
+        settings->FormActivate();
+        settings->values().Edit_Hauptwarengruppe.clear();
+        settings->BitbtnCancelClick();
+        QCOMPARE(settings->values().InfoText1, Owner);
+        QCOMPARE(settings->values().Edit_Hauptwarengruppe, u"ZUV"_s);
+        settings.reset();
+        QVERIFY(!QFile::exists(m_path));
+    }
+
+    // A damaged file: its readable values are used, the user is told, and OK writes a sound file.
+    void damagedFile_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("hwg");
+        QTest::newRow("binary garbage") << QByteArray("\x01\x02\xff\xfe\x00 x\n=\n[x", 14) << u"ZUV"_s;
+        QTest::newRow("unclosed section") << QByteArray("[General\nHWG=ABC\n") << u"ABC"_s;
+    }
+
+    void damagedFile()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, hwg);
+        QFile file(m_path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+
+        QStringList messages;
+        auto settings = open(&messages);
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.first().contains(QDir::toNativeSeparators(m_path)), qPrintable(messages.first()));
+        QCOMPARE(settings->values().Edit_Hauptwarengruppe, hwg);
+
+        settings->values().InfoText2 = u"Neu"_s;
+        settings->BitBtn1Click();
+        settings.reset();
+        const auto reopened = open();
+        QCOMPARE(reopened->values().InfoText2, u"Neu"_s);
+        QCOMPARE(reopened->values().Edit_Hauptwarengruppe, hwg);
+    }
+
+    // The store cannot be created: OK says so instead of losing the settings silently; the
+    // values stay in effect.
+    void storeCannotBeWritten()
+    {
+        QFile blocker(m_dir.filePath(u"kein-ordner"_s));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        ZurezereSettings settings(std::make_unique<QSettings>(m_dir.filePath(u"kein-ordner/Zurezere.conf"_s),
+                                                              QSettings::NativeFormat),
+                                  Owner);
+        QCOMPARE(settings.FormCreate(), QStringList());
+        settings.values().EDIT_Waehrung = u"CHF"_s;
+        try {
+            settings.BitBtn1Click();
+            QFAIL("storing did not fail");
+        } catch (const Error& error) {
+            QCOMPARE(error.message(), u"Fehler beim Setzen der Daten für 'Info1'"_s);
+        }
+        QCOMPARE(settings.values().EDIT_Waehrung, u"CHF"_s);
+    }
+
+    // The program's own store is the user's file only; system-wide values neither count as the
+    // key nor fill a setting. The owner name comes from the system-wide file.
+    void userStoreAndOwnerName_data()
+    {
+        QTest::addColumn<QByteArray>("system");
+        QTest::addColumn<QString>("owner");
+        QTest::newRow("no system file") << QByteArray() << u"Ridezizi-Roverezuv 1.0"_s;
+        QTest::newRow("owner set") << QByteArray("[General]\nOwnerName=Haustechnik Kurz GmbH\nHWG=SYS\n")
+                                   << u"Haustechnik Kurz GmbH"_s;
+        QTest::newRow("owner with blanks kept")
+            << QByteArray("[General]\nOwnerName=\"  Kurz  \"\n") << u"  Kurz  "_s;
+        QTest::newRow("owner with a comma")
+            << QByteArray("[General]\nOwnerName=Kurz GmbH, Berlin\n") << u"Kurz GmbH, Berlin"_s;
+        QTest::newRow("blank owner") << QByteArray("[General]\nOwnerName=\"   \"\n")
+                                     << u"Ridezizi-Roverezuv 1.0"_s;
+    }
+
+    void userStoreAndOwnerName()
+    {
+        QFETCH(QByteArray, system);
+        QFETCH(QString, owner);
+        const QString userDir = m_dir.filePath(u"user"_s);
+        const QString systemDir = m_dir.filePath(u"system"_s);
+        QVERIFY(QDir().mkpath(systemDir + u"/ZUV"_s));
+        QFile::remove(userDir + u"/ZUV/Zurezere.conf"_s);
+        QFile systemFile(systemDir + u"/ZUV/Zurezere.conf"_s);
+        if (system.isEmpty()) {
+            systemFile.remove();
+        } else {
+            QVERIFY(systemFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            systemFile.write(system);
+            systemFile.close();
+        }
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, userDir);
+        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, systemDir);
+
+        QCOMPARE(LoadOwnerName(), owner);
+        ZurezereSettings settings(nullptr, LoadOwnerName());
+        QCOMPARE(settings.FormCreate(), QStringList());
+        VerifyControls(settings.values(), FirstStart());
+        settings.BitBtn1Click();
+        QCOMPARE(QSettings(userDir + u"/ZUV/Zurezere.conf"_s, QSettings::NativeFormat)
+                     .value(u"Info1"_s)
+                     .toString(),
+                 owner);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestZurezereSettings)
+#include "TestZurezereSettings.moc"
