@@ -114,6 +114,11 @@ bool IsReportedField(int i)
     return i >= FeldArtikelNr && i <= FeldVerpackungseinheit;
 }
 
+bool IsDiscountGroupField(int i)
+{
+    return i >= FeldRabattgruppe && i <= FeldRabattgruppenbezeichnung;
+}
+
 QString ExcelSpaltenName(int i)
 {
     return IsField(i) ? ExpectedHeadings()[i] : QString();

@@ -38,6 +38,19 @@ QString ArtikelFeldSynonyme(int i);
 
 bool IsRequiredField(int i); // 1, 2 and 5
 bool IsReportedField(int i); // 1 to 9
+// Rabattgruppe, Rabatt and Rabattgruppenbezeichnung are read only when all three have a column.
+bool IsDiscountGroupField(int i); // 13 to 15
+
+// Graduated-price pair k (1 to 5): quantity field 14 + 2k and price field 15 + 2k, read only
+// when both have a column.
+constexpr int StaffelMengeFeld(int k)
+{
+    return 14 + 2 * k;
+}
+constexpr int StaffelPreisFeld(int k)
+{
+    return 15 + 2 * k;
+}
 
 // The expected headings, process-wide: a copy of the catalogue names made at start-up,
 // changed only by mapping files. i from 1 to 27.
