@@ -23,7 +23,12 @@ void SetDecimalSeparatorForTesting(std::optional<QChar> separator)
 
 QString ShortDateFormatLongYear()
 {
-    QString format = QLocale::system().dateFormat(QLocale::ShortFormat);
+    return ShortDateFormatLongYear(QLocale::system());
+}
+
+QString ShortDateFormatLongYear(const QLocale& locale)
+{
+    QString format = locale.dateFormat(QLocale::ShortFormat);
     if (!format.contains(QLatin1String("yyyy")))
         format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
     return format;

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QChar>
-#include <QString>
 #include <optional>
+#include <QChar>
+#include <QLocale>
+#include <QString>
 
 namespace zz {
 
@@ -14,5 +15,6 @@ void SetDecimalSeparatorForTesting(std::optional<QChar> separator);
 
 // The system locale's short date format with a four-digit year (German: dd.MM.yyyy).
 QString ShortDateFormatLongYear();
+QString ShortDateFormatLongYear(const QLocale& locale);
 
 } // namespace zz

@@ -2,14 +2,14 @@
 
 #include "support/Locale.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <QStandardPaths>
 #include <QSysInfo>
-#include <cerrno>
-#include <fcntl.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -53,19 +53,6 @@ void BuildLinePrefix()
     g_logLinePrefix = u" "_s + QFileInfo(ExecutablePath()).fileName() + u" #"_s + g_computerName + u": "_s;
 }
 
-// The folder next to the program; when it cannot be created, the user's application data folder,
-// which the first write creates.
-QString ChooseLogDirectory()
-{
-    const QString besideProgram = QFileInfo(ExecutablePath()).absolutePath() + u"/log/"_s;
-    if (QDir().mkpath(besideProgram))
-        return besideProgram;
-    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    if (dataFolder.isEmpty())
-        return QString();
-    return WithTrailingSeparator(dataFolder) + u"log/"_s;
-}
-
 // One line, one open-append-close and one write(), so lines of other writers never mix into it.
 void AppendLine(const QString& path, const QByteArray& bytes)
 {
@@ -90,13 +77,24 @@ QDateTime AsWallClock(const QDateTime& time)
 
 } // namespace
 
+QString ChooseLogDirectory(const QString& programFolder)
+{
+    const QString besideProgram = WithTrailingSeparator(programFolder) + u"log/"_s;
+    if (QDir().mkpath(besideProgram))
+        return besideProgram;
+    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    if (dataFolder.isEmpty())
+        return QString();
+    return WithTrailingSeparator(dataFolder) + u"log/"_s;
+}
+
 void LogStartup()
 {
     BuildLinePrefix();
     if (g_logDirectory.isEmpty())
-        g_logDirectory = ChooseLogDirectory();
-    WriteLog(u"Startup:"_s + QDir::toNativeSeparators(ExecutablePath()) + u"  Version:"_s
-                 + QLatin1String(ZZ_VERSION),
+        g_logDirectory = ChooseLogDirectory(QFileInfo(ExecutablePath()).absolutePath());
+    WriteLog(u"Startup:"_s + QDir::toNativeSeparators(ExecutablePath()) + u"  Version:"_s +
+                 QLatin1String(ZZ_VERSION),
              1);
 }
 
@@ -118,9 +116,9 @@ void WriteLog(const QString& text, int level)
             return;
         const QDateTime now = Now();
         const QString path = g_logDirectory + now.toString(u"yyyyMM"_s) + u".log"_s;
-        const QString line = QLocale::system().toString(now.date(), ShortDateFormatLongYear()) + u' '
-                             + now.time().toString(u"hh:mm:ss.zzz"_s) + u' ' + g_logLinePrefix + text
-                             + u"\r\n"_s;
+        const QString line = QLocale::system().toString(now.date(), ShortDateFormatLongYear()) + u' ' +
+                             now.time().toString(u"hh:mm:ss.zzz"_s) + u' ' + g_logLinePrefix + text +
+                             u"\r\n"_s;
         AppendLine(path, line.toLocal8Bit());
     } catch (...) {
         // Logging never fails its caller.

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <QDateTime>
 #include <QString>
-#include <functional>
 
 namespace zz {
 
@@ -25,6 +25,11 @@ void StopProfiler(const QString& text);
 
 // The folder the log files go to (ends with a separator).
 QString LogDirectory();
+
+// "log/" in `programFolder`, created with its parents; when that cannot be created (a program
+// installed where the user may not write), "log/" in the per-user data folder of the program,
+// which the first write creates. Empty when neither exists.
+QString ChooseLogDirectory(const QString& programFolder);
 
 // Tests: the folder to log into, and the clock to take the time (and so the month) from.
 void SetLogDirectoryForTesting(const QString& directory);
