@@ -82,7 +82,17 @@ QString ChooseLogDirectory(const QString& programFolder)
     const QString besideProgram = WithTrailingSeparator(programFolder) + u"log/"_s;
     if (QDir().mkpath(besideProgram))
         return besideProgram;
-    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    // The log starts before the application object names the program: then the program file's
+    // name stands in for it, so the log never lands loose in the shared data folder.
+    QString dataFolder;
+    if (QCoreApplication::applicationName().isEmpty()) {
+        const QString shared = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        const QString program = QFileInfo(ExecutablePath()).completeBaseName();
+        if (!shared.isEmpty() && !program.isEmpty())
+            dataFolder = WithTrailingSeparator(shared) + program;
+    } else {
+        dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    }
     if (dataFolder.isEmpty())
         return QString();
     return WithTrailingSeparator(dataFolder) + u"log/"_s;
