@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/Error.h"
+
 #include <QString>
 #include <vector>
 
@@ -7,6 +9,15 @@ namespace zz {
 
 // A workbook opened for reading the cells of one sheet by row and column (both 0-based).
 // Opening failures throw zz::Error with a message that names the file and the cause.
+// The workbook itself turned out damaged while its cells were read (a malformed, truncated or
+// inconsistent part). Unlike a single unreadable cell it ends the reading: the reader passes it
+// on to the run instead of taking the empty text, so that a damaged workbook never gives a
+// plausible but incomplete result.
+class WorkbookDamaged : public Error {
+public:
+    using Error::Error;
+};
+
 class CellSource {
 public:
     virtual ~CellSource() = default;

@@ -1,4 +1,83 @@
-int main()
+// zurezere-cells WORKBOOK [--source internal|automation]
+// Prints the cells of the sheet the reader would read, as the cell sources give them (before
+// cleaning): one line per non-empty cell, the cell reference, a tab, the text with tab, CR and LF
+// written as \t, \r and \n. A workbook that cannot be read gives the error on standard error and
+// exit status 1.
+
+#include "import/xlsx/AutomationCellSource.h"
+#include "import/xlsx/XlsxCellSource.h"
+#include "import/xlsx/XlsxCellText.h"
+
+#include <cstdio>
+#include <QCoreApplication>
+#include <QStringList>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString Escaped(const QString& text)
 {
-    return 0;
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == u'\t')
+            out += u"\\t"_s;
+        else if (c == u'\r')
+            out += u"\\r"_s;
+        else if (c == u'\n')
+            out += u"\\n"_s;
+        else
+            out += c;
+    }
+    return out;
+}
+
+int Usage()
+{
+    std::fputs("Aufruf: zurezere-cells ARBEITSMAPPE [--source internal|automation]\n", stderr);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    QString path;
+    QString source = u"internal"_s;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == u"--source"_s && i + 1 < args.size())
+            source = args[++i];
+        else if (args[i].startsWith(u"--source="_s))
+            source = args[i].mid(9);
+        else if (path.isEmpty() && !args[i].startsWith(u"--"_s))
+            path = args[i];
+        else
+            return Usage();
+    }
+    if (path.isEmpty() || (source != u"internal"_s && source != u"automation"_s))
+        return Usage();
+
+    try {
+        const auto print = [](int column, int row, const QString& text) {
+            const QByteArray line = (zz::CellReference(column, row) + u'\t' + Escaped(text) + u'\n').toUtf8();
+            std::fwrite(line.constData(), 1, std::size_t(line.size()), stdout);
+        };
+        if (source == u"internal"_s) {
+            zz::XlsxCellSource cells;
+            cells.open(path);
+            cells.forEachCell(print);
+        } else {
+            zz::AutomationCellSource cells;
+            cells.open(path);
+            cells.forEachCell(print);
+        }
+    } catch (const zz::Error& e) {
+        std::fflush(stdout);
+        std::fputs((e.message() + u'\n').toUtf8().constData(), stderr);
+        return 1;
+    }
+    return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -1,2 +1,194 @@
-// placeholder until the reader lands
-namespace zz {}
+#include "import/xlsx/XlsxCellSource.h"
+
+#include "import/xlsx/XlsxArchive.h"
+#include "import/xlsx/XlsxCellText.h"
+#include "import/xlsx/XlsxSharedStrings.h"
+#include "import/xlsx/XlsxSheetParser.h"
+#include "import/xlsx/XlsxStyles.h"
+#include "import/xlsx/XlsxWorkbook.h"
+
+#include <climits>
+#include <QDir>
+
+using namespace Qt::StringLiterals;
+
+namespace zz {
+
+namespace {
+
+QString PartText(const std::string& name)
+{
+    return QString::fromUtf8(name.data(), qsizetype(name.size()));
+}
+
+} // namespace
+
+struct XlsxCellSource::State {
+    State(const QString& path, const XlsxLimits& limits, WorkbookParts workbookParts)
+        : path(path), parts(std::move(workbookParts)), parser(PartText(parts.sheetPart), limits.maxDepth)
+    {
+    }
+
+    QString path;
+    std::unique_ptr<XlsxArchive> archive;
+    WorkbookParts parts;
+    SharedStringTable strings;
+    std::vector<bool> dateStyles;
+    SheetParser parser;
+    std::unique_ptr<XlsxEntryStream> stream;
+    std::vector<char> wanted; // by column; empty: every column is kept
+    int current = -1;         // the row the parser holds (INT_MAX after the last row)
+    int emptyFrom = 0;        // rows from here up to `current` are known to be empty
+    QString failure;          // damage found while streaming, repeated on every later read
+
+    CellContext context() const { return {&strings, &dateStyles, parts.date1904}; }
+};
+
+XlsxCellSource::XlsxCellSource(const XlsxLimits& limits) : m_limits(limits) {}
+
+XlsxCellSource::~XlsxCellSource() = default;
+
+void XlsxCellSource::open(const QString& path)
+{
+    close();
+    const QString shown = QDir::toNativeSeparators(path);
+    try {
+        auto archive = std::make_unique<XlsxArchive>(path, m_limits);
+        auto state =
+            std::make_unique<State>(path, m_limits, LocateWorkbookParts(*archive, m_limits.maxDepth));
+        state->archive = std::move(archive);
+        if (!state->parts.sharedStringsPart.empty()) {
+            const auto stream = state->archive->open(state->parts.sharedStringsPart);
+            ParseSharedStrings(
+                [&stream](char* buffer, std::size_t size) { return stream->read(buffer, size); },
+                PartText(state->parts.sharedStringsPart), m_limits.maxDepth, state->strings);
+        }
+        if (!state->parts.stylesPart.empty())
+            state->dateStyles = ParseDateStyles(state->archive->readAll(state->parts.stylesPart),
+                                                PartText(state->parts.stylesPart), m_limits.maxDepth);
+        m = std::move(state);
+        restart(false);
+        // Reading the first row now lets a worksheet that is no XML at all fail the open.
+        ensureRow(0);
+    } catch (const Error& e) {
+        close();
+        throw Error(u"Die Arbeitsmappe %1 kann nicht gelesen werden: %2"_s.arg(shown, e.message()));
+    } catch (const std::bad_alloc&) {
+        close();
+        throw Error(
+            u"Die Arbeitsmappe %1 kann nicht gelesen werden: Der Speicher reicht nicht aus."_s.arg(shown));
+    }
+}
+
+void XlsxCellSource::close()
+{
+    m.reset();
+}
+
+QString XlsxCellSource::sheetName() const
+{
+    return m ? m->parts.sheetName : QString();
+}
+
+void XlsxCellSource::damaged(const QString& cause)
+{
+    if (m->failure.isEmpty())
+        m->failure =
+            u"Die Arbeitsmappe %1 ist beschädigt: %2"_s.arg(QDir::toNativeSeparators(m->path), cause);
+    throw WorkbookDamaged(m->failure);
+}
+
+void XlsxCellSource::restart(bool filtered)
+{
+    m->stream.reset();
+    m->stream = m->archive->open(m->parts.sheetPart);
+    XlsxEntryStream* stream = m->stream.get();
+    m->parser.start([stream](char* buffer, std::size_t size) { return stream->read(buffer, size); });
+    m->parser.setWanted(filtered && !m->wanted.empty() ? &m->wanted : nullptr);
+    m->current = -1;
+    m->emptyFrom = 0;
+}
+
+void XlsxCellSource::ensureRow(int row)
+{
+    if (row < m->emptyFrom)
+        restart(true);
+    while (row > m->current) {
+        m->emptyFrom = m->current + 1;
+        m->current = m->parser.nextRow() ? m->parser.row() : INT_MAX;
+    }
+}
+
+void XlsxCellSource::setWantedColumns(const std::vector<int>& columns)
+{
+    if (!m)
+        return;
+    m->wanted.assign(XlsxMaxColumns, 0);
+    for (const int column : columns) {
+        if (column >= 0 && column < XlsxMaxColumns)
+            m->wanted[std::size_t(column)] = 1;
+    }
+    m->parser.setWanted(&m->wanted);
+}
+
+QString XlsxCellSource::readCell(int column, int row)
+{
+    if (!m || column < 0 || column >= XlsxMaxColumns || row < 0 || row >= XlsxMaxRows)
+        return {};
+    if (!m->failure.isEmpty())
+        throw WorkbookDamaged(m->failure);
+    try {
+        if (!m->wanted.empty() && !m->wanted[std::size_t(column)]) {
+            // A column that was not announced: keep it from now on and read the row again.
+            m->wanted[std::size_t(column)] = 1;
+            if (row == m->current || row < m->emptyFrom)
+                restart(true);
+        }
+        ensureRow(row);
+    } catch (const XlsxFailure& e) {
+        damaged(e.message());
+    } catch (const std::bad_alloc&) {
+        damaged(u"Der Speicher reicht nicht aus."_s);
+    }
+    if (row != m->current)
+        return {};
+    const SheetCell* cell = m->parser.cell(column);
+    if (cell == nullptr)
+        return {};
+    try {
+        return CellText(*cell, m->context());
+    } catch (const XlsxFailure& e) {
+        throw WorkbookDamaged(u"Die Arbeitsmappe %1 ist beschädigt: Die Zelle %2 %3."_s.arg(
+            QDir::toNativeSeparators(m->path), CellReference(column, row), e.message()));
+    }
+}
+
+void XlsxCellSource::forEachCell(const std::function<void(int column, int row, const QString& text)>& visit)
+{
+    if (!m)
+        return;
+    if (!m->failure.isEmpty())
+        throw WorkbookDamaged(m->failure);
+    try {
+        restart(false);
+        while (m->parser.nextRow()) {
+            const int row = m->parser.row();
+            for (const SheetCell& cell : m->parser) {
+                QString text;
+                try {
+                    text = CellText(cell, m->context());
+                } catch (const XlsxFailure& e) {
+                    throw WorkbookDamaged(u"Die Arbeitsmappe %1 ist beschädigt: Die Zelle %2 %3."_s.arg(
+                        QDir::toNativeSeparators(m->path), CellReference(cell.column, row), e.message()));
+                }
+                if (!text.isEmpty())
+                    visit(cell.column, row, text);
+            }
+        }
+        restart(true);
+    } catch (const XlsxFailure& e) {
+        damaged(e.message());
+    }
+}
+
+} // namespace zz

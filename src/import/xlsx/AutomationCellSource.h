@@ -1,0 +1,47 @@
+#pragma once
+
+#include "import/CellSource.h"
+#include "import/xlsx/XlsxCellSource.h"
+
+#include <functional>
+#include <memory>
+#include <QString>
+
+class QTemporaryDir;
+
+namespace zz {
+
+// Reads a workbook through the spreadsheet application (LibreOffice, headless): it converts the
+// workbook to .xlsx in a private output folder, with a private profile folder, keeping its active
+// sheet; the result is read with XlsxCellSource. The program is `soffice` on PATH or the one
+// named by the environment variable ZUREZERE_SOFFICE, started with an argument list (never a
+// shell) and bounded in time. Every failure (not installed, cannot start, times out, produces
+// nothing, the file is no workbook) throws zz::Error naming the workbook and the cause.
+// Both folders are removed by close().
+class AutomationCellSource : public CellSource {
+public:
+    explicit AutomationCellSource(int timeoutMs = 120000);
+    ~AutomationCellSource() override;
+
+    void open(const QString& path) override;
+    QString readCell(int column, int row) override;
+    void setWantedColumns(const std::vector<int>& columns) override;
+    void close() override;
+
+    // As XlsxCellSource::forEachCell.
+    void forEachCell(const std::function<void(int column, int row, const QString& text)>& visit);
+
+    // The program that would be started: ZUREZERE_SOFFICE, or soffice found on PATH; empty when
+    // there is none.
+    static QString program();
+
+private:
+    void convert(const QString& path, const QString& shown);
+
+    int m_timeoutMs;
+    std::unique_ptr<QTemporaryDir> m_profile;
+    std::unique_ptr<QTemporaryDir> m_output;
+    XlsxCellSource m_cells;
+};
+
+} // namespace zz

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "import/xlsx/XlsxFailure.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <QString>
+#include <string>
+
+struct zip;
+struct zip_file;
+
+namespace zz {
+
+class XlsxEntryStream;
+
+// The zip container of a workbook. Entry names are matched without regard to case, as the
+// package format asks. Every failure throws XlsxFailure with the cause.
+class XlsxArchive {
+public:
+    XlsxArchive(const QString& path, const XlsxLimits& limits);
+    ~XlsxArchive();
+    XlsxArchive(const XlsxArchive&) = delete;
+    XlsxArchive& operator=(const XlsxArchive&) = delete;
+
+    // The stored name of the entry, or an empty string when there is none.
+    std::string find(const std::string& name) const;
+    // The whole inflated entry, bounded by maxSmallPartBytes.
+    std::string readAll(const std::string& name) const;
+    std::unique_ptr<XlsxEntryStream> open(const std::string& name) const;
+
+private:
+    struct ZipClose {
+        void operator()(zip* archive) const;
+    };
+    std::unique_ptr<zip, ZipClose> m_zip;
+    XlsxLimits m_limits;
+};
+
+// One entry, inflated piece by piece; counts the bytes against the limits.
+class XlsxEntryStream {
+public:
+    XlsxEntryStream(zip_file* file, std::string name, std::uint64_t limit);
+    ~XlsxEntryStream();
+    XlsxEntryStream(const XlsxEntryStream&) = delete;
+    XlsxEntryStream& operator=(const XlsxEntryStream&) = delete;
+
+    // Up to `size` bytes; 0 at the end of the entry.
+    std::size_t read(char* buffer, std::size_t size);
+    const std::string& name() const { return m_name; }
+
+private:
+    zip_file* m_file;
+    std::string m_name;
+    std::uint64_t m_limit;
+    std::uint64_t m_total = 0;
+};
+
+} // namespace zz

@@ -1,0 +1,160 @@
+#include "import/xlsx/XlsxCellText.h"
+
+#include "support/Locale.h"
+#include "zurezere/TextShaping.h"
+
+#include <charconv>
+#include <cmath>
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
+using namespace Qt::StringLiterals;
+
+namespace zz {
+
+namespace {
+
+std::string_view Trimmed(std::string_view text)
+{
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
+std::optional<double> ParseNumber(std::string_view text)
+{
+    text = Trimmed(text);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    double value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+QString FromUtf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+QString FormatDateTime(const QDate& date, const QTime& time)
+{
+    QString text = date.toString(ShortDateFormatLongYear());
+    if (time.isValid() && time != QTime(0, 0))
+        text += u' ' + time.toString(u"HH:mm:ss"_s);
+    return text;
+}
+
+// An ISO 8601 date, date and time, or time of a "d" cell.
+std::optional<QString> FormatIsoDate(std::string_view raw)
+{
+    const QString text = FromUtf8(Trimmed(raw));
+    if (text.contains(u'T')) {
+        const QDateTime dateTime = QDateTime::fromString(text, Qt::ISODateWithMs);
+        if (dateTime.isValid())
+            return FormatDateTime(dateTime.date(), dateTime.time());
+    }
+    const QDate date = QDate::fromString(text, Qt::ISODate);
+    if (date.isValid())
+        return FormatDateTime(date, QTime());
+    const QTime time = QTime::fromString(text, Qt::ISODateWithMs);
+    if (time.isValid())
+        return FormatDateTime(QDate(1899, 12, 30), time);
+    return std::nullopt;
+}
+
+[[noreturn]] void Damaged(const QString& cause)
+{
+    throw XlsxFailure(cause);
+}
+
+} // namespace
+
+QString CellReference(int column, int row)
+{
+    QString letters;
+    for (int c = column + 1; c > 0; c = (c - 1) / 26)
+        letters.prepend(QChar(u'A' + (c - 1) % 26));
+    return letters + QString::number(row + 1);
+}
+
+std::optional<QString> FormatSerialDate(double serial, bool date1904)
+{
+    if (!(serial >= 0) || serial >= 2958466)
+        return std::nullopt;
+    double days = std::floor(serial);
+    long long seconds = std::llround((serial - days) * 86400.0);
+    if (seconds >= 86400) {
+        seconds -= 86400;
+        days += 1;
+    }
+    QDate date;
+    if (date1904) {
+        date = QDate(1904, 1, 1).addDays(qint64(days));
+    } else if (days >= 61 || days == 0) {
+        date = QDate(1899, 12, 30).addDays(qint64(days));
+    } else {
+        // Before 1 March 1900 the serials count a 29 February 1900 that never was.
+        date = QDate(1899, 12, 31).addDays(qint64(days));
+    }
+    if (!date.isValid() || date.year() > 9999)
+        return std::nullopt;
+    return FormatDateTime(date, QTime(0, 0).addSecs(int(seconds)));
+}
+
+QString CellText(const SheetCell& cell, const CellContext& context)
+{
+    switch (cell.kind) {
+    case CellKind::SharedString: {
+        const std::string_view text = Trimmed(cell.value);
+        std::size_t index = 0;
+        const auto result = std::from_chars(text.data(), text.data() + text.size(), index);
+        if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size())
+            Damaged(u"nennt keinen gültigen gemeinsamen Text"_s);
+        const std::size_t size = context.strings ? context.strings->size() : 0;
+        if (index >= size)
+            Damaged(u"nennt den gemeinsamen Text %1, es gibt nur %2"_s.arg(index).arg(size));
+        return FromUtf8(context.strings->at(index));
+    }
+    case CellKind::InlineString:
+    case CellKind::FormulaString: {
+        std::string decoded;
+        AppendUnescaped(decoded, cell.value);
+        return FromUtf8(decoded);
+    }
+    case CellKind::Boolean: {
+        const std::string_view text = Trimmed(cell.value);
+        if (text.empty())
+            return {};
+        return text == "0" || text == "false" ? u"False"_s : u"True"_s;
+    }
+    case CellKind::Error:
+        return {};
+    case CellKind::Date: {
+        if (Trimmed(cell.value).empty())
+            return {};
+        if (auto text = FormatIsoDate(cell.value))
+            return *text;
+        Damaged(u"enthält kein gültiges Datum"_s);
+    }
+    case CellKind::Number:
+        break;
+    }
+    if (Trimmed(cell.value).empty())
+        return {};
+    const std::optional<double> value = ParseNumber(cell.value);
+    if (!value)
+        Damaged(u"enthält keine gültige Zahl"_s);
+    if (context.dateStyles && cell.style >= 0 && std::size_t(cell.style) < context.dateStyles->size() &&
+        (*context.dateStyles)[std::size_t(cell.style)]) {
+        if (auto text = FormatSerialDate(*value, context.date1904))
+            return *text;
+    }
+    return FormatGeneral(static_cast<long double>(*value));
+}
+
+} // namespace zz

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "import/xlsx/XlsxSharedStrings.h"
+#include "import/xlsx/XlsxSheetParser.h"
+
+#include <optional>
+#include <QString>
+#include <vector>
+
+namespace zz {
+
+// What the text of a cell depends on beyond the cell itself.
+struct CellContext {
+    const SharedStringTable* strings = nullptr;
+    const std::vector<bool>* dateStyles = nullptr;
+    bool date1904 = false;
+};
+
+// The text of a cell as a cell source gives it: text as stored; a number in the general format
+// with the locale's decimal separator; a number with a date format, or an ISO date, as the
+// locale's short date with four-digit year and the time when there is one; a boolean as
+// "True" / "False"; an error value as the empty text. Throws XlsxFailure for a damaged cell
+// (a shared-string index out of range, a number that is none).
+QString CellText(const SheetCell& cell, const CellContext& context);
+
+// A date serial number of the workbook's date system as text; std::nullopt outside the years
+// 1900 (1904) to 9999.
+std::optional<QString> FormatSerialDate(double serial, bool date1904);
+
+// "A1" for column 0, row 0.
+QString CellReference(int column, int row);
+
+} // namespace zz

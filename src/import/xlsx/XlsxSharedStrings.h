@@ -1,0 +1,37 @@
+#pragma once
+
+#include "import/xlsx/XlsxXml.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zz {
+
+// The shared-string table, stored compactly: every text in UTF-8 one after the other, with the
+// end of each. Rich-text runs are joined, phonetic runs left out, `_xHHHH_` escapes decoded.
+class SharedStringTable {
+public:
+    std::size_t size() const { return m_ends.size(); }
+    // The UTF-8 text of entry `index` (index < size()).
+    std::string_view at(std::size_t index) const;
+    void append(std::string_view utf8);
+    void clear();
+
+private:
+    std::string m_text;
+    std::vector<std::uint32_t> m_ends;
+};
+
+// Parses a shared-string part; throws XlsxFailure naming `partName` on malformed or hostile XML.
+void ParseSharedStrings(const ChunkReader& read, const QString& partName, int maxDepth,
+                        SharedStringTable& table);
+
+// The same for a part held in memory (fuzzing, tests).
+SharedStringTable ParseSharedStringsXml(std::string_view bytes);
+
+// Decodes the `_xHHHH_` escapes of stored text (`_x005F_` stands for the underscore itself).
+void AppendUnescaped(std::string& out, std::string_view text);
+
+} // namespace zz

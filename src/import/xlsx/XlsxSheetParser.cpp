@@ -1,0 +1,315 @@
+#include "import/xlsx/XlsxSheetParser.h"
+
+#include <cstring>
+
+using namespace Qt::StringLiterals;
+
+namespace zz {
+
+namespace {
+
+constexpr int Chunk = 1 << 20;
+
+// The local part of a name of a part parsed without namespaces ("x:row" -> "row").
+std::string_view Local(const char* name)
+{
+    const char* colon = std::strchr(name, ':');
+    return colon ? std::string_view(colon + 1) : std::string_view(name);
+}
+
+QString CellRef(const char* ref)
+{
+    return QString::fromUtf8(ref).left(40);
+}
+
+} // namespace
+
+SheetParser::SheetParser(QString partName, int maxDepth)
+    : XmlGuard(std::move(partName), maxDepth), m_slot(XlsxMaxColumns, -1)
+{
+}
+
+void SheetParser::start(ChunkReader read)
+{
+    m_parserOwner = makeParser();
+    XML_SetElementHandler(m_parser, &SheetParser::onStart, &SheetParser::onEnd);
+    XML_SetCharacterDataHandler(m_parser, &SheetParser::onText);
+    m_read = std::move(read);
+    for (std::size_t i = 0; i < m_count; ++i)
+        m_slot[std::size_t(m_cells[i].column)] = -1;
+    m_count = 0;
+    m_current = nullptr;
+    m_row = -1;
+    m_previousRow = -1;
+    m_column = -1;
+    m_phonetic = 0;
+    m_rowFromCell = m_inSheetData = m_inRow = m_inInline = m_collect = false;
+    m_suspended = m_finalFed = m_finished = false;
+}
+
+bool SheetParser::nextRow()
+{
+    for (;;) {
+        if (m_suspended) {
+            m_suspended = false;
+            const XML_Status status = XML_ResumeParser(m_parser);
+            if (status == XML_STATUS_ERROR)
+                throwParseError();
+            if (status == XML_STATUS_SUSPENDED) {
+                m_suspended = true;
+                return true;
+            }
+            if (m_finalFed)
+                m_finished = true;
+            continue;
+        }
+        if (m_finished)
+            return false;
+        void* buffer = XML_GetBuffer(m_parser, Chunk);
+        if (buffer == nullptr)
+            throw XlsxFailure(u"Kein Speicher für den XML-Leser."_s);
+        const std::size_t n = m_read(static_cast<char*>(buffer), Chunk);
+        m_finalFed = n == 0;
+        const XML_Status status = XML_ParseBuffer(m_parser, int(n), m_finalFed);
+        if (status == XML_STATUS_ERROR)
+            throwParseError();
+        if (status == XML_STATUS_SUSPENDED) {
+            m_suspended = true;
+            return true;
+        }
+        if (m_finalFed)
+            m_finished = true;
+    }
+}
+
+const SheetCell* SheetParser::cell(int column) const
+{
+    if (column < 0 || column >= XlsxMaxColumns)
+        return nullptr;
+    const int slot = m_slot[std::size_t(column)];
+    return slot < 0 ? nullptr : &m_cells[std::size_t(slot)];
+}
+
+bool SheetParser::setRow(long long index)
+{
+    if (index >= XlsxMaxRows) {
+        fail(u"hat mehr als %1 Zeilen"_s.arg(XlsxMaxRows));
+        return false;
+    }
+    if (index <= m_previousRow) {
+        fail(u"führt Zeile %1 nach Zeile %2 auf (Zeilen nicht aufsteigend)"_s.arg(index + 1).arg(
+            m_previousRow + 1));
+        return false;
+    }
+    m_row = int(index);
+    return true;
+}
+
+void SheetParser::startRow(const XML_Char** attributes)
+{
+    for (std::size_t i = 0; i < m_count; ++i)
+        m_slot[std::size_t(m_cells[i].column)] = -1;
+    m_count = 0;
+    m_column = -1;
+    m_inRow = true;
+    const char* ref = nullptr;
+    for (; attributes[0] != nullptr; attributes += 2) {
+        if (Local(attributes[0]) == "r")
+            ref = attributes[1];
+    }
+    m_rowFromCell = ref == nullptr;
+    if (ref == nullptr) {
+        setRow(static_cast<long long>(m_previousRow) + 1);
+        return;
+    }
+    long long number = 0;
+    const char* p = ref;
+    for (; *p >= '0' && *p <= '9' && number <= XlsxMaxRows; ++p)
+        number = number * 10 + (*p - '0');
+    if (p == ref || number < 1 || (*p != '\0' && number <= XlsxMaxRows)) {
+        fail(u"hat eine ungültige Zeilennummer \"%1\""_s.arg(CellRef(ref)));
+        return;
+    }
+    setRow(number - 1);
+}
+
+void SheetParser::startCell(const XML_Char** attributes)
+{
+    const char* ref = nullptr;
+    const char* type = nullptr;
+    const char* style = nullptr;
+    for (; attributes[0] != nullptr; attributes += 2) {
+        const std::string_view name = Local(attributes[0]);
+        if (name.size() != 1)
+            continue;
+        if (name[0] == 'r')
+            ref = attributes[1];
+        else if (name[0] == 't')
+            type = attributes[1];
+        else if (name[0] == 's')
+            style = attributes[1];
+    }
+
+    int column = m_column + 1;
+    if (ref != nullptr) {
+        long long letters = 0;
+        const char* p = ref;
+        for (; ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z')) && letters <= XlsxMaxColumns; ++p)
+            letters = letters * 26 + ((*p & 0x1F));
+        long long number = 0;
+        const char* digits = p;
+        for (; *p >= '0' && *p <= '9' && number <= XlsxMaxRows; ++p)
+            number = number * 10 + (*p - '0');
+        if (letters > XlsxMaxColumns) {
+            fail(u"hat die Zelle \"%1\" jenseits der letzten Spalte XFD"_s.arg(CellRef(ref)));
+            return;
+        }
+        if (letters == 0 || (*p != '\0' && number <= XlsxMaxRows) || (p != digits && number < 1)) {
+            fail(u"hat einen ungültigen Zellbezug \"%1\""_s.arg(CellRef(ref)));
+            return;
+        }
+        column = int(letters - 1);
+        if (p != digits && m_rowFromCell) {
+            // A row without r takes its number from its first cell.
+            m_rowFromCell = false;
+            if (number - 1 != m_row && !setRow(number - 1))
+                return;
+        }
+    } else if (column >= XlsxMaxColumns) {
+        fail(u"hat eine Zelle jenseits der letzten Spalte XFD"_s);
+        return;
+    }
+    m_rowFromCell = false;
+    m_column = column;
+
+    if (m_wanted && (std::size_t(column) >= m_wanted->size() || !(*m_wanted)[std::size_t(column)])) {
+        m_current = nullptr;
+        return;
+    }
+    int& slot = m_slot[std::size_t(column)];
+    if (slot < 0) {
+        if (m_count == m_cells.size())
+            m_cells.emplace_back();
+        slot = int(m_count++);
+    }
+    SheetCell& cell = m_cells[std::size_t(slot)];
+    cell.column = column;
+    cell.value.clear();
+    cell.style = 0;
+    if (style != nullptr) {
+        int value = 0;
+        for (const char* p = style; *p >= '0' && *p <= '9' && value < 10000000; ++p)
+            value = value * 10 + (*p - '0');
+        cell.style = value;
+    }
+    cell.kind = CellKind::Number;
+    if (type != nullptr) {
+        const std::string_view t(type);
+        if (t == "s")
+            cell.kind = CellKind::SharedString;
+        else if (t == "str")
+            cell.kind = CellKind::FormulaString;
+        else if (t == "inlineStr")
+            cell.kind = CellKind::InlineString;
+        else if (t == "b")
+            cell.kind = CellKind::Boolean;
+        else if (t == "e")
+            cell.kind = CellKind::Error;
+        else if (t == "d")
+            cell.kind = CellKind::Date;
+    }
+    m_current = &cell;
+}
+
+void XMLCALL SheetParser::onStart(void* data, const XML_Char* name, const XML_Char** attributes)
+{
+    auto* self = static_cast<SheetParser*>(data);
+    if (!self->enter())
+        return;
+    const std::string_view local = Local(name);
+    switch (local.size()) {
+    case 1:
+        if (local[0] == 'c') {
+            if (self->m_inRow)
+                self->startCell(attributes);
+        } else if (local[0] == 'v') {
+            self->m_collect = self->m_current != nullptr && self->m_current->kind != CellKind::InlineString;
+        } else if (local[0] == 't') {
+            self->m_collect = self->m_current != nullptr && self->m_inInline && self->m_phonetic == 0;
+        }
+        break;
+    case 2:
+        if (local == "is")
+            self->m_inInline = true;
+        break;
+    case 3:
+        if (local == "row") {
+            if (self->m_inSheetData)
+                self->startRow(attributes);
+        } else if (local == "rPh") {
+            ++self->m_phonetic;
+        }
+        break;
+    case 9:
+        if (local == "sheetData")
+            self->m_inSheetData = true;
+        break;
+    default:
+        break;
+    }
+}
+
+void XMLCALL SheetParser::onEnd(void* data, const XML_Char* name)
+{
+    auto* self = static_cast<SheetParser*>(data);
+    self->leave();
+    const std::string_view local = Local(name);
+    switch (local.size()) {
+    case 1:
+        if (local[0] == 'v' || local[0] == 't')
+            self->m_collect = false;
+        else if (local[0] == 'c')
+            self->m_current = nullptr;
+        break;
+    case 2:
+        if (local == "is")
+            self->m_inInline = false;
+        break;
+    case 3:
+        if (local == "row" && self->m_inRow) {
+            self->m_inRow = false;
+            self->m_current = nullptr;
+            self->m_previousRow = self->m_row;
+            XML_StopParser(self->m_parser, XML_TRUE);
+        } else if (local == "rPh") {
+            --self->m_phonetic;
+        }
+        break;
+    case 9:
+        if (local == "sheetData")
+            self->m_inSheetData = false;
+        break;
+    default:
+        break;
+    }
+}
+
+void XMLCALL SheetParser::onText(void* data, const XML_Char* text, int length)
+{
+    auto* self = static_cast<SheetParser*>(data);
+    if (self->m_collect)
+        self->m_current->value.append(text, std::size_t(length));
+}
+
+void ParseWorksheetXml(std::string_view bytes,
+                       const std::function<void(int row, const SheetCell& cell)>& onCell)
+{
+    SheetParser parser(u"xl/worksheets/sheet1.xml"_s, XlsxLimits().maxDepth);
+    parser.start(ReadFromMemory(bytes));
+    while (parser.nextRow()) {
+        for (const SheetCell& cell : parser)
+            onCell(parser.row(), cell);
+    }
+}
+
+} // namespace zz
