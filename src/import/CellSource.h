@@ -7,8 +7,6 @@
 
 namespace zz {
 
-// A workbook opened for reading the cells of one sheet by row and column (both 0-based).
-// Opening failures throw zz::Error with a message that names the file and the cause.
 // The workbook itself turned out damaged while its cells were read (a malformed, truncated or
 // inconsistent part). Unlike a single unreadable cell it ends the reading: the reader passes it
 // on to the run instead of taking the empty text, so that a damaged workbook never gives a
@@ -18,6 +16,8 @@ public:
     using Error::Error;
 };
 
+// A workbook opened for reading the cells of one sheet by row and column (both 0-based).
+// Opening failures throw zz::Error with a message that names the file and the cause.
 class CellSource {
 public:
     virtual ~CellSource() = default;
