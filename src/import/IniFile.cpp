@@ -1,6 +1,5 @@
 #include "import/IniFile.h"
 
-#include "import/CellCleaning.h"
 #include "support/Cp1252.h"
 #include "support/Log.h"
 
@@ -34,7 +33,8 @@ std::optional<QString> Decode(QByteArray bytes)
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
     else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        QStringDecoder decoder(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        QStringDecoder decoder(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
+                                                            : QStringConverter::Utf16BE);
         const QString text = decoder(bytes.sliced(2));
         if (decoder.hasError() || text.contains(QChar(u'\0')))
             return std::nullopt;
@@ -47,6 +47,34 @@ std::optional<QString> Decode(QByteArray bytes)
     if (!utf8.hasError())
         return text;
     return FromCp1252(bytes);
+}
+
+// An optional sign, then decimal digits or "0x" and hexadecimal digits; nothing else.
+std::optional<std::int64_t> ParseIniNumber(QStringView text)
+{
+    bool negative = false;
+    if (!text.isEmpty() && (text.front() == u'+' || text.front() == u'-')) {
+        negative = text.front() == u'-';
+        text = text.sliced(1);
+    }
+    int base = 10;
+    if (text.size() > 2 && text[0] == u'0' && (text[1] == u'x' || text[1] == u'X')) {
+        base = 16;
+        text = text.sliced(2);
+    }
+    if (text.isEmpty())
+        return std::nullopt;
+    for (const QChar ch : text) {
+        const bool digit = ch >= u'0' && ch <= u'9';
+        const bool hexLetter = (ch >= u'a' && ch <= u'f') || (ch >= u'A' && ch <= u'F');
+        if (!digit && !(base == 16 && hexLetter))
+            return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok, base);
+    if (!ok)
+        return std::nullopt;
+    return negative ? -value : value;
 }
 
 } // namespace
@@ -148,7 +176,7 @@ std::optional<std::int64_t> IniFile::wholeNumber(const QString& section, const Q
     const auto it = m_values.constFind(lookupKey(section, key));
     if (it == m_values.cend())
         return std::nullopt;
-    return ParseWholeNumber(*it);
+    return ParseIniNumber(*it);
 }
 
 std::int64_t IniFile::readInteger(const QString& section, const QString& key, std::int64_t defaultValue) const

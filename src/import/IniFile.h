@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QHash>
-#include <QString>
 #include <cstdint>
 #include <optional>
+#include <QHash>
+#include <QString>
 
 namespace zz {
 
@@ -25,8 +25,8 @@ public:
     bool contains(const QString& section, const QString& key) const;
     // The value, or `defaultValue` when the key is absent.
     QString value(const QString& section, const QString& key, const QString& defaultValue = {}) const;
-    // The value as a whole number (see ParseWholeNumber); a value that is no whole number
-    // counts as absent.
+    // The value as a whole number (an optional sign, then decimal digits or "0x" and hexadecimal
+    // digits); a value that is no whole number counts as absent.
     std::optional<std::int64_t> wholeNumber(const QString& section, const QString& key) const;
     std::int64_t readInteger(const QString& section, const QString& key, std::int64_t defaultValue) const;
 

@@ -2,9 +2,9 @@
 
 #include "support/RunReporter.h"
 
+#include <array>
 #include <QString>
 #include <QStringList>
-#include <array>
 
 namespace zz {
 
@@ -22,7 +22,8 @@ QString FieldRowCaption(int i);
 
 // Takes the dialog's choices over into `table` (all 27 entries set anew): a choice selects the
 // first header-list entry equal to it without regard to case. Returns the missing required
-// fields, each preceded by a carriage return (empty when none is missing); logs every step.
+// fields, each preceded by a carriage return (empty when none is missing); logs every step up
+// to the message box, which the caller shows (and logs) when the result is not empty.
 QString TakeOverMapping(const FieldTexts& choices, const QStringList& headerList, const FieldTexts& captions,
                         SpaltenIndexTable& table);
 

@@ -1,0 +1,105 @@
+#include "import/IntelliMap.h"
+
+#include "import/FieldCatalogue.h"
+#include "support/Log.h"
+
+using namespace Qt::StringLiterals;
+
+namespace zz {
+
+namespace {
+
+// The upper-case synonyms of field i: a comma ends an entry, and so does every run of blanks and
+// control characters, so "Bezeichnung 2" gives two entries.
+QStringList SynonymEntries(int i)
+{
+    const QString text = ArtikelFeldSynonyme(i).toUpper();
+    QStringList entries;
+    QString entry;
+    for (const QChar ch : text) {
+        if (ch == u',' || ch.unicode() <= 32) {
+            if (!entry.isEmpty())
+                entries.append(entry);
+            entry.clear();
+        } else {
+            entry.append(ch);
+        }
+    }
+    if (!entry.isEmpty())
+        entries.append(entry);
+    return entries;
+}
+
+} // namespace
+
+FieldTexts RunIntelliMap(const QStringList& headerList)
+{
+    QStringList upperHeaders;
+    upperHeaders.reserve(headerList.size());
+    for (const QString& entry : headerList)
+        upperHeaders.append(entry.toUpper());
+
+    FieldTexts choices;
+    for (int i = 1; i <= ArtikelFeldAnzahl; ++i) {
+        bool found = false;
+        for (const QString& synonym : SynonymEntries(i)) {
+            for (qsizetype j = 0; j < upperHeaders.size() && !found; ++j) {
+                if (upperHeaders[j].contains(synonym)) {
+                    choices[i] = headerList[j];
+                    found = true;
+                }
+            }
+            if (found)
+                break;
+        }
+    }
+    return choices;
+}
+
+QString FieldRowCaption(int i)
+{
+    return IsReportedField(i) ? ExcelSpaltenName(i) + u" (*)"_s : ExcelSpaltenName(i);
+}
+
+QString TakeOverMapping(const FieldTexts& choices, const QStringList& headerList, const FieldTexts& captions,
+                        SpaltenIndexTable& table)
+{
+    WriteLog(u"Intelly Map übernehmen"_s, 1);
+    table.fill(0);
+    WriteLog(u"FKopfBezeichnungen.count="_s + QString::number(headerList.size()), 1);
+    for (int i = 1; i <= ArtikelFeldAnzahl; ++i) {
+        const QString& choice = choices[i];
+        if (choice.isEmpty()) {
+            WriteLog(u"Intelly Mapping nicht möglich für: "_s + ExcelSpaltenName(i), 1);
+            continue;
+        }
+        WriteLog(u"Intelly MAP Artikel Feld: "_s + captions[i] + u" zu  ExcelSpalteName: "_s + choice, 1);
+        const QString upperChoice = choice.toUpper();
+        for (qsizetype j = 0; j < headerList.size(); ++j) {
+            const QString upperEntry = headerList[j].toUpper();
+            if (upperEntry == upperChoice) {
+                table[i] = static_cast<std::int32_t>(j + 1);
+                WriteLog(u"Intelly Mapping Spalte: "_s + QString::number(j) + u". "_s + upperEntry +
+                             u"  nach "_s + ExcelSpaltenName(i),
+                         1);
+                break;
+            }
+        }
+    }
+
+    QString missing;
+    for (int i = 1; i <= ArtikelFeldAnzahl; ++i) {
+        if (!IsReportedField(i))
+            continue;
+        const QString name = ExcelSpaltenName(i);
+        WriteLog(u"Info Mapping :"_s + name + QString::number(table[i]), 1);
+        if (table[i] == 0) {
+            WriteLog(u"Info: potentiell fehlende Spalte: "_s + name, 1);
+            if (IsRequiredField(i))
+                missing += QChar(u'\r') + name;
+        }
+    }
+    return missing;
+}
+
+} // namespace zz

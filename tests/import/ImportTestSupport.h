@@ -1,0 +1,140 @@
+#pragma once
+
+#include "import/CellSource.h"
+#include "support/Error.h"
+#include "support/Log.h"
+#include "support/RunReporter.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <vector>
+
+namespace zz::test {
+
+// Sends the program log into a temporary folder for the lifetime of the object and reads back the
+// texts of its lines (without time stamp and program prefix).
+class LogCapture {
+public:
+    LogCapture() { SetLogDirectoryForTesting(m_dir.path()); }
+    ~LogCapture() { SetLogDirectoryForTesting(QString()); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    QStringList texts() const
+    {
+        QStringList result;
+        const QDir dir(m_dir.path());
+        for (const QString& name : dir.entryList({QStringLiteral("*.log")}, QDir::Files, QDir::Name)) {
+            QFile file(dir.filePath(name));
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QString all = QString::fromLocal8Bit(file.readAll());
+            for (const QString& line : all.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+                const qsizetype hash = line.indexOf(QStringLiteral(" #"));
+                const qsizetype colon = hash < 0 ? -1 : line.indexOf(QStringLiteral(": "), hash);
+                result.append(colon < 0 ? line : line.mid(colon + 2));
+            }
+        }
+        return result;
+    }
+
+    void clear()
+    {
+        const QDir dir(m_dir.path());
+        for (const QString& name : dir.entryList({QStringLiteral("*.log")}, QDir::Files))
+            QFile::remove(dir.filePath(name));
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// A workbook given as rows of cell texts (row 1 = the heading row); cells outside are empty.
+struct FakeWorkbook {
+    std::vector<QStringList> rows;
+    bool failOpen = false;
+    // Cells (0-based column, row) whose reading throws.
+    std::vector<std::pair<int, int>> failingCells;
+
+    // What the sources made from it did.
+    int opened = 0;
+    int closed = 0;
+    int created = 0;
+    std::vector<bool> createdInternal;
+    std::vector<int> wantedColumns;
+    int readsAfterHeading = 0;
+};
+
+class FakeCellSource : public CellSource {
+public:
+    explicit FakeCellSource(FakeWorkbook& book) : m_book(book) {}
+
+    void open(const QString& path) override
+    {
+        if (m_book.failOpen)
+            throw Error(QStringLiteral("Die Datei ") + path + QStringLiteral(" ist keine Arbeitsmappe."));
+        ++m_book.opened;
+    }
+
+    QString readCell(int column, int row) override
+    {
+        if (row > 0)
+            ++m_book.readsAfterHeading;
+        for (const auto& cell : m_book.failingCells) {
+            if (cell.first == column && cell.second == row)
+                throw Error(QStringLiteral("Zelle nicht lesbar"));
+        }
+        if (row < 0 || column < 0 || static_cast<std::size_t>(row) >= m_book.rows.size())
+            return {};
+        const QStringList& cells = m_book.rows[static_cast<std::size_t>(row)];
+        return column < cells.size() ? cells[column] : QString();
+    }
+
+    void setWantedColumns(const std::vector<int>& columns) override { m_book.wantedColumns = columns; }
+
+    void close() override { ++m_book.closed; }
+
+private:
+    FakeWorkbook& m_book;
+};
+
+inline std::function<std::unique_ptr<CellSource>(bool)> FakeFactory(FakeWorkbook& book)
+{
+    return [&book](bool internal) -> std::unique_ptr<CellSource> {
+        ++book.created;
+        book.createdInternal.push_back(internal);
+        return std::make_unique<FakeCellSource>(book);
+    };
+}
+
+// Answers the field-mapping dialog with a prepared table (or cancels it) and records every call.
+class RecordingReporter : public RunReporter {
+public:
+    void setStatusText(int, const QString&) override {}
+    QString statusText(int) const override { return {}; }
+    void processEvents() override {}
+    void showMessage(const QString& text) override { messages.append(text); }
+    bool showFieldMapping(const QStringList& headerList, SpaltenIndexTable& table) override
+    {
+        ++dialogCalls;
+        dialogHeaderList = headerList;
+        dialogTableIn = table;
+        if (!answer)
+            return false;
+        table = *answer;
+        return true;
+    }
+
+    std::optional<SpaltenIndexTable> answer; // std::nullopt: the user cancels
+    int dialogCalls = 0;
+    QStringList dialogHeaderList;
+    SpaltenIndexTable dialogTableIn{};
+    QStringList messages;
+};
+
+} // namespace zz::test

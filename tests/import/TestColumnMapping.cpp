@@ -1,0 +1,318 @@
+#include "import/ColumnMapping.h"
+#include "import/FieldCatalogue.h"
+#include "ImportTestSupport.h"
+#include "TestConfig.h"
+#include "testsupport/TestHelpers.h"
+
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace zz {
+
+namespace {
+
+const QString DataDir = QStringLiteral(ZZ_TESTS_SOURCE_DIR "/import/data/");
+
+// "i=text" entries into the expected headings.
+void SetExpected(const QStringList& overrides)
+{
+    for (const QString& entry : overrides) {
+        const qsizetype eq = entry.indexOf(u'=');
+        SetExcelSpaltenName(entry.left(eq).toInt(), entry.mid(eq + 1));
+    }
+}
+
+// "field=column" entries of a column table; every other field 0.
+SpaltenIndexTable Table(const QStringList& entries)
+{
+    SpaltenIndexTable table{};
+    for (const QString& entry : entries) {
+        const qsizetype eq = entry.indexOf(u'=');
+        table[entry.left(eq).toInt()] = entry.mid(eq + 1).toInt();
+    }
+    return table;
+}
+
+QStringList Entries(const SpaltenIndexTable& table)
+{
+    QStringList entries;
+    for (int i = 1; i <= ArtikelFeldAnzahl; ++i) {
+        if (table[i] != 0)
+            entries.append(QString::number(i) + u'=' + QString::number(table[i]));
+    }
+    return entries;
+}
+
+QStringList MissingLines(const QList<int>& fields)
+{
+    QStringList lines;
+    for (int i : fields)
+        lines.append(u"Info: potentiell fehlende Spalte: "_s + ExcelSpaltenName(i));
+    return lines;
+}
+
+} // namespace
+
+class TestColumnMapping : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { InitExcelSpaltenNamen(); }
+    void cleanupTestCase() { InitExcelSpaltenNamen(); }
+
+    void readColumnMapping_data();
+    void readColumnMapping();
+    void mappingStaysInForce();
+
+    void mapHeaderRow_data();
+    void mapHeaderRow();
+    void errorViewAndLog();
+    void expectedHeadingCleanedForEveryColumn();
+    void headingReadFailurePassesOn();
+};
+
+void TestColumnMapping::readColumnMapping_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("changed"); // "i=heading"; all other entries keep the catalogue name
+    QTest::addColumn<QStringList>("log");
+
+    const QString supplier = DataDir + u"mapping-supplier.txt"_s;
+    QTest::newRow("keys trimmed, empty value, quotes, comment, unknown key")
+        << supplier << QStringList{u"1=Art.Nr."_s, u"2=Kurzbezeichnung"_s, u"7="_s, u"11=EAN-Code"_s}
+        << QStringList{u"Lese Mappingfile"_s + supplier};
+    const QString lower = DataDir + u"mapping-group-only.txt"_s;
+    QTest::newRow("section name in lower case")
+        << lower << QStringList{u"4=Gruppe"_s} << QStringList{u"Lese Mappingfile"_s + lower};
+    const QString cr = DataDir + u"mapping-cr-only.txt"_s;
+    QTest::newRow("CR-only line ends")
+        << cr << QStringList{u"2=Name"_s, u"5=Produktgruppe"_s} << QStringList{u"Lese Mappingfile"_s + cr};
+    const QString bom = DataDir + u"mapping-utf8-bom.txt"_s;
+    QTest::newRow("UTF-8 byte-order mark")
+        << bom << QStringList{u"2=Bezeichnung Kurz"_s} << QStringList{u"Lese Mappingfile"_s + bom};
+    const QString binary = DataDir + u"mapping-binary.txt"_s;
+    QTest::newRow("binary junk reads as empty")
+        << binary << QStringList{}
+        << QStringList{u"Lese Mappingfile"_s + binary, u"Keine Textdatei: "_s + binary};
+    const QString missing = DataDir + u"no-such-mapping.txt"_s;
+    QTest::newRow("no file") << missing << QStringList{}
+                             << QStringList{u"ExcelMappingfile File not found: "_s + missing};
+    QTest::newRow("a folder counts as no file")
+        << DataDir << QStringList{} << QStringList{u"ExcelMappingfile File not found: "_s + DataDir};
+    QTest::newRow("empty name does nothing") << QString() << QStringList{} << QStringList{};
+}
+
+void TestColumnMapping::readColumnMapping()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, changed);
+    QFETCH(QStringList, log);
+
+    test::LogCapture capture;
+    ReadColumnMapping(file);
+
+    QStringList expected;
+    for (int i = 1; i <= ArtikelFeldAnzahl; ++i)
+        expected.append(ArtikelFeldName(i));
+    for (const QString& entry : changed) {
+        const qsizetype eq = entry.indexOf(u'=');
+        expected[entry.left(eq).toInt() - 1] = entry.mid(eq + 1);
+    }
+    QStringList actual;
+    for (int i = 1; i <= ArtikelFeldAnzahl; ++i)
+        actual.append(ExcelSpaltenName(i));
+    QCOMPARE(actual, expected);
+    QCOMPARE(capture.texts(), log);
+}
+
+void TestColumnMapping::mappingStaysInForce()
+{
+    ReadColumnMapping(DataDir + u"mapping-supplier.txt"_s);
+    ReadColumnMapping(DataDir + u"mapping-group-only.txt"_s);
+    ReadColumnMapping(QString());
+    ReadColumnMapping(DataDir + u"no-such-mapping.txt"_s);
+    QCOMPARE(ExcelSpaltenName(1), u"Art.Nr."_s);
+    QCOMPARE(ExcelSpaltenName(4), u"Gruppe"_s);
+    QCOMPARE(ExcelSpaltenName(3), u"Bezeichnung2"_s);
+}
+
+void TestColumnMapping::mapHeaderRow_data()
+{
+    QTest::addColumn<QStringList>("headings");
+    QTest::addColumn<QStringList>("expectedHeadings"); // "i=text" set before matching
+    QTest::addColumn<QStringList>("dialogAnswer");     // "cancel", or the table the dialog hands back
+    QTest::addColumn<bool>("dialogOpened");
+    QTest::addColumn<QStringList>("dialogHeaderList");
+    QTest::addColumn<QStringList>("table");
+    QTest::addColumn<bool>("result");
+
+    const QStringList cancel{u"cancel"_s};
+    QTest::newRow("headings with punctuation and blanks match exactly, no dialog")
+        << QStringList{u"Artikel-Nr."_s, u"Bezeichnung 1"_s, u"Warengruppen-Bezeichnung"_s} << QStringList{}
+        << cancel << false << QStringList{} << QStringList{u"1=1"_s, u"2=2"_s, u"5=3"_s} << true;
+    QTest::newRow("case and blanks do not matter")
+        << QStringList{u" ARTIKEL NR "_s, u"bezeichnung1"_s, u"Waren\tgruppen\nbezeichnung"_s, u"e.a.n"_s}
+        << QStringList{} << cancel << false << QStringList{}
+        << QStringList{u"1=1"_s, u"2=2"_s, u"5=3"_s, u"11=4"_s} << true;
+    QTest::newRow("two EAN columns: the last wins")
+        << QStringList{u"Artikel-Nr."_s,
+                       u"Bezeichnung1"_s,
+                       u"Warengruppenbezeichnung"_s,
+                       u"EAN"_s,
+                       u"x"_s,
+                       QString(),
+                       QString(),
+                       QString(),
+                       u"EAN"_s}
+        << QStringList{} << cancel << false << QStringList{}
+        << QStringList{u"1=1"_s, u"2=2"_s, u"5=3"_s, u"11=9"_s} << true;
+
+    QStringList col55(54);
+    col55[0] = u"Artikel-Nr."_s;
+    col55[1] = u"Bezeichnung1"_s;
+    col55[53] = u"Langtext"_s;
+    col55.append(u"Warengruppenbezeichnung"_s);
+    QTest::newRow("column 55 is never seen, dialog cancelled")
+        << col55 << QStringList{} << cancel << true
+        << (QStringList{u"ARTIKELNR"_s, u"BEZEICHNUNG1"_s} + QStringList(51) + QStringList{u"LANGTEXT"_s})
+        << QStringList{u"1=1"_s, u"2=2"_s, u"10=54"_s} << false;
+
+    QTest::newRow("mapping file heading replaces the catalogue name")
+        << QStringList{u"Art.Nr."_s, u"Bezeichnung1"_s, u"Kurzbezeichnung"_s, u"Warengruppenbezeichnung"_s}
+        << QStringList{u"1=Art.-Nr."_s, u"2=Kurzbezeichnung"_s} << cancel << false << QStringList{}
+        << QStringList{u"1=1"_s, u"2=3"_s, u"5=4"_s} << true;
+    QTest::newRow("empty expected heading takes the last column with an empty key")
+        << QStringList{u"Artikel-Nr."_s, u"---"_s, u"Bezeichnung1"_s, u"Warengruppenbezeichnung"_s}
+        << QStringList{u"7="_s} << cancel << false << QStringList{}
+        << QStringList{u"1=1"_s, u"2=3"_s, u"5=4"_s, u"7=54"_s} << true;
+    QTest::newRow("one column serves fields with equal keys")
+        << QStringList{u"Artikel-Nr."_s, u"Bezeichnung1"_s, u"Warengruppenbezeichnung"_s}
+        << QStringList{u"12=Artikel Nr"_s} << cancel << false << QStringList{}
+        << QStringList{u"1=1"_s, u"2=2"_s, u"5=3"_s, u"12=1"_s} << true;
+
+    QTest::newRow("missing field 5, dialog cancelled: trailing empties leave the header list")
+        << QStringList{u"Artikel-Nr."_s, QString(), u"Bezeichnung1"_s, u"Gruppe"_s, QString(), u"--"_s}
+        << QStringList{} << cancel << true
+        << QStringList{u"ARTIKELNR"_s, QString(), u"BEZEICHNUNG1"_s, u"GRUPPE"_s}
+        << QStringList{u"1=1"_s, u"2=3"_s} << false;
+    QTest::newRow("dialog confirmed with every required field")
+        << QStringList{u"Nummer"_s, u"Name"_s, u"Gruppe"_s} << QStringList{}
+        << QStringList{u"1=1"_s, u"2=2"_s, u"5=3"_s, u"4=3"_s} << true
+        << QStringList{u"NUMMER"_s, u"NAME"_s, u"GRUPPE"_s}
+        << QStringList{u"1=1"_s, u"2=2"_s, u"4=3"_s, u"5=3"_s} << true;
+    QTest::newRow("dialog confirmed without field 2")
+        << QStringList{u"Nummer"_s, u"Name"_s, u"Gruppe"_s} << QStringList{}
+        << QStringList{u"1=1"_s, u"5=3"_s} << true << QStringList{u"NUMMER"_s, u"NAME"_s, u"GRUPPE"_s}
+        << QStringList{u"1=1"_s, u"5=3"_s} << false;
+    QTest::newRow("no heading at all: empty header list")
+        << QStringList{} << QStringList{} << cancel << true << QStringList{} << QStringList{} << false;
+}
+
+void TestColumnMapping::mapHeaderRow()
+{
+    QFETCH(QStringList, headings);
+    QFETCH(QStringList, expectedHeadings);
+    QFETCH(QStringList, dialogAnswer);
+    QFETCH(bool, dialogOpened);
+    QFETCH(QStringList, dialogHeaderList);
+    QFETCH(QStringList, table);
+    QFETCH(bool, result);
+
+    SetExpected(expectedHeadings);
+    test::StringSink errors;
+    test::RecordingReporter reporter;
+    if (dialogAnswer != QStringList{u"cancel"_s})
+        reporter.answer = Table(dialogAnswer);
+    SpaltenIndexTable columns;
+    columns.fill(7); // matching starts from an empty table
+    QList<int> read;
+    const auto readHeading = [&](int column) {
+        read.append(column);
+        return column <= headings.size() ? headings[column - 1] : QString();
+    };
+
+    QCOMPARE(MapHeaderRow(errors, readHeading, columns, reporter), result);
+    QCOMPARE(Entries(columns), table);
+    QCOMPARE(read.size(), MaxSpalten);
+    QCOMPARE(read.first(), 1);
+    QCOMPARE(read.last(), MaxSpalten);
+    QCOMPARE(reporter.dialogCalls, dialogOpened ? 1 : 0);
+    if (dialogOpened)
+        QCOMPARE(reporter.dialogHeaderList, dialogHeaderList);
+
+    QString missing;
+    for (int i : {1, 2, 5}) {
+        if (columns[i] == 0)
+            missing += u'\r' + ExcelSpaltenName(i);
+    }
+    if (result)
+        QVERIFY(reporter.messages.isEmpty());
+    else
+        QCOMPARE(reporter.messages,
+                 QStringList{u"Tabelle enthält fehlende notwendige Kopfdaten! "_s + missing});
+}
+
+void TestColumnMapping::errorViewAndLog()
+{
+    test::LogCapture log;
+    test::StringSink errors;
+    test::RecordingReporter reporter; // cancels
+    const QStringList headings{u"Artikel;Nr"_s, u"Bezeichnung1"_s, u"Gruppe"_s, u"Mengeneinheit"_s};
+    SpaltenIndexTable columns{};
+    QVERIFY(!MapHeaderRow(
+        errors, [&](int c) { return c <= headings.size() ? headings[c - 1] : QString(); }, columns,
+        reporter));
+
+    QStringList expectedErrors{u"Info: Ungültige Eingabedaten in:Artikel;Nr->Artikel,Nr"_s};
+    expectedErrors += MissingLines({3, 4, 5, 6, 7, 9});
+    expectedErrors.append(u"Start Intelly MAP:\rWarengruppenbezeichnung"_s);
+    QCOMPARE(errors.lines, expectedErrors);
+
+    const QStringList lines = log.texts();
+    QCOMPARE(lines.size(), 54 + 3 + 6 + 4);
+    QCOMPARE(lines.mid(0, 2),
+             (QStringList{u"Excel Spalte: 1: ARTIKELNR"_s, u"Mapping Excelspalte: 1 to Artikel-Nr."_s}));
+    QCOMPARE(lines.mid(2, 2),
+             (QStringList{u"Excel Spalte: 2: BEZEICHNUNG1"_s, u"Mapping Excelspalte: 2 to Bezeichnung1"_s}));
+    QCOMPARE(lines.mid(4, 3), (QStringList{u"Excel Spalte: 3: GRUPPE"_s, u"Excel Spalte: 4: MENGENEINHEIT"_s,
+                                           u"Mapping Excelspalte: 4 to Mengeneinheit"_s}));
+    QCOMPARE(lines[56], u"Excel Spalte: 54: "_s);
+    QCOMPARE(lines.mid(57, 6), MissingLines({3, 4, 5, 6, 7, 9}));
+    QCOMPARE(lines.mid(63),
+             (QStringList{u"Start Intelly MAP"_s, u"Intelly MAP Chancel"_s, u"End Intelly MAP"_s,
+                          u"Tabelle enthält fehlende notwendige Kopfdaten! \rWarengruppenbezeichnung"_s}));
+}
+
+void TestColumnMapping::expectedHeadingCleanedForEveryColumn()
+{
+    SetExcelSpaltenName(3, u"Bez;2"_s);
+    test::StringSink errors;
+    test::RecordingReporter reporter;
+    SpaltenIndexTable columns{};
+    const QStringList headings{u"Artikel-Nr."_s, u"Bezeichnung1"_s, u"Warengruppenbezeichnung"_s, u"BEZ 2"_s};
+    QVERIFY(MapHeaderRow(
+        errors, [&](int c) { return c <= headings.size() ? headings[c - 1] : QString(); }, columns,
+        reporter));
+    QCOMPARE(columns[3], 4);
+    QCOMPARE(errors.lines.count(u"Info: Ungültige Eingabedaten in:Bez;2->Bez,2"_s), MaxSpalten);
+}
+
+void TestColumnMapping::headingReadFailurePassesOn()
+{
+    test::StringSink errors;
+    test::RecordingReporter reporter;
+    SpaltenIndexTable columns{};
+    const auto failing = [](int column) -> QString {
+        if (column == 3)
+            throw Error(u"Zelle C1 nicht lesbar"_s);
+        return u"Artikel-Nr."_s;
+    };
+    QVERIFY_THROWS_EXCEPTION(Error, MapHeaderRow(errors, failing, columns, reporter));
+    QCOMPARE(reporter.dialogCalls, 0);
+}
+
+} // namespace zz
+
+QTEST_GUILESS_MAIN(zz::TestColumnMapping)
+#include "TestColumnMapping.moc"

@@ -1,0 +1,192 @@
+#include "import/FieldCatalogue.h"
+#include "import/IntelliMap.h"
+#include "ImportTestSupport.h"
+
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace zz {
+
+namespace {
+
+// "field=text" entries; every other field empty.
+FieldTexts Texts(const QStringList& entries)
+{
+    FieldTexts texts;
+    for (const QString& entry : entries) {
+        const qsizetype eq = entry.indexOf(u'=');
+        texts[entry.left(eq).toInt()] = entry.mid(eq + 1);
+    }
+    return texts;
+}
+
+QStringList Entries(const FieldTexts& texts)
+{
+    QStringList entries;
+    for (int i = 1; i <= ArtikelFeldAnzahl; ++i) {
+        if (!texts[i].isEmpty())
+            entries.append(QString::number(i) + u'=' + texts[i]);
+    }
+    return entries;
+}
+
+QStringList Entries(const SpaltenIndexTable& table)
+{
+    QStringList entries;
+    for (int i = 1; i <= ArtikelFeldAnzahl; ++i) {
+        if (table[i] != 0)
+            entries.append(QString::number(i) + u'=' + QString::number(table[i]));
+    }
+    return entries;
+}
+
+FieldTexts Captions()
+{
+    FieldTexts captions;
+    for (int i = 1; i <= ArtikelFeldAnzahl; ++i)
+        captions[i] = FieldRowCaption(i);
+    return captions;
+}
+
+} // namespace
+
+class TestIntelliMap : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { InitExcelSpaltenNamen(); }
+    void cleanupTestCase() { InitExcelSpaltenNamen(); }
+
+    void guesses_data();
+    void guesses();
+    void captions();
+    void takeOver_data();
+    void takeOver();
+    void takeOverLog();
+};
+
+void TestIntelliMap::guesses_data()
+{
+    QTest::addColumn<QStringList>("headerList");
+    QTest::addColumn<QStringList>("choices"); // every field not named stays empty
+
+    QTest::newRow("synonym order decides before column order")
+        << QStringList{u"NETTO"_s, u"EINKAUF"_s} << QStringList{u"7=EINKAUF"_s};
+    QTest::newRow("substring match, first matching column wins")
+        << QStringList{u"WARENGRUPPENBEZEICHNUNG"_s, u"BEZEICHNUNG1"_s, u"BEZEICHNUNG2"_s}
+        << QStringList{u"2=WARENGRUPPENBEZEICHNUNG"_s, u"3=BEZEICHNUNG2"_s, u"4=WARENGRUPPENBEZEICHNUNG"_s,
+                       u"5=WARENGRUPPENBEZEICHNUNG"_s};
+    QTest::newRow("Bezeichnung 2 splits: the digit 2 matches any heading with a 2")
+        << QStringList{u"ARTIKELNR"_s, u"PREIS2"_s}
+        << QStringList{u"1=ARTIKELNR"_s, u"2=ARTIKELNR"_s, u"3=PREIS2"_s};
+    QTest::newRow("one heading, several fields")
+        << QStringList{u"GRUPPE"_s} << QStringList{u"4=GRUPPE"_s, u"5=GRUPPE"_s};
+    QTest::newRow("lower-case synonyms match upper-case keys")
+        << QStringList{u"HAUPTGRUPPE"_s}
+        << QStringList{u"4=HAUPTGRUPPE"_s, u"5=HAUPTGRUPPE"_s, u"27=HAUPTGRUPPE"_s};
+    QTest::newRow("header entries compared in upper case")
+        << QStringList{u"ean"_s} << QStringList{u"11=ean"_s};
+    QTest::newRow("empty entries never match") << QStringList{QString(), u"XY"_s, QString()} << QStringList{};
+    QTest::newRow("empty header list") << QStringList{} << QStringList{};
+    QTest::newRow("a typical price list")
+        << QStringList{u"ARTNR"_s, u"KURZTEXT"_s, u"LANGTEXT"_s, u"WGR"_s,
+                       u"UVP"_s,   u"HEK"_s,      u"VPE"_s,      u"GTIN"_s}
+        << QStringList{u"1=ARTNR"_s, u"2=KURZTEXT"_s, u"4=WGR"_s,       u"6=UVP"_s,
+                       u"7=HEK"_s,   u"8=VPE"_s,      u"10=LANGTEXT"_s, u"11=GTIN"_s};
+}
+
+void TestIntelliMap::guesses()
+{
+    QFETCH(QStringList, headerList);
+    QFETCH(QStringList, choices);
+
+    QCOMPARE(Entries(RunIntelliMap(headerList)), choices);
+}
+
+void TestIntelliMap::captions()
+{
+    SetExcelSpaltenName(2, u"Kurzbezeichnung"_s);
+    QCOMPARE(FieldRowCaption(1), u"Artikel-Nr. (*)"_s);
+    QCOMPARE(FieldRowCaption(2), u"Kurzbezeichnung (*)"_s);
+    QCOMPARE(FieldRowCaption(9), u"Verpackungseinheit (*)"_s);
+    QCOMPARE(FieldRowCaption(10), u"Langtext"_s);
+}
+
+void TestIntelliMap::takeOver_data()
+{
+    QTest::addColumn<QStringList>("headerList");
+    QTest::addColumn<QStringList>("choices");
+    QTest::addColumn<QStringList>("table");
+    QTest::addColumn<QString>("missing");
+
+    const QStringList keys{u"ARTIKELNR"_s, u"NAME"_s, QString(), u"GRUPPE"_s, u"NAME"_s};
+    QTest::newRow("choices select their columns")
+        << keys << QStringList{u"1=ARTIKELNR"_s, u"2=NAME"_s, u"5=GRUPPE"_s}
+        << QStringList{u"1=1"_s, u"2=2"_s, u"5=4"_s} << QString();
+    QTest::newRow("a key typed in lower case selects the column")
+        << keys << QStringList{u"1=artikelnr"_s, u"2=Name"_s, u"5=gruppe"_s}
+        << QStringList{u"1=1"_s, u"2=2"_s, u"5=4"_s} << QString();
+    QTest::newRow("a heading as the workbook shows it selects nothing")
+        << keys << QStringList{u"1=Artikel-Nr."_s, u"2=NAME"_s, u"5=GRUPPE"_s}
+        << QStringList{u"2=2"_s, u"5=4"_s} << u"\rArtikel-Nr."_s;
+    QTest::newRow("two fields on one heading both get the column")
+        << keys << QStringList{u"1=ARTIKELNR"_s, u"2=GRUPPE"_s, u"5=GRUPPE"_s}
+        << QStringList{u"1=1"_s, u"2=4"_s, u"5=4"_s} << QString();
+    QTest::newRow("equal keys: the first column")
+        << keys << QStringList{u"1=ARTIKELNR"_s, u"2=NAME"_s, u"5=NAME"_s}
+        << QStringList{u"1=1"_s, u"2=2"_s, u"5=2"_s} << QString();
+    QTest::newRow("no choices: every required field missing")
+        << keys << QStringList{} << QStringList{}
+        << u"\rArtikel-Nr.\rBezeichnung1\rWarengruppenbezeichnung"_s;
+    QTest::newRow("empty header list") << QStringList{} << QStringList{u"1=ARTIKELNR"_s} << QStringList{}
+                                       << u"\rArtikel-Nr.\rBezeichnung1\rWarengruppenbezeichnung"_s;
+}
+
+void TestIntelliMap::takeOver()
+{
+    QFETCH(QStringList, headerList);
+    QFETCH(QStringList, choices);
+    QFETCH(QStringList, table);
+    QFETCH(QString, missing);
+
+    SpaltenIndexTable columns;
+    columns.fill(9); // the table handed in plays no part
+    QCOMPARE(TakeOverMapping(Texts(choices), headerList, Captions(), columns), missing);
+    QCOMPARE(Entries(columns), table);
+}
+
+void TestIntelliMap::takeOverLog()
+{
+    SetExcelSpaltenName(2, u"Kurzbezeichnung"_s);
+    test::LogCapture log;
+    SpaltenIndexTable columns{};
+    const QStringList keys{u"ARTIKELNR"_s, u"KURZ"_s};
+    QCOMPARE(TakeOverMapping(Texts({u"1=artikelnr"_s, u"2=KURZ"_s, u"3=LANG"_s}), keys, Captions(), columns),
+             u"\rWarengruppenbezeichnung"_s);
+
+    QStringList expected{
+        u"Intelly Map übernehmen"_s,
+        u"FKopfBezeichnungen.count=2"_s,
+        u"Intelly MAP Artikel Feld: Artikel-Nr. (*) zu  ExcelSpalteName: artikelnr"_s,
+        u"Intelly Mapping Spalte: 0. ARTIKELNR  nach Artikel-Nr."_s,
+        u"Intelly MAP Artikel Feld: Kurzbezeichnung (*) zu  ExcelSpalteName: KURZ"_s,
+        u"Intelly Mapping Spalte: 1. KURZ  nach Kurzbezeichnung"_s,
+        u"Intelly MAP Artikel Feld: Bezeichnung2 (*) zu  ExcelSpalteName: LANG"_s,
+    };
+    for (int i = 4; i <= ArtikelFeldAnzahl; ++i)
+        expected.append(u"Intelly Mapping nicht möglich für: "_s + ExcelSpaltenName(i));
+    expected +=
+        QStringList{u"Info Mapping :Artikel-Nr.1"_s, u"Info Mapping :Kurzbezeichnung2"_s,
+                    u"Info Mapping :Bezeichnung20"_s, u"Info: potentiell fehlende Spalte: Bezeichnung2"_s};
+    for (int i = 4; i <= 9; ++i) {
+        expected.append(u"Info Mapping :"_s + ExcelSpaltenName(i) + u'0');
+        expected.append(u"Info: potentiell fehlende Spalte: "_s + ExcelSpaltenName(i));
+    }
+    QCOMPARE(log.texts(), expected);
+}
+
+} // namespace zz
+
+QTEST_GUILESS_MAIN(zz::TestIntelliMap)
+#include "TestIntelliMap.moc"
