@@ -5,9 +5,9 @@
 #include "import/IniFile.h"
 #include "support/Log.h"
 
+#include <array>
 #include <QFileInfo>
 #include <QStringList>
-#include <array>
 
 using namespace Qt::StringLiterals;
 
@@ -102,7 +102,8 @@ bool MapHeaderRow(LineSink& errors, const std::function<QString(int column)>& re
                 errors.appendLine(message);
             if (expected[i].key == h) {
                 table[i] = c;
-                WriteLog(u"Mapping Excelspalte: "_s + QString::number(c) + u" to "_s + ExcelSpaltenName(i), 1);
+                WriteLog(u"Mapping Excelspalte: "_s + QString::number(c) + u" to "_s + ExcelSpaltenName(i),
+                         1);
             }
         }
     }

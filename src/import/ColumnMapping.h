@@ -3,8 +3,8 @@
 #include "support/LineSink.h"
 #include "support/RunReporter.h"
 
-#include <QString>
 #include <functional>
+#include <QString>
 
 namespace zz {
 
