@@ -1,5 +1,6 @@
 #include "support/Locale.h"
 #include "support/Log.h"
+#include "testsupport/TestHelpers.h"
 
 #include <memory>
 #include <QtTest>
@@ -54,6 +55,7 @@ private Q_SLOTS:
     void folderBesideProgramOrDataFolder();
     void germanDateHasFourDigitYear();
     void twoWritersNeverMixWithinALine();
+    void temporaryLogForOtherTests();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -244,6 +246,21 @@ void TestLog::twoWritersNeverMixWithinALine()
     }
     QCOMPARE(countA, kLines);
     QCOMPARE(countB, kLines);
+}
+
+void TestLog::temporaryLogForOtherTests()
+{
+    {
+        test::TemporaryLog log;
+        QVERIFY(log.isValid());
+        WriteLog(u"Januar"_s, 1);
+        m_now = QDateTime(QDate(2025, 2, 1), QTime(0, 0));
+        WriteLog(QString(), 1);
+        QCOMPARE(log.messages(), (QStringList{u"Januar"_s, QString()}));
+    }
+    // Afterwards nothing is written anywhere, the test's own folder included.
+    WriteLog(u"danach"_s, 1);
+    QVERIFY(!QFileInfo::exists(monthFile(m_now)));
 }
 
 QTEST_GUILESS_MAIN(TestLog)

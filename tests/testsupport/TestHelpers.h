@@ -3,8 +3,9 @@
 #include "support/LineSink.h"
 #include "support/Locale.h"
 
-#include <QStringList>
 #include <optional>
+#include <QStringList>
+#include <QTemporaryDir>
 
 namespace zz::test {
 
@@ -22,6 +23,23 @@ public:
     ~DecimalSeparatorGuard() { SetDecimalSeparatorForTesting(std::nullopt); }
     DecimalSeparatorGuard(const DecimalSeparatorGuard&) = delete;
     DecimalSeparatorGuard& operator=(const DecimalSeparatorGuard&) = delete;
+};
+
+// Sends the log to a temporary folder for the guard's lifetime (without it, tests log nothing);
+// messages() gives the message part of every line written so far, oldest first.
+class TemporaryLog {
+public:
+    TemporaryLog();
+    ~TemporaryLog();
+    TemporaryLog(const TemporaryLog&) = delete;
+    TemporaryLog& operator=(const TemporaryLog&) = delete;
+
+    bool isValid() const { return m_dir.isValid(); }
+    QString path() const { return m_dir.path(); }
+    QStringList messages() const;
+
+private:
+    QTemporaryDir m_dir;
 };
 
 } // namespace zz::test
