@@ -5,10 +5,10 @@
 #include "support/LineSink.h"
 #include "support/RunReporter.h"
 
-#include <QString>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <QString>
 
 namespace zz {
 
@@ -26,7 +26,9 @@ std::unique_ptr<CellSource> MakeCellSource(bool internal);
 // Reads one workbook: heading matching (with the field-mapping dialog through `reporter` when
 // a required column is missing), then every data row from row 2 to the first row without
 // article number or first description. 0 when the rows were read, -1 when the table was
-// rejected. Failures to open the workbook throw zz::Error; the workbook is closed in every case.
+// rejected. Failures to open the workbook, to read a heading cell and a workbook found damaged
+// while reading (WorkbookDamaged) throw zz::Error, as do failures of the callback; any other cell
+// that cannot be read gives the empty text. The workbook is closed in every case.
 std::int32_t ReadArtikelFromExcel(const QString& path, LineSink& errors, bool keepLineBreaks,
                                   const ArticleCallback& callback, RunReporter& reporter,
                                   const CellSourceFactory& factory = MakeCellSource);
