@@ -95,8 +95,7 @@ void TestTextShaping::replaceEvery_data()
     QTest::newRow("run of seven blanks, four by one") << u"    "_s << u" "_s << u"a       b"_s << u"a b"_s;
     QTest::newRow("four by one leaves a run of three") << u"    "_s << u" "_s << u"a   b"_s << u"a   b"_s;
     QTest::newRow("several runs") << u"  "_s << u" "_s << u"  a  b   c    "_s << u" a b c "_s;
-    QTest::newRow("replacement forms a new occurrence before it")
-        << u"ab"_s << u"b"_s << u"aaab"_s << u"b"_s;
+    QTest::newRow("replacement forms a new occurrence before it") << u"ab"_s << u"b"_s << u"aaab"_s << u"b"_s;
     QTest::newRow("no occurrence") << u"  "_s << u" "_s << u"a b"_s << u"a b"_s;
     QTest::newRow("empty text") << u"  "_s << u" "_s << QString() << QString();
 }
@@ -167,6 +166,9 @@ void TestTextShaping::wrapAtBreakCharsKeepsExistingBreaks()
     // Break characters after the cut that run to the end of the line add no break string.
     QCOMPARE(WrapAtBreakChars(u"aaa b  "_s, u"|"_s, blank, 5), u"aaa b  "_s);
     QCOMPARE(WrapAtBreakChars(u"aaa b  c"_s, u"|"_s, blank, 5), u"aaa |b  c"_s);
+    // A CR LF right after the cut is a break already: none is added before it.
+    QCOMPARE(WrapAtBreakChars(u"aaa b\r\nc"_s, u"|"_s, blank, 5), u"aaa b\r\nc"_s);
+    QCOMPARE(WrapAtBreakChars(u"aaa b c"_s, u"|"_s, blank, 5), u"aaa |b c"_s);
 }
 
 void TestTextShaping::surrogatePairsAreNeverSplit()
