@@ -10,9 +10,9 @@
 #include "zurezere/Records.h"
 #include "zurezere/TextShaping.h"
 
+#include <limits>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -120,7 +120,8 @@ void ConversionRun::ReadStaticValues(const QString& mapFile)
         read(u"Mengeneinheit"_s, m_values.Mengeneinheit);
         // A 32-bit whole number; anything else counts as absent.
         std::int64_t faktor = ini.wholeNumber(section, u"FaktorLP100"_s).value_or(100);
-        if (faktor < std::numeric_limits<std::int32_t>::min() || faktor > std::numeric_limits<std::int32_t>::max())
+        if (faktor < std::numeric_limits<std::int32_t>::min() ||
+            faktor > std::numeric_limits<std::int32_t>::max())
             faktor = 100;
         m_values.FaktorLP100 = static_cast<double>(faktor) / 100.0;
     }

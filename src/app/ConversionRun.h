@@ -4,9 +4,9 @@
 #include "zurezere/RunContext.h"
 #include "zurezere/RunState.h"
 
+#include <functional>
 #include <QDate>
 #include <QString>
-#include <functional>
 
 namespace zz {
 
@@ -36,7 +36,10 @@ public:
     // True after a run whose table the reader accepted, until the next ResetConversion.
     bool saveEnabled() const { return m_saveEnabled; }
     // Called whenever saveEnabled() changes (the window's save button and menu item).
-    void setSaveEnabledHandler(std::function<void(bool)> handler) { m_saveEnabledHandler = std::move(handler); }
+    void setSaveEnabledHandler(std::function<void(bool)> handler)
+    {
+        m_saveEnabledHandler = std::move(handler);
+    }
 
     RunValues& values() { return m_values; }
     const RunValues& values() const { return m_values; }

@@ -7,13 +7,13 @@
 #include "support/RunReporter.h"
 #include "zurezere/TextShaping.h"
 
+#include <algorithm>
 #include <QCollator>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
-#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -27,12 +27,14 @@ constexpr qsizetype ProgressEvery = 500;
 
 bool IsAscii(const QByteArray& bytes)
 {
-    return std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
+    return std::all_of(bytes.cbegin(), bytes.cend(),
+                       [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
 }
 
 [[noreturn]] void WriteFailed(const QString& path, const QString& cause)
 {
-    throw Error(u"Die Datei %1 konnte nicht geschrieben werden: %2"_s.arg(QDir::toNativeSeparators(path), cause));
+    throw Error(
+        u"Die Datei %1 konnte nicht geschrieben werden: %2"_s.arg(QDir::toNativeSeparators(path), cause));
 }
 
 QString Join(const QString& directory, const QString& name)

@@ -2,10 +2,10 @@
 
 #include "support/Error.h"
 
+#include <memory>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <memory>
 #include <zip.h>
 
 using namespace Qt::StringLiterals;
@@ -29,8 +29,8 @@ QString OpenErrorText(int code)
 
 [[noreturn]] void Fail(const QString& archive, const QString& cause)
 {
-    throw Error(u"Das Archiv %1 konnte nicht geschrieben werden: %2"_s.arg(QDir::toNativeSeparators(archive),
-                                                                            cause));
+    throw Error(
+        u"Das Archiv %1 konnte nicht geschrieben werden: %2"_s.arg(QDir::toNativeSeparators(archive), cause));
 }
 
 } // namespace
@@ -39,7 +39,8 @@ int ZipArchiver::add()
 {
     const QStringList files = std::exchange(m_files, {});
     int code = 0;
-    std::unique_ptr<zip_t, ZipDiscard> archive(zip_open(QFile::encodeName(m_archive).constData(), ZIP_CREATE, &code));
+    std::unique_ptr<zip_t, ZipDiscard> archive(
+        zip_open(QFile::encodeName(m_archive).constData(), ZIP_CREATE, &code));
     if (!archive)
         Fail(m_archive, OpenErrorText(code));
 
@@ -47,7 +48,8 @@ int ZipArchiver::add()
     for (const QString& path : files) {
         zip_source_t* source = zip_source_file(archive.get(), QFile::encodeName(path).constData(), 0, -1);
         if (!source)
-            Fail(m_archive, QDir::toNativeSeparators(path) + u": "_s + QString::fromLocal8Bit(zip_strerror(archive.get())));
+            Fail(m_archive, QDir::toNativeSeparators(path) + u": "_s +
+                                QString::fromLocal8Bit(zip_strerror(archive.get())));
         const QByteArray name = QFileInfo(path).fileName().toUtf8();
         const zip_int64_t index =
             zip_file_add(archive.get(), name.constData(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);

@@ -1,0 +1,131 @@
+#include "app/BatchMode.h"
+
+#include "app/ConversionRun.h"
+#include "app/FileSetSaver.h"
+#include "support/Error.h"
+#include "support/Log.h"
+#include "support/RunReporter.h"
+#include "zurezere/TextShaping.h"
+
+#include <exception>
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace zz {
+
+namespace {
+
+constexpr qsizetype MaxValueLength = 255;
+
+// Upper-cases the letters a to z only, as the names are compared.
+QString AsciiUpper(QStringView text)
+{
+    QString result = text.toString();
+    for (QChar& c : result)
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - (u'a' - u'A'));
+    return result;
+}
+
+} // namespace
+
+BatchMode::BatchMode(ConversionRun& run) : m_run(run) {}
+
+QString BatchMode::GetCommandLineValue(const QStringList& arguments, const QString& name)
+{
+    const QString wanted = AsciiUpper(name);
+    for (const QString& argument : arguments) {
+        if (AsciiUpper(QStringView(argument).left(wanted.size())) == wanted)
+            return Trim(argument.mid(wanted.size(), MaxValueLength));
+    }
+    return QString();
+}
+
+void BatchMode::setArguments(const QStringList& arguments)
+{
+    m_arguments = arguments;
+    RunValues& values = m_run.values();
+    values.InFile = GetCommandLineValue(arguments, u"InFile="_s);
+    values.OutDir = GetCommandLineValue(arguments, u"OutDir="_s);
+    values.MapFile = GetCommandLineValue(arguments, u"MapFile="_s);
+    if (values.InFile.isEmpty() && !arguments.isEmpty())
+        values.InFile = arguments.first();
+}
+
+void BatchMode::setInFile(const QString& path)
+{
+    m_run.values().InFile = path;
+}
+
+void BatchMode::setOutDir(const QString& path)
+{
+    m_run.values().OutDir = path;
+}
+
+void BatchMode::setMapFile(const QString& path)
+{
+    m_run.values().MapFile = path;
+}
+
+QString BatchMode::usageText() const
+{
+    const RunValues& values = m_run.values();
+    return QStringList{
+        u"Falsche Commandline Parameter!"_s,
+        u"Format:"_s,
+        u" ZureZere.exe InFile=<ExcelDatei> [OutDir=<Ausgabeverzeichnis>] [MapFile=<Feldmappingdatei>] "_s,
+        u" InFile="_s + values.InFile,
+        u" OutDir="_s + values.OutDir,
+        u" MapFile="_s + values.MapFile}
+        .join(u'\n');
+}
+
+void BatchMode::ShowCommandLineUsage()
+{
+    m_run.reporter().showMessage(usageText());
+}
+
+BatchMode::Status BatchMode::run()
+{
+    RunValues& values = m_run.values();
+    try {
+        if (values.InFile.isEmpty() || !QFileInfo(values.InFile).isFile()) {
+            ShowCommandLineUsage();
+            return Usage;
+        }
+        if (values.OutDir.isEmpty())
+            values.OutDir = values.InFile + u".zurezere"_s;
+        if (values.MapFile.isEmpty() && QFileInfo(values.InFile + u".txt"_s).isFile())
+            values.MapFile = values.InFile + u".txt"_s;
+
+        // The run replaces InFile; the folder was fixed above.
+        const QString outDir = values.OutDir;
+        m_run.StartConversion(values.InFile);
+        const bool accepted = m_run.saveEnabled();
+        FileSetSaver saver(values, m_run.views(), m_run.settings(), m_run.reporter());
+        saver.SaveZurezereFiles(outDir);
+        return accepted ? Saved : Rejected;
+    } catch (const Error& error) {
+        WriteLog(u"Batch: "_s + error.message(), 1);
+        m_run.reporter().showMessage(u"Excel konnte nicht gestartet werden!\n"_s + error.message());
+    } catch (const std::exception& error) {
+        const QString cause = QString::fromLocal8Bit(error.what());
+        WriteLog(u"Batch: "_s + cause, 1);
+        m_run.reporter().showMessage(u"Excel konnte nicht gestartet werden!\n"_s + cause);
+    }
+    return Failed;
+}
+
+bool BatchMode::IsHeadless(const QProcessEnvironment& environment)
+{
+    if (environment.value(u"QT_QPA_PLATFORM"_s).startsWith(u"offscreen"_s))
+        return true;
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    return environment.value(u"DISPLAY"_s).isEmpty() && environment.value(u"WAYLAND_DISPLAY"_s).isEmpty();
+#else
+    return false;
+#endif
+}
+
+} // namespace zz

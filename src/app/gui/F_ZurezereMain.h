@@ -1,0 +1,100 @@
+#pragma once
+
+#include "app/ConversionRun.h"
+#include "app/gui/WindowReporter.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <QMainWindow>
+#include <QStringList>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QMimeData;
+class QPushButton;
+class QStatusBar;
+class QTabWidget;
+class QWidget;
+
+namespace zz {
+
+class LineListModel;
+class LineView;
+class ZurezereSettings;
+
+// The main window: opens a workbook (which converts it at once), shows the run's lines in tabbed
+// read-only views and saves them as a ZUREZERE file set. Control objectNames are the names the
+// program's users and tests know (But1, But3, BitBtn4, P1, P2, RichEdit_Error, ...).
+class TForm_ZurezereMain : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit TForm_ZurezereMain(ZurezereSettings& settings, QWidget* parent = nullptr);
+    ~TForm_ZurezereMain() override;
+
+    // The command line (without the program name) that the first show handles.
+    void setCommandLine(const QStringList& arguments) { m_arguments = arguments; }
+    // What the settings command shows (the settings dialog, modally).
+    void setSettingsCommand(std::function<void()> command) { m_settingsCommand = std::move(command); }
+
+    // The first show: the hint lines, the command line, the caption. Runs once; later calls do
+    // nothing. With arguments the batch runs and its status is returned (the window is then to
+    // be closed), except after the usage message, which leaves the window open.
+    std::optional<int> FormShow();
+
+    ConversionRun& run() { return m_run; }
+    bool busy() const { return m_busy; }
+
+public Q_SLOTS:
+    void But1Click();
+    void But3Click();
+    void Einstellungen1Click();
+    void Beenden1Click();
+    // Converts the workbook, then saves automatically when the settings say so.
+    void OpenWorkbook(const QString& path);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    class BusyGuard;
+
+    void FormCreate();
+    void buildViews();
+    void buildMenu();
+    void updateCommands();
+    void refreshViews();
+    void detachViews();
+    void resetViews();
+    // Runs a command, reporting any error with its file and cause instead of passing it on.
+    bool guarded(const std::function<void()>& command);
+    static QString DroppedWorkbook(const QMimeData* data);
+
+    ZurezereSettings& m_settings;
+    QLabel* m_panel0 = nullptr;
+    QLabel* m_panel1 = nullptr;
+    std::unique_ptr<WindowReporter> m_reporter;
+    ConversionRun m_run;
+    QStringList m_arguments;
+    std::function<void()> m_settingsCommand;
+    bool m_FirstShow = true;
+    bool m_busy = false;
+
+    QPushButton* m_But1 = nullptr;
+    QPushButton* m_But3 = nullptr;
+    QPushButton* m_BitBtn4 = nullptr;
+    QAction* m_P1 = nullptr;
+    QAction* m_P2 = nullptr;
+    QAction* m_Einstellungen1 = nullptr;
+    QAction* m_Beenden1 = nullptr;
+    QTabWidget* m_tabs = nullptr;
+    std::array<LineListModel*, 5> m_models{};
+};
+
+} // namespace zz

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QAbstractListModel>
+
+namespace zz {
+
+class LineList;
+
+// Shows one view of a run, reading its lines on demand (nothing is copied). A run only appends
+// to its lists, so the model is told at fixed points: detach() before a run clears the lists,
+// refresh() to show the lines appended since, reset() after lines were put in another order.
+class LineListModel : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    explicit LineListModel(const LineList& lines, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+    void detach();
+    void refresh();
+    void reset();
+
+    // The length in characters of the longest line shown, for the width of the view.
+    qsizetype longestLine() const { return m_longest; }
+
+Q_SIGNALS:
+    void longestLineChanged(qsizetype length);
+
+private:
+    void measure(qsizetype from, qsizetype to);
+
+    const LineList& m_lines;
+    qsizetype m_rows = 0;
+    qsizetype m_longest = 0;
+    qsizetype m_longestRow = -1;
+};
+
+} // namespace zz

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "support/RunReporter.h"
+
+#include <functional>
+
+class QLabel;
+class QWidget;
+
+namespace zz {
+
+// How a run talks in the window: status bar panels, pending events (with the views brought up
+// to date first), message boxes captioned with the application title, the field-mapping dialog.
+class WindowReporter : public RunReporter {
+public:
+    WindowReporter(QWidget* window, QLabel* panel0, QLabel* panel1);
+
+    void setStatusText(int panel, const QString& text) override;
+    QString statusText(int panel) const override;
+    void processEvents() override;
+    void showMessage(const QString& text) override;
+    bool showFieldMapping(const QStringList& headerList, SpaltenIndexTable& table) override;
+
+    // Called before pending events are processed (the window refreshes its views).
+    void setBeforeEvents(std::function<void()> hook) { m_beforeEvents = std::move(hook); }
+
+    // The application title, the caption of every message box with only an OK button.
+    static QString ApplicationTitle();
+
+private:
+    QWidget* m_window;
+    QLabel* m_panels[2];
+    std::function<void()> m_beforeEvents;
+};
+
+} // namespace zz
