@@ -1,0 +1,292 @@
+// The batch mode as scripts see it: the real program, started without a display.
+#include "TestConfig.h"
+
+#include <memory>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <zip.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString DataDir = QStringLiteral(ZZ_TESTS_SOURCE_DIR "/app/data/");
+
+struct Result {
+    int status = -1;
+    QString stderrText;
+};
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// The header line carries the day of the run; golden files hold DDMMYY in its place.
+QByteArray MaskDate(QByteArray bytes)
+{
+    static const QRegularExpression header(u"(^|\n)V \\d{6}"_s);
+    QString text = QString::fromLatin1(bytes);
+    text.replace(header, u"\\1V DDMMYY"_s);
+    return text.toLatin1();
+}
+
+// The entry names of an archive, in their order, and the bytes of each.
+QList<std::pair<QString, QByteArray>> ZipEntries(const QString& path)
+{
+    QList<std::pair<QString, QByteArray>> entries;
+    int error = 0;
+    std::unique_ptr<zip_t, decltype(&zip_discard)> archive(
+        zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error), &zip_discard);
+    if (!archive)
+        return entries;
+    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t stat;
+        zip_stat_index(archive.get(), static_cast<zip_uint64_t>(i), 0, &stat);
+        QByteArray bytes(static_cast<qsizetype>(stat.size), '\0');
+        zip_file_t* file = zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(i), 0);
+        if (file) {
+            zip_fread(file, bytes.data(), stat.size);
+            zip_fclose(file);
+        }
+        entries.append({QString::fromUtf8(stat.name), bytes});
+    }
+    return entries;
+}
+
+QStringList EntryNames(const QString& path)
+{
+    QStringList names;
+    for (const auto& entry : ZipEntries(path))
+        names.append(entry.first);
+    return names;
+}
+
+} // namespace
+
+class TestBatchMode : public QObject {
+    Q_OBJECT
+
+private:
+    // Runs the program in `dir` with a settings store of its own there (config text, may be empty).
+    Result run(const QTemporaryDir& dir, const QStringList& arguments, const QByteArray& config = {})
+    {
+        const QString home = dir.filePath(u"home"_s);
+        QDir().mkpath(home + u"/cfg"_s);
+        if (!config.isEmpty())
+            WriteFile(home + u"/cfg/ZUV/Zurezere.conf"_s, config);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        env.insert(u"HOME"_s, home);
+        env.insert(u"XDG_CONFIG_HOME"_s, home + u"/cfg"_s);
+        env.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
+        env.insert(u"LANG"_s, u"C.UTF-8"_s);
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(dir.path());
+        process.start(QStringLiteral(ZZ_ZUREZERE_EXE), arguments);
+        Result result;
+        if (!process.waitForFinished(120000)) {
+            process.kill();
+            process.waitForFinished();
+            return result;
+        }
+        result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+        result.stderrText = QString::fromLocal8Bit(process.readAllStandardError());
+        return result;
+    }
+
+    static QString copyFixture(const QTemporaryDir& dir, const QString& name)
+    {
+        const QString target = dir.filePath(name);
+        QFile::copy(DataDir + name, target);
+        return target;
+    }
+
+private Q_SLOTS:
+    void arguments_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("outDir"); // relative to the folder; empty: none expected
+        QTest::addColumn<QString>("stderrHas");
+
+        QTest::newRow("plain argument: folder beside the workbook")
+            << QStringList{u"$DIR/full.xlsx"_s} << 0 << u"full.xlsx.zurezere"_s << QString();
+        QTest::newRow("names in lower case")
+            << QStringList{u"infile=$DIR/full.xlsx"_s, u"outdir=$DIR/out"_s} << 0 << u"out"_s << QString();
+        QTest::newRow("names in capitals, folder several levels deep")
+            << QStringList{u"INFILE=$DIR/full.xlsx"_s, u"OUTDIR=$DIR/a/b/c"_s, u"MAPFILE=$DIR/none.txt"_s}
+            << 0 << u"a/b/c"_s << QString();
+        QTest::newRow("value padded with blanks")
+            << QStringList{u"InFile=  $DIR/full.xlsx  "_s, u"OutDir= $DIR/out "_s} << 0 << u"out"_s
+            << QString();
+        QTest::newRow("first of two InFile= counts")
+            << QStringList{u"InFile=$DIR/full.xlsx"_s, u"InFile=$DIR/fehlt.xlsx"_s, u"OutDir=$DIR/out"_s} << 0
+            << u"out"_s << QString();
+        QTest::newRow("blank before = is no name: usage") << QStringList{u"InFile =$DIR/full.xlsx"_s} << 2
+                                                          << QString() << u" InFile=InFile =$DIR/full.xlsx"_s;
+        QTest::newRow("only OutDir: the argument is taken as the workbook")
+            << QStringList{u"OutDir=$DIR/out"_s} << 2 << QString()
+            << u" InFile=OutDir=$DIR/out\n OutDir=$DIR/out"_s;
+        QTest::newRow("empty InFile=")
+            << QStringList{u"InFile="_s} << 2 << QString() << u" InFile=InFile=\n"_s;
+        QTest::newRow("missing workbook")
+            << QStringList{u"InFile=$DIR/fehlt.xlsx"_s} << 2 << QString()
+            << u"Falsche Commandline Parameter!\nFormat:\n ZureZere.exe InFile=<ExcelDatei> "
+               u"[OutDir=<Ausgabeverzeichnis>] "
+               u"[MapFile=<Feldmappingdatei>] \n InFile=$DIR/fehlt.xlsx\n OutDir=\n MapFile=\n"_s;
+        QTest::newRow("a folder is no workbook")
+            << QStringList{u"$DIR"_s} << 2 << QString() << u" InFile=$DIR\n"_s;
+        QTest::newRow("no workbook but a damaged file: status 3 with the cause")
+            << QStringList{u"InFile=$DIR/damaged.xlsx"_s, u"OutDir=$DIR/out"_s} << 3 << QString()
+            << u"Excel konnte nicht gestartet werden!\n"_s;
+        QTest::newRow("output folder cannot be created: status 3 naming the file")
+            << QStringList{u"InFile=$DIR/full.xlsx"_s, u"OutDir=$DIR/full.xlsx/out"_s} << 3 << QString()
+            << u"Excel konnte nicht gestartet werden!\nDie Datei $DIR/full.xlsx/out/ZUREZERE.001"_s;
+    }
+
+    void arguments()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QString, outDir);
+        QFETCH(QString, stderrHas);
+        QTemporaryDir dir;
+        copyFixture(dir, u"full.xlsx"_s);
+        WriteFile(dir.filePath(u"damaged.xlsx"_s), "PK\x03\x04 not a workbook");
+        for (QString& argument : arguments)
+            argument.replace(u"$DIR"_s, dir.path());
+
+        const Result result = run(dir, arguments);
+        QCOMPARE(result.status, status);
+        if (!stderrHas.isEmpty())
+            QVERIFY2(result.stderrText.contains(QString(stderrHas).replace(u"$DIR"_s, dir.path())),
+                     qPrintable(result.stderrText));
+        if (!outDir.isEmpty()) {
+            QVERIFY(QFile::exists(dir.filePath(outDir + u"/ZUREZERE.001"_s)));
+            QVERIFY(QFile::exists(dir.filePath(outDir + u"/ZUREZERE_full.xlsx.zip"_s)));
+        }
+        if (status == 2) // usage: nothing is converted or written
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{u"home"_s});
+    }
+
+    // Every byte of every file of a small full data set, and the archive's entries, per code page.
+    void goldenDataSet_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QDirIterator it(DataDir + u"golden"_s, QDir::Dirs | QDir::NoDotAndDotDot);
+        while (it.hasNext()) {
+            const QString folder = it.next();
+            QTest::newRow(qPrintable(QFileInfo(folder).fileName())) << folder;
+        }
+    }
+
+    void goldenDataSet()
+    {
+        QFETCH(QString, folder);
+        QTemporaryDir dir;
+        const QString book = copyFixture(dir, u"full.xlsx"_s);
+        const Result result = run(dir, {u"InFile="_s + book, u"OutDir="_s + dir.filePath(u"out"_s)},
+                                  ReadAll(folder + u"/Zurezere.conf"_s));
+        QCOMPARE(result.status, 0);
+
+        const QStringList dataFiles{u"ZUREZERE.RAB"_s, u"DATPREIS.001"_s, u"ZUREZERE.001"_s,
+                                    u"ZUREZERE.WRG"_s};
+        for (const QString& name : dataFiles + QStringList{u"PlexaZUREZERE4Konverter.LOG"_s})
+            QCOMPARE(MaskDate(ReadAll(dir.filePath(u"out/"_s + name))), ReadAll(folder + u'/' + name));
+        QCOMPARE(QDir(dir.filePath(u"out"_s)).entryList(QDir::Files, QDir::Name),
+                 (QStringList{u"DATPREIS.001"_s, u"PlexaZUREZERE4Konverter.LOG"_s, u"ZUREZERE.001"_s,
+                              u"ZUREZERE.RAB"_s, u"ZUREZERE.WRG"_s, u"ZUREZERE_full.xlsx.zip"_s}));
+        // The archive holds the data files in the order they were added, unchanged.
+        const auto entries = ZipEntries(dir.filePath(u"out/ZUREZERE_full.xlsx.zip"_s));
+        QCOMPARE(EntryNames(dir.filePath(u"out/ZUREZERE_full.xlsx.zip"_s)), dataFiles);
+        for (const auto& [name, bytes] : entries)
+            QCOMPARE(bytes, ReadAll(dir.filePath(u"out/"_s + name)));
+    }
+
+    // A rejected table still gives the header-only set; an earlier set in the folder is replaced
+    // without a question, and no data file of it survives.
+    void rejectedTableOverwritesEarlierSet()
+    {
+        QTemporaryDir dir;
+        const QString full = copyFixture(dir, u"full.xlsx"_s);
+        const QString rejected = copyFixture(dir, u"rejected.xlsx"_s);
+        const QString out = dir.filePath(u"out"_s);
+        QCOMPARE(run(dir, {u"InFile="_s + full, u"OutDir="_s + out}).status, 0);
+        QVERIFY(QFile::exists(out + u"/DATPREIS.001"_s));
+
+        const Result result = run(dir, {u"InFile="_s + rejected, u"OutDir="_s + out});
+        QCOMPARE(result.status, 1);
+        QVERIFY2(result.stderrText.contains(u"Fehler beim Konvertieren"_s), qPrintable(result.stderrText));
+        QVERIFY(!QFile::exists(out + u"/ZUREZERE.RAB"_s));
+        QVERIFY(!QFile::exists(out + u"/DATPREIS.001"_s));
+        const QList<QByteArray> data = ReadAll(out + u"/ZUREZERE.001"_s).split('\n');
+        QCOMPARE(data.size(), 2); // the header line and the end after its CR LF
+        QVERIFY(data[0].startsWith("V "));
+        const QByteArray waren = ReadAll(out + u"/ZUREZERE.WRG"_s);
+        QCOMPARE(waren.count("\r\n"), 2);
+        QVERIFY(waren.contains("\r\nS;;ZUV;ZUV Hauptwarengruppe;;;\r\n"));
+        QVERIFY(
+            ReadAll(out + u"/PlexaZUREZERE4Konverter.LOG"_s)
+                .contains("Info Ungültige Tabelle: "_ba.replace("ü", "\x81") + QFile::encodeName(rejected)));
+        QCOMPARE(EntryNames(out + u"/ZUREZERE_rejected.xlsx.zip"_s),
+                 (QStringList{u"ZUREZERE.001"_s, u"ZUREZERE.WRG"_s}));
+        // The archive of the other workbook stands beside it, untouched.
+        QCOMPARE(EntryNames(out + u"/ZUREZERE_full.xlsx.zip"_s).size(), 4);
+    }
+
+    // The ".txt" file beside the workbook is its mapping file unless MapFile= names another.
+    void mappingFileBesideWorkbook_data()
+    {
+        QTest::addColumn<bool>("besideFile");
+        QTest::addColumn<QString>("mapFileArgument");
+        QTest::addColumn<int>("status");
+        QTest::newRow("file beside the workbook is used") << true << QString() << 0;
+        QTest::newRow("no mapping file: rejected") << false << QString() << 1;
+        QTest::newRow("MapFile= wins over the file beside") << true << u"MapFile=$DIR/other.txt"_s << 1;
+        QTest::newRow("MapFile= alone") << false << u"mapfile=$DIR/other.txt"_s << 1;
+        QTest::newRow("MapFile= naming the mapping") << false << u"MapFile=$DIR/good.txt"_s << 0;
+    }
+
+    void mappingFileBesideWorkbook()
+    {
+        QFETCH(bool, besideFile);
+        QFETCH(QString, mapFileArgument);
+        QFETCH(int, status);
+        QTemporaryDir dir;
+        const QString book = copyFixture(dir, u"mapped.xlsx"_s);
+        const QByteArray mapping = ReadAll(DataDir + u"mapped.xlsx.txt"_s);
+        if (besideFile)
+            WriteFile(book + u".txt"_s, mapping);
+        WriteFile(dir.filePath(u"good.txt"_s), mapping);
+        WriteFile(dir.filePath(u"other.txt"_s), "[Static]\nHauptwarengruppe=OTH\n");
+        QStringList arguments{u"InFile="_s + book};
+        if (!mapFileArgument.isEmpty())
+            arguments.append(QString(mapFileArgument).replace(u"$DIR"_s, dir.path()));
+
+        QCOMPARE(run(dir, arguments).status, status);
+        const QByteArray data = ReadAll(book + u".zurezere/ZUREZERE.001"_s);
+        // The article line carries the mapping file's main product group.
+        QCOMPARE(data.contains("A;N;M-1;"), status == 0);
+        QCOMPARE(data.contains(";MAP;"), status == 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBatchMode)
+#include "TestBatchMode.moc"
