@@ -3,20 +3,19 @@
 #include "import/IntelliMap.h"
 #include "support/RunReporter.h"
 
-#include <QDialog>
-#include <QStringList>
 #include <array>
 #include <functional>
+#include <QDialog>
+#include <QStringList>
 
 class QComboBox;
-class QPushButton;
-class QScrollArea;
 class QWidget;
 
 namespace zz {
 
 // The field-mapping dialog: one row per catalogue field (field 27 at the top) with a choice of
 // the workbook's header keys, pre-filled by IntelliMap. Created for one use and destroyed.
+// Object names: Panel1, IntelliMap, BitBtnOK, BitbtnCancel, ScrollBox1, Panel_<i>, CB_<i>.
 class TFormZurezereMapping : public QDialog {
     Q_OBJECT
 
@@ -52,7 +51,9 @@ private:
 };
 
 // Shows the dialog modally: true when the user confirmed it with OK, and then `table` holds the
-// dialog's column table; otherwise false and `table` is unchanged.
-bool ShowFieldMapping(QWidget* parent, const QStringList& headerList, SpaltenIndexTable& table);
+// dialog's column table; otherwise false and `table` is unchanged. `showMessage` answers the
+// dialog's message box (default: a QMessageBox over the dialog).
+bool ShowFieldMapping(QWidget* parent, const QStringList& headerList, SpaltenIndexTable& table,
+                      std::function<void(const QString&)> showMessage = {});
 
 } // namespace zz
