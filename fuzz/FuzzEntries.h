@@ -1,0 +1,460 @@
+#pragma once
+
+// The work of each fuzz target, shared by the libFuzzer executables and the regression test
+// (which replays the kept inputs without libFuzzer). Each entry takes the raw input, runs the
+// code under test and checks properties that must hold for every input; it returns what broke,
+// or an empty text when everything held. Crashes and sanitizer reports speak for themselves.
+
+#include "FuzzInput.h"
+#include "import/CellCleaning.h"
+#include "import/ColumnMapping.h"
+#include "import/FieldCatalogue.h"
+#include "import/IniFile.h"
+#include "import/Material.h"
+#include "settings/ZurezereSettings.h"
+#include "support/Error.h"
+#include "support/Locale.h"
+#include "zurezere/ArticleConverter.h"
+#include "zurezere/TextShaping.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <QByteArray>
+#include <QFile>
+#include <QSettings>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace zz::fuzz {
+
+using namespace Qt::StringLiterals;
+
+namespace detail {
+
+class CollectingSink : public LineSink {
+public:
+    void appendLine(const QString& line) override { lines.append(line); }
+    QStringList lines;
+};
+
+// Restores the process-wide state an entry touches, whatever way it leaves.
+class StateGuard {
+public:
+    StateGuard() { InitExcelSpaltenNamen(); }
+    ~StateGuard()
+    {
+        SetDecimalSeparatorForTesting(std::nullopt);
+        InitExcelSpaltenNamen();
+    }
+    StateGuard(const StateGuard&) = delete;
+    StateGuard& operator=(const StateGuard&) = delete;
+};
+
+// A folder of the process for files the entries write; removed at exit.
+inline const QTemporaryDir& ScratchDir()
+{
+    static const QTemporaryDir dir;
+    return dir;
+}
+
+inline QString Visible(const QString& text)
+{
+    QString shown;
+    for (const QChar c : text.left(200)) {
+        if (c.unicode() < 32 || c.unicode() >= 127)
+            shown += u"\\u%1"_s.arg(c.unicode(), 4, 16, QChar(u'0'));
+        else
+            shown += c;
+    }
+    return shown;
+}
+
+inline bool IsTrimmed(QStringView text)
+{
+    return text.isEmpty() || (text.front().unicode() > 32 && text.back().unicode() > 32);
+}
+
+inline bool IsRemovedChar(QChar c)
+{
+    return QStringView(u"[\\]^{|}~").contains(c);
+}
+
+} // namespace detail
+
+// The mapping file: the same bytes read from memory and through a file must give the same
+// expected headings, no value may hold a line break, and heading matching over a row made of
+// the input's lines must give the columns an exhaustive comparison gives.
+inline QString RunMapping(const std::uint8_t* data, std::size_t size)
+{
+    using namespace detail;
+    const StateGuard guard;
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    const IniFile ini = IniFile::fromData(bytes);
+
+    // Reading through a file costs a buffer of the largest file size each time; one input in
+    // eight takes that way, the rest is read from memory only.
+    const bool throughFile = size % 8 == 0;
+    const QString path = throughFile ? ScratchDir().filePath(u"mapping.txt"_s) : QString();
+    if (throughFile) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+            return u"cannot write the scratch mapping file "_s + path;
+    }
+    if (throughFile) {
+        ReadColumnMapping(path);
+    } else {
+        for (int i = 1; i <= ArtikelFeldAnzahl; ++i)
+            SetExcelSpaltenName(i, Trim(ini.value(u"Mapping"_s, QString::number(i), ExcelSpaltenName(i))));
+    }
+    for (int i = 1; i <= ArtikelFeldAnzahl; ++i) {
+        const QString value = ini.value(u"mApPiNg"_s, QString::number(i), ArtikelFeldName(i));
+        if (value.contains(u'\n') || value.contains(u'\r'))
+            return u"value %1 holds a line break: %2"_s.arg(i).arg(Visible(value));
+        const QString heading = ExcelSpaltenName(i);
+        if (heading != Trim(value))
+            return u"heading %1 from the file %2 differs from memory %3"_s.arg(i).arg(Visible(heading),
+                                                                                      Visible(Trim(value)));
+    }
+
+    // Row 1: the input's lines, one per column.
+    const QList<QByteArray> parts = bytes.split('\n');
+    QStringList headings;
+    for (const QByteArray& part : parts)
+        headings.append(QString::fromUtf8(part));
+    const auto readHeading = [&headings](int column) {
+        return column <= headings.size() ? headings.at(column - 1) : QString();
+    };
+    CollectingSink errors;
+    SilentReporter reporter;
+    SpaltenIndexTable table{};
+    const bool complete = MapHeaderRow(errors, readHeading, table, reporter);
+
+    CollectingSink ignored;
+    for (int i = 1; i <= ArtikelFeldAnzahl; ++i) {
+        const QString key = HeaderKey(ExcelSpaltenName(i), ignored);
+        int lastMatch = 0;
+        for (int c = 1; c <= MaxSpalten; ++c) {
+            if (HeaderKey(readHeading(c), ignored) == key)
+                lastMatch = c;
+        }
+        if (table[i] != lastMatch)
+            return u"field %1 got column %2, the last matching column is %3"_s.arg(i).arg(table[i]).arg(
+                lastMatch);
+    }
+    const bool required =
+        table[FeldArtikelNr] != 0 && table[FeldBezeichnung1] != 0 && table[FeldWarengruppenbezeichnung] != 0;
+    if (complete != required)
+        return u"heading matching says %1 with the required columns %2, %3, %4"_s
+            .arg(complete ? u"yes"_s : u"no"_s)
+            .arg(table[FeldArtikelNr])
+            .arg(table[FeldBezeichnung1])
+            .arg(table[FeldWarengruppenbezeichnung]);
+    if (!complete && reporter.messages().isEmpty())
+        return u"a table without required columns was rejected silently"_s;
+    return {};
+}
+
+// Cell cleaning and number reading under one decimal separator.
+inline QString CheckCellCleaning(const QString& raw, bool keepLineBreaks)
+{
+    using namespace detail;
+    CollectingSink errors;
+    const QString cleaned = CleanCellText(raw, keepLineBreaks, errors);
+    for (const QChar c : cleaned) {
+        if (c == u';' || IsRemovedChar(c) || (!keepLineBreaks && (c == u'\n' || c == u'\r')))
+            return u"cleaned text keeps %1: %2"_s.arg(Visible(QString(c)), Visible(cleaned));
+    }
+    if (!IsTrimmed(cleaned))
+        return u"cleaned text not trimmed: "_s + Visible(cleaned);
+    qsizetype removed = 0;
+    for (const QChar c : raw)
+        removed += IsRemovedChar(c) ? 1 : 0;
+    qsizetype removedMessages = 0;
+    for (const QString& line : errors.lines)
+        removedMessages += line.startsWith(u"Info: Ungültiges Zeichen "_s) ? 1 : 0;
+    if (removedMessages != removed)
+        return u"%1 characters removed, %2 messages"_s.arg(removed).arg(removedMessages);
+    CollectingSink again;
+    if (CleanCellText(cleaned, keepLineBreaks, again) != cleaned || !again.lines.isEmpty())
+        return u"cleaning a cleaned text changes it: "_s + Visible(cleaned);
+    if (HeaderKey(raw, again).size() > raw.size())
+        return u"a header key is longer than its heading"_s;
+
+    CollectingSink moneyMessages;
+    const long double money = ParseMoney(cleaned, moneyMessages);
+    if (std::isnan(money))
+        return u"money reads as NaN: "_s + Visible(cleaned);
+    if (std::isinf(money))
+        return u"money reads as infinite: "_s + Visible(cleaned);
+    // Whole hundredths, up to the precision of a double.
+    const long double cents = money * 100.0L;
+    if (std::fabs(cents - std::nearbyint(cents)) > std::max(1e-6L, std::fabs(cents) * 1e-15L))
+        return u"money not in hundredths: "_s + Visible(cleaned);
+    if (moneyMessages.lines.size() > 2 || (cleaned.isEmpty() && !moneyMessages.lines.isEmpty()))
+        return u"money gave %1 messages for: %2"_s.arg(moneyMessages.lines.size()).arg(Visible(cleaned));
+    if (moneyMessages.lines.size() == 2 && money != 0)
+        return u"money failed but is not 0: "_s + Visible(cleaned);
+
+    const std::optional<std::int64_t> whole = ParseWholeNumber(cleaned);
+    if (ReadInt64(cleaned, 1) != whole.value_or(1) || ReadInt64(cleaned, -7) != whole.value_or(-7))
+        return u"ReadInt64 differs from the whole-number syntax: "_s + Visible(cleaned);
+    const bool fits32 = whole && *whole >= std::numeric_limits<std::int32_t>::min() &&
+                        *whole <= std::numeric_limits<std::int32_t>::max();
+    if (ReadInt32(cleaned, 0) != (fits32 ? std::int32_t(*whole) : 0) ||
+        ReadInt32(cleaned, 3) != (fits32 ? std::int32_t(*whole) : 3))
+        return u"ReadInt32 differs from the whole-number syntax: "_s + Visible(cleaned);
+    if (whole) {
+        if (ParseWholeNumber(QString::number(*whole)) != whole)
+            return u"whole number does not read back: "_s + QString::number(*whole);
+        const QString hex =
+            (*whole < 0 ? u"-0x"_s : u"0x"_s) +
+            QString::number(*whole < 0 ? 0 - std::uint64_t(*whole) : std::uint64_t(*whole), 16);
+        if (ParseWholeNumber(hex) != whole)
+            return u"hexadecimal does not read back: "_s + hex;
+    }
+    return {};
+}
+
+inline QString RunCellCleaning(const std::uint8_t* data, std::size_t size)
+{
+    const detail::StateGuard guard;
+    FuzzInput in(data, size);
+    const std::uint8_t flags = in.byte();
+    const QString raw = (flags & 1) ? in.restAsUtf16()
+                                    : QString::fromUtf8(reinterpret_cast<const char*>(data) + 1,
+                                                        qsizetype(size > 0 ? size - 1 : 0));
+    for (const QChar separator : {QChar(u','), QChar(u'.')}) {
+        SetDecimalSeparatorForTesting(separator);
+        for (const bool keepLineBreaks : {false, true}) {
+            const QString failure = CheckCellCleaning(raw, keepLineBreaks);
+            if (!failure.isEmpty())
+                return u"separator '%1', keep line breaks %2: "_s.arg(separator).arg(keepLineBreaks ? 1 : 0) +
+                       failure;
+        }
+    }
+    return {};
+}
+
+// Wrapping only inserts the break string: with a break string that the line does not hold,
+// removing it gives the line back, it never splits a surrogate pair, and it ends no piece
+// inside a backspace-bracketed stretch.
+inline QString RunWrap(const std::uint8_t* data, std::size_t size)
+{
+    using namespace detail;
+    FuzzInput in(data, size);
+    const int maxColumn = int(in.byte() % 100) - 2;
+    BreakCharSet breakChars;
+    for (int i = 0; i < 4; ++i) {
+        const std::uint8_t b = in.byte();
+        breakChars.set(b < 8 ? (u"\t\n\r ,;-\x08"[b]) : b);
+    }
+    const QString line = in.restAsUtf16();
+
+    // A mark that the line does not hold: a private-use character.
+    char16_t mark = 0xE000;
+    while (line.contains(QChar(mark)))
+        ++mark;
+    const QString breakString(QChar{mark});
+    const QString wrapped = WrapAtBreakChars(line, breakString, breakChars, maxColumn);
+    if (QString(wrapped).remove(QChar(mark)) != line)
+        return u"wrapping changed the text: "_s + Visible(line);
+    bool noBreak = false;
+    for (qsizetype i = 0; i < wrapped.size(); ++i) {
+        const QChar c = wrapped.at(i);
+        if (c == QChar(u'\b'))
+            noBreak = !noBreak;
+        if (c != QChar(mark))
+            continue;
+        if (i > 0 && i + 1 < wrapped.size() && wrapped.at(i - 1).isHighSurrogate() &&
+            wrapped.at(i + 1).isLowSurrogate())
+            return u"surrogate pair split at %1: "_s.arg(i) + Visible(line);
+        if (noBreak)
+            return u"break inside a backspace stretch at %1: "_s.arg(i) + Visible(line);
+        if (i + 1 == wrapped.size())
+            return u"break string after the last piece: "_s + Visible(line);
+    }
+
+    // Break strings the line may hold (existing breaks): only that it ends.
+    for (const QString& existing : {u"\n"_s, u"\r\n"_s, u"\b"_s})
+        (void)WrapAtBreakChars(line, existing, breakChars, maxColumn);
+
+    // The long-text wrapping as a conversion uses it: blanks collapsed, no line breaks.
+    QString text = line;
+    text.replace(u'\n', u' ').replace(u'\r', u' ');
+    text = Trim(ReplaceEvery(u"  "_s, u" "_s, text));
+    const QString wrappedLong = WrapLongText(text);
+    if (!IsTrimmed(wrappedLong))
+        return u"wrapped long text not trimmed: "_s + Visible(text);
+    QString joined = wrappedLong;
+    joined.remove(u'\n');
+    if (joined != text)
+        return u"wrapped long text lost characters: "_s + Visible(text);
+    const QStringList pieces = wrappedLong.split(u'\n');
+    for (qsizetype i = 0; i + 1 < pieces.size(); ++i) {
+        const QString& piece = pieces.at(i);
+        if (piece.isEmpty() || !QStringView(u"\t ,;").contains(piece.back()))
+            return u"piece %1 does not end at a break character: "_s.arg(i) + Visible(text);
+    }
+    return {};
+}
+
+// Articles filled from the input, converted in one run: every record line is one line with the
+// field count of its kind, groups are written once, and only prices beyond 64 bits fail.
+inline QString RunConvert(const std::uint8_t* data, std::size_t size)
+{
+    using namespace detail;
+    const StateGuard guard;
+    FuzzInput in(data, size);
+    const std::uint8_t flags = in.byte();
+    SetDecimalSeparatorForTesting((flags & 1) ? QChar(u',') : QChar(u'.'));
+
+    static const QString settingsPath = ScratchDir().filePath(u"settings.ini"_s);
+    ZurezereSettings settings(std::make_unique<QSettings>(settingsPath, QSettings::IniFormat), u"Fuzz"_s);
+    settings.values().CB_NOWRAP = (flags & 2) != 0;
+
+    RunValues values;
+    Views views;
+    SilentReporter reporter;
+    RunContext run{values, views, settings, reporter};
+    CollectingSink ignored;
+    // The reader hands over cleaned cells; only the long text may keep its line breaks.
+    const auto cell = [&](bool longText = false) {
+        return CleanCellText(in.text(), longText && settings.values().CB_NOWRAP, ignored);
+    };
+    values.Hauptwarengruppe = cell().left(3);
+    values.WarengruppenBezeichnung = cell();
+    values.Mengeneinheit = cell();
+    static constexpr double factors[] = {1.0, 1.19, 0.0, 0.01, -1.0, 1e308};
+    values.FaktorLP100 = factors[(flags >> 2) % 6];
+    values.ArticleCount = (flags & 0x20) ? 99 : 0;
+
+    const int articles = 1 + in.byte() % 6;
+    for (int a = 0; a < articles && !in.atEnd(); ++a) {
+        TMaterial m;
+        m.ArtikelNr = cell();
+        m.Bezeichnung1 = cell();
+        m.Bezeichnung2 = cell();
+        m.ME = cell();
+        m.Kundenpreis = in.amount();
+        m.Listenpreis = in.amount();
+        m.HWG = cell();
+        m.HWGBezeichnung = cell();
+        m.WG = cell();
+        m.WGBezeichnung = cell();
+        m.VPE = in.raw<std::int64_t>();
+        m.Langtext = cell(true);
+        m.EAN = cell();
+        m.Matchcode = cell();
+        m.Rabattgruppe = cell();
+        m.Rabatt = cell();
+        m.RabattgruppenBez = cell();
+        const std::uint8_t staffeln = in.byte() % 6;
+        for (int k = 0; k < staffeln; ++k) {
+            m.Staffel[k].Menge = in.raw<std::int32_t>();
+            m.Staffel[k].Preis = in.amount();
+        }
+
+        const std::int32_t countBefore = values.ArticleCount;
+        const qsizetype dataBefore = views.Data.count();
+        try {
+            ConvertArticle(run, m);
+        } catch (const Error& error) {
+            const bool overflow =
+                !ToHundredths(m.Kundenpreis) || !ToHundredths(m.Listenpreis) ||
+                (values.FaktorLP100 != 1.0 &&
+                 !ToHundredths(m.Listenpreis / static_cast<long double>(values.FaktorLP100)));
+            if (!overflow)
+                return u"article %1 failed: %2"_s.arg(a).arg(error.message());
+            continue;
+        }
+        if (values.ArticleCount != countBefore + 1)
+            return u"article %1 was not counted"_s.arg(a);
+        // The article's own lines: T records, then one A and one B record, then Z records.
+        QString kinds;
+        for (qsizetype i = dataBefore; i < views.Data.count(); ++i)
+            kinds += views.Data.line(i).at(0);
+        qsizetype k = 0;
+        while (k < kinds.size() && kinds.at(k) == u'T')
+            ++k;
+        if (kinds.mid(k, 2) != u"AB"_s || kinds.mid(k + 2).count(u'Z') != kinds.size() - k - 2)
+            return u"article %1 gave the records %2"_s.arg(a).arg(kinds);
+    }
+
+    // Every record is one line with the field count of its kind.
+    const auto fieldCount = [](const QString& line) { return line.count(u';') + 1; };
+    struct Expected {
+        const LineList* view;
+        QChar kind;
+        qsizetype fields;
+    };
+    const Expected expected[] = {{&views.Waren, u'S', 7},  {&views.Data, u'T', 11}, {&views.Data, u'A', 14},
+                                 {&views.Data, u'B', 17},  {&views.Data, u'Z', 12}, {&views.Preise, u'P', 31},
+                                 {&views.Rabatte, u'R', 7}};
+    for (const LineList* view : {&views.Waren, &views.Data, &views.Preise, &views.Rabatte}) {
+        for (qsizetype i = 0; i < view->count(); ++i) {
+            const QString line = view->line(i);
+            if (line.contains(u'\n') || line.contains(u'\r'))
+                return u"a record holds a line break: "_s + Visible(line);
+            bool known = false;
+            for (const Expected& e : expected) {
+                if (e.view == view && !line.isEmpty() && line.at(0) == e.kind) {
+                    known = true;
+                    if (fieldCount(line) != e.fields)
+                        return u"a record has %1 fields, not %2: "_s.arg(fieldCount(line)).arg(e.fields) +
+                               Visible(line);
+                }
+            }
+            if (!known)
+                return u"an unexpected record: "_s + Visible(line);
+        }
+    }
+
+    // Groups are written once; the prefix test answers as a scan of the lines does.
+    for (const LineList* view : {&views.Waren, &views.Rabatte}) {
+        QStringList lines;
+        for (qsizetype i = 0; i < view->count(); ++i)
+            lines.append(view->line(i));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QString& line = lines.at(i);
+            // The test text: the whole record for a main group, up to the fourth field otherwise.
+            const bool productGroup = line.startsWith(u"S;;"_s) && line.section(u';', 3, 3).isEmpty();
+            const int separators = productGroup ? 5 : line.startsWith(u"R;;"_s) ? 4 : 0;
+            qsizetype cut = separators == 0 ? line.size() : 0;
+            for (int n = 0; n < separators; ++n)
+                cut = line.indexOf(u';', cut) + 1;
+            const QString test = line.left(cut);
+            for (qsizetype j = 0; j < i; ++j) {
+                if (lines.at(j).startsWith(test))
+                    return u"a group written twice: "_s + Visible(line);
+            }
+            for (qsizetype length : {qsizetype(0), line.size() / 2, line.size()}) {
+                if (!view->hasLineStartingWith(line.left(length)))
+                    return u"the prefix test misses a line: "_s + Visible(line.left(length));
+            }
+            const QString longer = line + u"\u00e4"_s;
+            bool scan = false;
+            for (const QString& other : lines)
+                scan = scan || other.startsWith(longer);
+            if (view->hasLineStartingWith(longer) != scan)
+                return u"the prefix test differs from a scan: "_s + Visible(longer);
+        }
+    }
+    return {};
+}
+
+// The verdict of a fuzz target: a broken property stops the fuzzer like a crash does.
+inline int Verdict(const QString& failure)
+{
+    if (!failure.isEmpty()) {
+        std::fprintf(stderr, "property broken: %s\n", failure.toLocal8Bit().constData());
+        std::abort();
+    }
+    return 0;
+}
+
+} // namespace zz::fuzz
