@@ -67,6 +67,60 @@ std::optional<QString> FormatIsoDate(std::string_view raw)
     return std::nullopt;
 }
 
+} // namespace
+
+std::optional<QString> FormatPlainDecimal(std::string_view text)
+{
+    bool negative = false;
+    if (!text.empty() && text.front() == '-') {
+        negative = true;
+        text.remove_prefix(1);
+    }
+    const std::size_t point = text.find('.');
+    std::string_view whole = text.substr(0, point);
+    std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    if (whole.empty() && fraction.empty())
+        return std::nullopt;
+    for (const std::string_view part : {whole, fraction}) {
+        for (const char c : part) {
+            if (c < '0' || c > '9')
+                return std::nullopt;
+        }
+    }
+    while (!whole.empty() && whole.front() == '0')
+        whole.remove_prefix(1);
+    while (!fraction.empty() && fraction.back() == '0')
+        fraction.remove_suffix(1);
+    std::size_t leadingFractionZeros = 0;
+    if (whole.empty()) {
+        while (leadingFractionZeros < fraction.size() && fraction[leadingFractionZeros] == '0')
+            ++leadingFractionZeros;
+        if (leadingFractionZeros == fraction.size())
+            return QStringLiteral("0");
+        if (leadingFractionZeros > 4)
+            return std::nullopt;
+    }
+    const std::size_t significant =
+        whole.empty() ? fraction.size() - leadingFractionZeros : whole.size() + fraction.size();
+    if (significant > 15 || whole.size() > 15)
+        return std::nullopt;
+    QString out;
+    out.reserve(qsizetype(whole.size() + fraction.size() + 3));
+    if (negative)
+        out += u'-';
+    if (whole.empty())
+        out += u'0';
+    else
+        out += QLatin1StringView(whole.data(), qsizetype(whole.size()));
+    if (!fraction.empty()) {
+        out += DecimalSeparator();
+        out += QLatin1StringView(fraction.data(), qsizetype(fraction.size()));
+    }
+    return out;
+}
+
+namespace {
+
 [[noreturn]] void Damaged(const QString& cause)
 {
     throw XlsxFailure(cause);
@@ -144,13 +198,20 @@ QString CellText(const SheetCell& cell, const CellContext& context)
     case CellKind::Number:
         break;
     }
-    if (Trimmed(cell.value).empty())
+    const std::string_view raw = Trimmed(cell.value);
+    if (raw.empty())
         return {};
-    const std::optional<double> value = ParseNumber(cell.value);
+    const bool dateStyle = context.dateStyles && cell.style >= 0 &&
+                           std::size_t(cell.style) < context.dateStyles->size() &&
+                           (*context.dateStyles)[std::size_t(cell.style)];
+    if (!dateStyle) {
+        if (auto text = FormatPlainDecimal(raw))
+            return *text;
+    }
+    const std::optional<double> value = ParseNumber(raw);
     if (!value)
         Damaged(u"enthält keine gültige Zahl"_s);
-    if (context.dateStyles && cell.style >= 0 && std::size_t(cell.style) < context.dateStyles->size() &&
-        (*context.dateStyles)[std::size_t(cell.style)]) {
+    if (dateStyle) {
         if (auto text = FormatSerialDate(*value, context.date1904))
             return *text;
     }

@@ -27,6 +27,11 @@ QString CellText(const SheetCell& cell, const CellContext& context);
 // 1900 (1904) to 9999.
 std::optional<QString> FormatSerialDate(double serial, bool date1904);
 
+// The general number format of a plain decimal text without going through a binary number, or
+// std::nullopt when the text needs the full conversion (more than 15 significant digits, an
+// exponent, a magnitude that needs one).
+std::optional<QString> FormatPlainDecimal(std::string_view text);
+
 // "A1" for column 0, row 0.
 QString CellReference(int column, int row);
 

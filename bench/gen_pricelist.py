@@ -1,0 +1,123 @@
+#!/usr/bin/python3
+"""Generates a price list workbook for the benchmarks: gen_pricelist.py ROWS OUT.
+
+Row 1 holds the 27 catalogue headings, rows 2.. one article each: German designations of 20 to
+90 characters (umlauts, commas, semicolons), about 200 product groups, 50 discount groups, 10 main
+groups, list and customer prices and 13-digit EANs as numbers, long texts of 100 to 400
+characters (some with line breaks) in 40 % of the rows and graduated prices in 20 %. Strings go
+to the shared-string table. The same arguments always give the same workbook.
+"""
+import os
+import random
+import sys
+
+try:
+    import xlsxwriter
+except ImportError:
+    # Debian's python3-xlsxwriter lives with the system interpreter.
+    if os.path.exists("/usr/bin/python3") and os.path.realpath(sys.executable) != os.path.realpath("/usr/bin/python3"):
+        os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
+    raise
+
+HEADINGS = [
+    "Artikel-Nr.", "Bezeichnung1", "Bezeichnung2", "Warengruppe", "Warengruppenbezeichnung",
+    "Listenpreis", "Kundenpreis", "Mengeneinheit", "Verpackungseinheit", "Langtext", "EAN",
+    "Matchcode", "Rabattgruppe", "Rabatt", "Rabattgruppenbezeichnung",
+    "Staffelmenge1", "Staffelpreis1", "Staffelmenge2", "Staffelpreis2", "Staffelmenge3",
+    "Staffelpreis3", "Staffelmenge4", "Staffelpreis4", "Staffelmenge5", "Staffelpreis5",
+    "HauptWarengruppe", "HauptWarengruppeBezeichnung",
+]
+
+NOUNS = ["Kugelhahn", "Rohrbogen", "Flanschdichtung", "Heizkörperventil", "Überwurfmutter",
+         "Muffe", "Klemmverschraubung", "Druckminderer", "Rückflussverhinderer", "Thermostatkopf",
+         "Pressfitting", "Schrägsitzventil", "Absperrklappe", "Wärmetauscher", "Ausdehnungsgefäß",
+         "Spülkasten", "Waschtischarmatur", "Brausegarnitur", "Siphon", "Rohrschelle"]
+ADJECTIVES = ["verzinkt", "messingfarben", "rostfrei", "grün lackiert", "weiß", "schwarz matt",
+              "hochdruckfest", "frostsicher", "geräuscharm", "für Trinkwasser", "größenverstellbar",
+              "säurebeständig", "mit Gütesiegel", "DVGW-geprüft", "bleifrei"]
+DETAILS = ["DN 15", "DN 20", "DN 25", "DN 32", "1/2\"", "3/4\"", "1\"", "PN 16", "PN 10",
+           "22 mm", "28 mm", "35 mm", "Ø 110", "Länge 500 mm", "Höhe 300 mm"]
+WORDS = ["Gehäuse", "aus", "Messing", "mit", "Dichtung", "für", "Heizungs-", "und",
+         "Sanitärinstallationen", "geeignet", "bis", "Betriebsdruck", "Temperaturbereich",
+         "ölbeständig", "Oberfläche", "geschliffen", "Einbaulage", "beliebig", "Prüfung",
+         "nach", "Norm", "Anschluss", "beidseitig", "Innengewinde", "Außengewinde", "Größe",
+         "Wärmedämmung", "zulässig", "Überdruck", "Zubehör", "enthalten"]
+UNITS = ["Stk", "m", "kg", "Pak", "l", "Satz"]
+PACKS = [1, 1, 1, 5, 10, 25, 50, 100]
+
+
+def designation(rng):
+    parts = [rng.choice(NOUNS), rng.choice(ADJECTIVES), rng.choice(DETAILS)]
+    while len(", ".join(parts)) < 20:
+        parts.append(rng.choice(ADJECTIVES))
+    text = parts[0] + " " + ", ".join(parts[1:])
+    while len(text) < rng.randint(20, 90):
+        text += rng.choice(["; ", ", ", " "]) + rng.choice(ADJECTIVES + DETAILS)
+    return text[:90]
+
+
+def long_text(rng):
+    length = rng.randint(100, 400)
+    words = []
+    while len(" ".join(words)) < length:
+        word = rng.choice(WORDS)
+        if rng.random() < 0.08:
+            word += rng.choice([",", ";", "."])
+        words.append(word)
+    text = " ".join(words)[:length]
+    if rng.random() < 0.3:
+        cut = rng.randint(30, len(text) - 10)
+        text = text[:cut] + "\n" + text[cut:].lstrip()
+    return text
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit("usage: gen_pricelist.py ROWS OUT")
+    rows = int(sys.argv[1])
+    out = sys.argv[2]
+    rng = random.Random(4711)
+
+    main_groups = [(f"H{i:02d}", f"Hauptgruppe {name}") for i, name in enumerate(
+        ["Heizung", "Sanitär", "Lüftung", "Klima", "Elektro", "Rohre", "Armaturen", "Werkzeug",
+         "Dämmung", "Befestigung"], start=1)]
+    groups = [(f"WG{i:03d}", f"{rng.choice(NOUNS)}-Gruppe {i}, {rng.choice(ADJECTIVES)}",
+               main_groups[i % len(main_groups)]) for i in range(1, 201)]
+    discounts = [(f"R{i:02d}", rng.choice([5, 10, 12.5, 15, 20, 25, 30, 33.3, 40]),
+                  f"Rabattgruppe {i}: {rng.choice(NOUNS)}") for i in range(1, 51)]
+
+    workbook = xlsxwriter.Workbook(out, {"strings_to_numbers": False, "strings_to_urls": False})
+    sheet = workbook.add_worksheet("Preisliste")
+    for col, heading in enumerate(HEADINGS):
+        sheet.write_string(0, col, heading)
+    for r in range(1, rows + 1):
+        group = groups[rng.randrange(len(groups))]
+        discount = discounts[rng.randrange(len(discounts))]
+        list_price = round(rng.uniform(0.5, 2500.0), 2)
+        row = [
+            f"ZV-{r:07d}", designation(rng), designation(rng) if rng.random() < 0.5 else None,
+            group[0], group[1], list_price, round(list_price * rng.uniform(0.5, 0.9), 2),
+            rng.choice(UNITS), rng.choice(PACKS), long_text(rng) if rng.random() < 0.4 else None,
+            4000000000000 + rng.randrange(10 ** 12), f"MC{r % 100000:05d}",
+            discount[0], discount[1], discount[2],
+        ]
+        if rng.random() < 0.2:
+            price = row[6]
+            for k in range(1, 6):
+                price = round(price * 0.95, 2)
+                row += [k * 10, price]
+        else:
+            row += [None] * 10
+        row += [group[2][0], group[2][1]]
+        for col, value in enumerate(row):
+            if value is None:
+                continue
+            if isinstance(value, str):
+                sheet.write_string(r, col, value)
+            else:
+                sheet.write_number(r, col, value)
+    workbook.close()
+
+
+if __name__ == "__main__":
+    main()
