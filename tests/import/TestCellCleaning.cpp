@@ -153,6 +153,7 @@ void TestCellCleaning::parseMoney_data()
         << de << u"12,50 €"_s << 0.0 << QStringList{info(u"12,50 €"_s), error(u"12,50 €"_s)};
     QTest::newRow("de too large fails")
         << de << u"1e400"_s << 0.0 << QStringList{info(u"1e400"_s), error(u"1e400"_s)};
+    QTest::newRow("de too small for a double reads as 0") << de << u"1e-400"_s << 0.0 << QStringList{};
     QTest::newRow("C 12.50") << c << u"12.50"_s << 12.5 << QStringList{};
     // Where the point is the separator the fallback cannot help.
     QTest::newRow("C 12,50 fails") << c << u"12,50"_s << 0.0
