@@ -49,6 +49,13 @@ public:
         return *this;
     }
 
+    // Entries stored without compression, so that a test can change their bytes in the file.
+    WorkbookBuilder& store()
+    {
+        m_store = true;
+        return *this;
+    }
+
     // Writes the package; throws std::runtime_error when libzip fails.
     void write(const QString& path) const
     {
@@ -59,11 +66,15 @@ public:
             throw std::runtime_error("zip_open failed");
         for (const auto& [name, bytes] : m_parts) {
             zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
-            if (source == nullptr || zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
+            const zip_int64_t index =
+                source == nullptr ? -1 : zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+            if (index < 0) {
                 zip_source_free(source);
                 zip_discard(archive);
                 throw std::runtime_error("zip_file_add failed");
             }
+            if (m_store)
+                zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0);
         }
         if (zip_close(archive) != 0) {
             zip_discard(archive);
@@ -73,6 +84,7 @@ public:
 
 private:
     std::map<std::string, std::string> m_parts;
+    bool m_store = false;
 };
 
 inline QString FixturePath(const QString& relative)

@@ -1,0 +1,366 @@
+// The streaming reader on small generated workbooks: cell texts, any order of reading, the
+// wanted-columns filter, and damaged or hostile input.
+
+#include "import/xlsx/XlsxCellSource.h"
+#include "TestConfig.h"
+#include "testsupport/TestHelpers.h"
+#include "XlsxTestSupport.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+#include <random>
+
+using namespace Qt::StringLiterals;
+using zz::test::WorkbookBuilder;
+
+namespace {
+
+std::string Rows(int count, int columns)
+{
+    std::string xml;
+    for (int r = 1; r <= count; ++r) {
+        xml += "<row r=\"" + std::to_string(r) + "\">";
+        for (int c = 0; c < columns; ++c)
+            xml += "<c r=\"" + std::string(1, char('A' + c)) + std::to_string(r) +
+                   "\" t=\"inlineStr\"><is><t>" + std::string(1, char('A' + c)) + std::to_string(r) +
+                   "</t></is></c>";
+        xml += "</row>";
+    }
+    return xml;
+}
+
+QString Expected(int column, int row)
+{
+    return QString(QChar(u'A' + column)) + QString::number(row + 1);
+}
+
+} // namespace
+
+class TestXlsxReader : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void cellTexts_data();
+    void cellTexts();
+    void anyReadingOrder();
+    void wantedColumns();
+    void megabyteCell();
+    void damagedParts_data();
+    void damagedParts();
+    void damagedArchive_data();
+    void damagedArchive();
+    void damageStaysReported();
+
+private:
+    QString path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+    QTemporaryDir m_dir;
+};
+
+void TestXlsxReader::cellTexts_data()
+{
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("expected");
+    const auto add = [](const char* name, const char* rows, int column, int row, const QString& expected) {
+        QTest::newRow(name) << QString::fromUtf8(rows) << column << row << expected;
+    };
+    add("shared string", R"(<row r="1"><c r="B1" t="s"><v>1</v></c></row>)", 1, 0, u"eins"_s);
+    add("price with decimal comma", R"(<row r="1"><c r="A1"><v>12.5</v></c></row>)", 0, 0, u"12,5"_s);
+    add("negative, trailing zeros", R"(<row r="1"><c r="A1"><v>-0.50</v></c></row>)", 0, 0, u"-0,5"_s);
+    add("17 digits rounded to 15", R"(<row r="1"><c r="A1"><v>0.30000000000000004</v></c></row>)", 0, 0,
+        u"0,3"_s);
+    add("small exponent", R"(<row r="1"><c r="A1"><v>1.1E-10</v></c></row>)", 0, 0, u"1,1E-10"_s);
+    add("large magnitude", R"(<row r="1"><c r="A1"><v>123456789012345678</v></c></row>)", 0, 0,
+        u"1,23456789012346E17"_s);
+    add("boolean false", R"(<row r="1"><c r="A1" t="b"><v>0</v></c></row>)", 0, 0, u"False"_s);
+    add("error value", R"(<row r="1"><c r="A1" t="e"><v>#N/A</v></c></row>)", 0, 0, QString());
+    add("formula without cached value", R"(<row r="1"><c r="A1"><f>1+1</f></c></row>)", 0, 0, QString());
+    add("escaped underscore escape", R"(<row r="1"><c r="A1" t="str"><v>_x005F_x0041_</v></c></row>)", 0, 0,
+        u"_x0041_"_s);
+    add("entities and character references",
+        R"(<row r="1"><c r="A1" t="str"><v>&lt;a&amp;b&gt; &#228;&#x20AC;</v></c></row>)", 0, 0,
+        u"<a&b> ä€"_s);
+    add("inline runs joined, phonetic run left out",
+        R"(<row r="1"><c r="A1" t="inlineStr"><is><r><t>Kugel</t></r><r><rPr><b/></rPr><t xml:space="preserve">hahn </t></r><rPh sb="0" eb="1"><t>X</t></rPh></is></c></row>)",
+        0, 0, u"Kugelhahn "_s);
+    add("cell without r follows the one before", R"(<row r="1"><c r="B1"><v>1</v></c><c><v>2</v></c></row>)",
+        2, 0, u"2"_s);
+    add("row without r follows the one before",
+        R"(<row r="3"><c r="A3"><v>1</v></c></row><row><c><v>2</v></c></row>)", 0, 3, u"2"_s);
+    add("row without r takes its number from its cells",
+        R"(<row><c r="A1"><v>1</v></c></row><row><c r="A7"><v>7</v></c></row>)", 0, 6, u"7"_s);
+    add("gap between rows is empty",
+        R"(<row r="1"><c r="A1"><v>1</v></c></row><row r="5"><c r="A5"><v>5</v></c></row>)", 0, 2, QString());
+    add("cells of a row out of order", R"(<row r="1"><c r="C1"><v>3</v></c><c r="A1"><v>1</v></c></row>)", 0,
+        0, u"1"_s);
+    add("last column XFD", R"(<row r="1"><c r="XFD1"><v>9</v></c></row>)", 16383, 0, u"9"_s);
+    add("last row", R"(<row r="1048576"><c r="A1048576"><v>9</v></c></row>)", 0, 1048575, u"9"_s);
+    add("prefixed elements",
+        R"(<x:row r="1"><x:c r="A1" t="inlineStr"><x:is><x:t>ok</x:t></x:is></x:c></x:row>)", 0, 0, u"ok"_s);
+}
+
+void TestXlsxReader::cellTexts()
+{
+    QFETCH(QString, rows);
+    QFETCH(int, column);
+    QFETCH(int, row);
+    QFETCH(QString, expected);
+    const zz::test::DecimalSeparatorGuard guard(u',');
+    WorkbookBuilder builder;
+    std::string data = rows.toStdString();
+    if (data.find("<x:") != std::string::npos) {
+        builder.part(
+            "xl/worksheets/sheet1.xml",
+            R"(<x:worksheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><x:sheetData>)" +
+                data + "</x:sheetData></x:worksheet>");
+    } else {
+        builder.sheetData(data);
+    }
+    builder.write(path("cells.xlsx"));
+    zz::XlsxCellSource source;
+    source.open(path("cells.xlsx"));
+    QCOMPARE(source.readCell(column, row), expected);
+    // Read again after the stream has moved on: the same text.
+    source.readCell(0, row + 10);
+    QCOMPARE(source.readCell(column, row), expected);
+}
+
+// Rows and columns in any order give the same texts as reading straight down.
+void TestXlsxReader::anyReadingOrder()
+{
+    WorkbookBuilder().sheetData(Rows(300, 4)).write(path("order.xlsx"));
+    zz::XlsxCellSource source;
+    source.open(path("order.xlsx"));
+    std::vector<std::pair<int, int>> cells;
+    for (int row = 0; row < 302; ++row) {
+        for (int column = 0; column < 5; ++column)
+            cells.emplace_back(column, row);
+    }
+    std::mt19937 random(7);
+    std::shuffle(cells.begin(), cells.end(), random);
+    std::reverse(cells.begin(), cells.begin() + 100);
+    for (const auto& [column, row] : cells) {
+        const QString expected = column < 4 && row < 300 ? Expected(column, row) : QString();
+        QCOMPARE(source.readCell(column, row), expected);
+    }
+}
+
+// Only the announced columns are kept, yet reading another one still gives its text.
+void TestXlsxReader::wantedColumns()
+{
+    WorkbookBuilder().sheetData(Rows(50, 4)).write(path("wanted.xlsx"));
+    zz::XlsxCellSource source;
+    source.open(path("wanted.xlsx"));
+    QCOMPARE(source.readCell(1, 0), u"B1"_s);
+    source.setWantedColumns({0, 2});
+    for (int row = 1; row < 20; ++row) {
+        QCOMPARE(source.readCell(0, row), Expected(0, row));
+        QCOMPARE(source.readCell(2, row), Expected(2, row));
+    }
+    QCOMPARE(source.readCell(3, 19), u"D20"_s); // the current row, read again with the new column
+    QCOMPARE(source.readCell(1, 30), u"B31"_s);
+    QCOMPARE(source.readCell(3, 31), u"D32"_s);
+    QCOMPARE(source.readCell(1, 0), u"B1"_s);
+}
+
+void TestXlsxReader::megabyteCell()
+{
+    std::string text;
+    for (int i = 0; i < 500000; ++i)
+        text += "ä";
+    WorkbookBuilder()
+        .sheetData(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>)" + text +
+                   R"(</t></is></c><c r="B1"><v>2</v></c></row>)")
+        .write(path("big.xlsx"));
+    zz::XlsxCellSource source;
+    source.open(path("big.xlsx"));
+    const QString cell = source.readCell(0, 0);
+    QCOMPARE(cell.size(), 500000);
+    QCOMPARE(cell.count(u'ä'), 500000);
+    QCOMPARE(source.readCell(1, 0), u"2"_s);
+}
+
+void TestXlsxReader::damagedParts_data()
+{
+    QTest::addColumn<QString>("part"); // the part replaced (or removed when `content` is null)
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("atOpen"); // refused by open(), else by reading row 10
+    QTest::addColumn<QString>("cause");
+    const QString sheet = u"xl/worksheets/sheet1.xml"_s;
+    const QByteArray head =
+        R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)";
+    const QByteArray tail = "</sheetData></worksheet>";
+    const QByteArray row1 = R"(<row r="1"><c r="A1"><v>1</v></c></row>)";
+    const QByteArray doctype =
+        R"(<?xml version="1.0"?><!DOCTYPE lol [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;">]>)";
+
+    QTest::newRow("missing worksheet") << sheet << QByteArray() << true << u"fehlt im Archiv"_s;
+    QTest::newRow("missing shared strings")
+        << u"xl/sharedStrings.xml"_s << QByteArray() << true << u"gemeinsamen Texten"_s;
+    QTest::newRow("missing workbook relationships")
+        << u"xl/_rels/workbook.xml.rels"_s << QByteArray() << true << u"workbook.xml.rels fehlt"_s;
+    QTest::newRow("shared-string index out of range")
+        << sheet << head + R"(<row r="1"/><row r="10"><c r="A10" t="s"><v>7</v></c></row>)" + tail << false
+        << u"A10 nennt den gemeinsamen Text 7, es gibt nur 2"_s;
+    QTest::newRow("malformed worksheet")
+        << sheet << head + row1 + "<row r=\"2\"><c></row>" + tail << false << u"kein gültiges XML"_s;
+    QTest::newRow("truncated worksheet")
+        << sheet << head + row1 + "<row r=\"2\"><c r=\"A2\"><v>2" << false << u"kein gültiges XML"_s;
+    QTest::newRow("malformed workbook") << u"xl/workbook.xml"_s << QByteArray("<workbook><sheets>") << true
+                                        << u"workbook.xml ist kein gültiges XML"_s;
+    QTest::newRow("entity expansion in the worksheet")
+        << sheet << doctype + head + R"(<row r="1"><c r="A1" t="str"><v>&b;</v></c></row>)" + tail << true
+        << u"DOCTYPE"_s;
+    QTest::newRow("entity expansion in the shared strings")
+        << u"xl/sharedStrings.xml"_s << doctype + "<sst><si><t>&b;</t></si></sst>" << true << u"DOCTYPE"_s;
+    QTest::newRow("DOCTYPE in the workbook")
+        << u"xl/workbook.xml"_s
+        << QByteArray(R"(<?xml version="1.0"?><!DOCTYPE workbook SYSTEM "x.dtd"><workbook/>)") << true
+        << u"DOCTYPE"_s;
+    QTest::newRow("deep nesting") << sheet
+                                  << head + R"(<row r="1"><c r="A1" t="inlineStr"><is>)" +
+                                         QByteArray("<r>").repeated(100000)
+                                  << true << u"verschachtelt"_s;
+    QTest::newRow("row beyond 1048576") << sheet << head + R"(<row r="1048577"><c><v>1</v></c></row>)" + tail
+                                        << true << u"mehr als 1048576 Zeilen"_s;
+    QTest::newRow("column beyond XFD")
+        << sheet << head + R"(<row r="1"><c r="XFE1"><v>1</v></c></row>)" + tail << true << u"XFD"_s;
+    QTest::newRow("huge column letters")
+        << sheet << head + R"(<row r="1"><c r="ZZZZZZZZZZZZZZ1"><v>1</v></c></row>)" + tail << true
+        << u"XFD"_s;
+    QTest::newRow("row reference goes backwards")
+        << sheet
+        << head + R"(<row r="5"><c r="A5"><v>1</v></c></row><row r="3"><c r="A3"><v>1</v></c></row>)" + tail
+        << false << u"Zeile 3 nach Zeile 5"_s;
+    QTest::newRow("invalid UTF-8 in the shared strings")
+        << u"xl/sharedStrings.xml"_s << QByteArray("<sst><si><t>a\xC3\x28</t></si></sst>") << true
+        << u"sharedStrings.xml ist kein gültiges XML"_s;
+    QTest::newRow("number that is none")
+        << sheet << head + R"(<row r="1"/><row r="10"><c r="A10"><v>1,5x</v></c></row>)" + tail << false
+        << u"A10 enthält keine gültige Zahl"_s;
+    QTest::newRow("cell reference of digits only")
+        << sheet << head + R"(<row r="1"><c r="15"><v>1</v></c></row>)" + tail << true
+        << u"ungültigen Zellbezug"_s;
+    QTest::newRow("no worksheet in the workbook")
+        << u"xl/workbook.xml"_s << QByteArray(R"(<workbook><sheets/></workbook>)") << true
+        << u"kein Tabellenblatt"_s;
+}
+
+void TestXlsxReader::damagedParts()
+{
+    QFETCH(QString, part);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, atOpen);
+    QFETCH(QString, cause);
+    WorkbookBuilder builder;
+    if (content.isNull())
+        builder.remove(part.toStdString());
+    else
+        builder.part(part.toStdString(), content.toStdString());
+    const QString file = path("damaged.xlsx");
+    builder.write(file);
+
+    zz::XlsxCellSource source;
+    QString message;
+    bool failedAtOpen = true;
+    try {
+        source.open(file);
+        failedAtOpen = false;
+        for (int row = 0; row < 10; ++row)
+            source.readCell(0, row);
+    } catch (const zz::Error& e) {
+        message = e.message();
+        if (!failedAtOpen)
+            QVERIFY2(dynamic_cast<const zz::WorkbookDamaged*>(&e) != nullptr,
+                     "damage while reading is WorkbookDamaged");
+    }
+    QVERIFY2(!message.isEmpty(), "no error");
+    QCOMPARE(failedAtOpen, atOpen);
+    QVERIFY2(message.contains(file), qPrintable(message));
+    QVERIFY2(message.contains(cause), qPrintable(message));
+}
+
+void TestXlsxReader::damagedArchive_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("empty file") << u"empty"_s << u"leer"_s;
+    QTest::newRow("not a zip") << u"text"_s << u"kein ZIP-Archiv"_s;
+    QTest::newRow("truncated") << u"truncated"_s << u"beschädigt"_s;
+    QTest::newRow("wrong CRC") << u"crc"_s << u"beschädigt"_s;
+    QTest::newRow("zip bomb") << u"bomb"_s << u"verdächtig stark gepackt"_s;
+    QTest::newRow("part beyond the size bound") << u"large"_s << u"zu groß"_s;
+    QTest::newRow("a folder") << u"folder"_s << u"kann nicht"_s;
+}
+
+void TestXlsxReader::damagedArchive()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, cause);
+    const QString file = path("archive.xlsx");
+    QFile::remove(file);
+    zz::XlsxLimits limits;
+    WorkbookBuilder builder;
+    builder.sheetData(Rows(20, 3));
+    if (kind == u"empty"_s || kind == u"text"_s) {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(kind == u"text"_s ? "Attachment not found!" : "");
+    } else if (kind == u"truncated"_s) {
+        builder.write(file);
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::ReadWrite));
+        QVERIFY(out.resize(out.size() / 2));
+    } else if (kind == u"crc"_s) {
+        builder.store().write(file);
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::ReadWrite));
+        QByteArray bytes = out.readAll();
+        const qsizetype at = bytes.indexOf("<t>B7</t>");
+        QVERIFY(at > 0);
+        bytes[at + 4] = '8';
+        out.seek(0);
+        out.write(bytes);
+    } else if (kind == u"bomb"_s) {
+        builder.sheetData(Rows(1, 1) + std::string(3 << 20, ' ')).write(file);
+    } else if (kind == u"large"_s) {
+        limits.maxPartBytes = 1000;
+        builder.write(file);
+    } else if (kind == u"folder"_s) {
+        QVERIFY(QDir().mkpath(file));
+    }
+
+    zz::XlsxCellSource source(limits);
+    QString message;
+    try {
+        source.open(file);
+        for (int row = 0; row < 30; ++row)
+            source.readCell(1, row);
+    } catch (const zz::Error& e) {
+        message = e.message();
+    }
+    QDir(file).removeRecursively();
+    QVERIFY2(message.contains(file), qPrintable(message));
+    QVERIFY2(message.contains(cause), qPrintable(message));
+}
+
+// Once the worksheet turned out damaged, every later read says so, also of rows read before.
+void TestXlsxReader::damageStaysReported()
+{
+    WorkbookBuilder()
+        .sheetData(Rows(5, 2) + "<row r=\"6\"><c r=\"A6\"><v>&bogus;</v></c></row>")
+        .write(path("late.xlsx"));
+    zz::XlsxCellSource source;
+    source.open(path("late.xlsx"));
+    QCOMPARE(source.readCell(0, 4), u"A5"_s);
+    QVERIFY_THROWS_EXCEPTION(zz::WorkbookDamaged, source.readCell(0, 5));
+    QVERIFY_THROWS_EXCEPTION(zz::WorkbookDamaged, source.readCell(0, 0));
+    source.close();
+    source.open(path("late.xlsx"));
+    QCOMPARE(source.readCell(1, 0), u"B1"_s);
+}
+
+QTEST_GUILESS_MAIN(TestXlsxReader)
+#include "TestXlsxReader.moc"
