@@ -8,6 +8,8 @@
 #include "zurezere/TextShaping.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <QCollator>
 #include <QDir>
 #include <QFile>
@@ -31,6 +33,16 @@ bool IsAscii(const QByteArray& bytes)
                        [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
 }
 
+// The cause of a failed write: the system's words for errno when Qt has none of its own
+// (a full disk or a file-size limit reach QSaveFile only as an unknown error).
+QString Cause(const QFileDevice& file, int systemError)
+{
+    const QString text = file.errorString();
+    if (systemError != 0 && (text.isEmpty() || text == "Unknown error"_L1))
+        return QString::fromLocal8Bit(std::strerror(systemError));
+    return text;
+}
+
 [[noreturn]] void WriteFailed(const QString& path, const QString& cause)
 {
     throw Error(
@@ -39,7 +51,7 @@ bool IsAscii(const QByteArray& bytes)
 
 QString Join(const QString& directory, const QString& name)
 {
-    return directory + u'/' + name;
+    return directory.endsWith(u'/') ? directory + name : directory + u'/' + name;
 }
 
 } // namespace
@@ -83,14 +95,15 @@ void FileSetSaver::SaveViewToFile(const LineList& view, const QString& path)
     // An earlier file of this name must not outlive a failed write of the new one.
     QFile::remove(path);
     QSaveFile file(path);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly))
-        WriteFailed(path, file.errorString());
+        WriteFailed(path, Cause(file, errno));
 
     QByteArray chunk;
     chunk.reserve(ChunkSize + 4096);
     auto flush = [&] {
         if (file.write(chunk) != chunk.size())
-            WriteFailed(path, file.errorString());
+            WriteFailed(path, Cause(file, errno));
         chunk.clear();
     };
     const qsizetype count = view.count();
@@ -112,7 +125,7 @@ void FileSetSaver::SaveViewToFile(const LineList& view, const QString& path)
     }
     flush();
     if (!file.commit())
-        WriteFailed(path, file.errorString());
+        WriteFailed(path, Cause(file, errno));
 }
 
 void FileSetSaver::AddFileToZip(const QString& path)

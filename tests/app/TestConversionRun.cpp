@@ -1,0 +1,245 @@
+#include "app/ConversionRun.h"
+#include "import/FieldCatalogue.h"
+#include "import/ImportTestSupport.h"
+#include "import/SpreadsheetReader.h"
+#include "settings/ZurezereSettings.h"
+#include "testsupport/TestHelpers.h"
+
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace zz {
+
+namespace {
+
+const QStringList Headings{u"Artikel-Nr."_s, u"Bezeichnung1"_s, u"Warengruppenbezeichnung"_s,
+                           u"Warengruppe"_s};
+
+QStringList Lines(const LineList& list)
+{
+    QStringList lines;
+    for (qsizetype i = 0; i < list.count(); ++i)
+        lines.append(list.line(i));
+    return lines;
+}
+
+} // namespace
+
+class TestConversionRun : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<ZurezereSettings> m_settings;
+    SilentReporter m_reporter;
+    std::unique_ptr<ConversionRun> m_run;
+    test::FakeWorkbook m_book;
+
+    void writeFile(const QString& name, const QByteArray& bytes)
+    {
+        QFile file(m_dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    // A workbook with the usual headings and `count` articles.
+    void setArticles(int count)
+    {
+        m_book = {};
+        m_book.rows.push_back(Headings);
+        for (int i = 1; i <= count; ++i)
+            m_book.rows.push_back({u"N-%1"_s.arg(i), u"Artikel %1"_s.arg(i), u"Gruppe"_s, u"G1"_s});
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        InitExcelSpaltenNamen();
+        m_settings = std::make_unique<ZurezereSettings>(
+            std::make_unique<QSettings>(m_dir.filePath(u"settings.ini"_s), QSettings::IniFormat),
+            u"Inhaber"_s);
+        m_settings->values().CheckBoxUmlaute = true;
+        m_reporter = SilentReporter();
+        m_run = std::make_unique<ConversionRun>(*m_settings, m_reporter);
+        m_run->setCellSourceFactory(test::FakeFactory(m_book));
+        setArticles(1);
+    }
+
+    void resetHints_data()
+    {
+        QTest::addColumn<bool>("umlaute");
+        QTest::addColumn<bool>("noWrap");
+        QTest::addColumn<bool>("internal");
+        QTest::addColumn<QStringList>("hints");
+        QTest::newRow("defaults") << true << false << true
+                                  << QStringList{u"Info DecimalSeparator: ,"_s,
+                                                 u"Hinweis: Interner EXCEL-Reader"_s};
+        QTest::newRow("every switch the other way")
+            << false << true << false
+            << QStringList{u"Info DecimalSeparator: ,"_s, u"Hinweis: ZUREZERE konformes öäüß ausgeschaltet"_s,
+                           u"Hinweis: ZUREZERE konformer Zeilenumbruch ausgeschaltet"_s,
+                           u"Hinweis: MS-EXCEL"_s};
+    }
+
+    void resetHints()
+    {
+        QFETCH(bool, umlaute);
+        QFETCH(bool, noWrap);
+        QFETCH(bool, internal);
+        QFETCH(QStringList, hints);
+        test::DecimalSeparatorGuard separator(u',');
+        m_settings->values().CheckBoxUmlaute = umlaute;
+        m_settings->values().CB_NOWRAP = noWrap;
+        m_settings->values().CB1InternenExcelReader = internal;
+        m_run->views().Data.append(u"alt"_s);
+        m_run->ResetConversion();
+        QCOMPARE(Lines(m_run->views().RichEdit_Error), hints);
+        QCOMPARE(m_run->views().Data.count(), 0);
+        QCOMPARE(UseInternalReader(), internal);
+        QVERIFY(!m_run->saveEnabled());
+    }
+
+    // ".XLS" in any case switches this run to the spreadsheet application; the next run starts
+    // with the settings' reader again.
+    void readerMode_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<bool>("internalSetting");
+        QTest::addColumn<bool>("readInternally");
+        QTest::newRow(".xls with internal reader") << u"liste.xls"_s << true << false;
+        QTest::newRow(".XLS in capitals") << u"LISTE.XLS"_s << true << false;
+        QTest::newRow(".xlsx keeps the mode") << u"liste.xlsx"_s << true << true;
+        QTest::newRow(".xlsm keeps the mode") << u"liste.xlsm"_s << true << true;
+        QTest::newRow("dot in the folder only") << u"ordner.xls/liste"_s << true << true;
+        QTest::newRow("spreadsheet application: extension not looked at") << u"liste.xls"_s << false << false;
+    }
+
+    void readerMode()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(bool, internalSetting);
+        QFETCH(bool, readInternally);
+        m_settings->values().CB1InternenExcelReader = internalSetting;
+        m_run->StartConversion(u"/daten/"_s + fileName);
+        QCOMPARE(m_book.createdInternal, std::vector<bool>{readInternally});
+        const bool switched = internalSetting && !readInternally;
+        QCOMPARE(Lines(m_run->views().RichEdit_Error)
+                     .contains(u"XLS nur mit EXCEL lesbar!, Schalte Auf EXCEL-Modus um"_s),
+                 switched);
+        m_run->StartConversion(u"/daten/liste.xlsx"_s);
+        QCOMPARE(m_book.createdInternal.back(), internalSetting);
+    }
+
+    void emptyTableEnablesSaving()
+    {
+        setArticles(0);
+        m_run->StartConversion(u"/daten/leer.xlsx"_s);
+        QVERIFY(m_run->saveEnabled());
+        const Views& views = m_run->views();
+        QCOMPARE(views.Data.count(), 1);
+        QCOMPARE(views.Preise.count(), 1);
+        QCOMPARE(views.Rabatte.count(), 1);
+        QCOMPARE(views.Waren.count(), 2);
+        QVERIFY(views.Waren.line(1).startsWith(u"S;"_s));
+        QVERIFY(QRegularExpression(u"^\\d+ms  $"_s).match(m_reporter.statusText(0)).hasMatch());
+        QCOMPARE(m_reporter.statusText(1), u"Tabelle: /daten/leer.xlsx"_s);
+        QVERIFY(m_reporter.messages().isEmpty());
+    }
+
+    void progressStaysInTimingText()
+    {
+        setArticles(250);
+        m_run->StartConversion(u"/daten/liste.xlsx"_s);
+        QVERIFY2(QRegularExpression(u"^\\d+ms  200 / $"_s).match(m_reporter.statusText(0)).hasMatch(),
+                 qPrintable(m_reporter.statusText(0)));
+        QCOMPARE(m_run->values().ArticleCount, 250);
+    }
+
+    void rejectedTable()
+    {
+        m_book.rows = {{u"Nummer"_s, u"Bezeichnung1"_s}, {u"1"_s, u"Schraube"_s}};
+        bool lastHandlerState = true;
+        m_run->setSaveEnabledHandler([&](bool enabled) { lastHandlerState = enabled; });
+        m_run->StartConversion(u"/daten/liste.xlsx"_s);
+        QVERIFY(!m_run->saveEnabled());
+        QVERIFY(!lastHandlerState);
+        QCOMPARE(m_reporter.messages().last(), u"Fehler beim Konvertieren"_s);
+        QCOMPARE(m_run->views().RichEdit_Error.line(m_run->views().RichEdit_Error.count() - 1),
+                 u"Info Ungültige Tabelle: /daten/liste.xlsx"_s);
+        QCOMPARE(m_run->views().Data.count(), 1);
+        QVERIFY(m_reporter.statusText(0).endsWith(u"ms  "_s));
+    }
+
+    void workbookThatCannotBeOpened()
+    {
+        m_run->StartConversion(u"/daten/liste.xlsx"_s);
+        QVERIFY(m_run->saveEnabled());
+        m_book.failOpen = true;
+        QVERIFY_THROWS_EXCEPTION(Error, m_run->StartConversion(u"/daten/kaputt.xlsx"_s));
+        QVERIFY(!m_run->saveEnabled());
+        QCOMPARE(m_reporter.statusText(0), QString()); // no timing text
+        QVERIFY(m_reporter.messages().isEmpty());
+        QCOMPARE(m_run->values().InFile, u"/daten/kaputt.xlsx"_s);
+    }
+
+    void staticValues_data()
+    {
+        QTest::addColumn<QByteArray>("staticSection");
+        QTest::addColumn<double>("faktor");
+        QTest::addColumn<QString>("waehrung");
+        QTest::newRow("no FaktorLP100") << QByteArray("Waehrung= CHF \n") << 1.0 << u"CHF"_s;
+        QTest::newRow("250 divides by 2.5") << QByteArray("FaktorLP100=250\n") << 2.5 << u"EUR"_s;
+        QTest::newRow("not a whole number") << QByteArray("FaktorLP100=2,5\n") << 1.0 << u"EUR"_s;
+        QTest::newRow("beyond 32 bits") << QByteArray("FaktorLP100=99999999999\n") << 1.0 << u"EUR"_s;
+    }
+
+    void staticValues()
+    {
+        QFETCH(QByteArray, staticSection);
+        QFETCH(double, faktor);
+        QFETCH(QString, waehrung);
+        test::LogCapture log;
+        m_run->values().FaktorLP100 = 7.0;
+        writeFile(u"map.txt"_s, "[Static]\n" + staticSection);
+        const QString path = m_dir.filePath(u"map.txt"_s);
+        m_run->ReadStaticValues(path);
+        QCOMPARE(m_run->values().FaktorLP100, faktor);
+        QCOMPARE(m_run->values().Waehrung, waehrung);
+        QVERIFY(log.texts().contains(u"Lese Mappingfile"_s + path));
+    }
+
+    void mappingFileNamesAndLogging()
+    {
+        test::LogCapture log;
+        m_run->ReadStaticValues(QString());
+        QVERIFY(log.texts().isEmpty());
+        const QString missing = m_dir.filePath(u"fehlt.txt"_s);
+        m_run->ReadStaticValues(missing);
+        QCOMPARE(log.texts(), QStringList{u"Mappingfile File not found: "_s + missing});
+    }
+
+    // The header lines carry the settings' main product group, the articles the mapping file's.
+    void mappingMainGroupActsOnArticlesOnly()
+    {
+        writeFile(u"map.txt"_s, "[Static]\nHauptwarengruppe=MAP\nWarengruppenBezeichnung=Aus Datei\n");
+        m_settings->values().Edit_Hauptwarengruppe = u"SET"_s;
+        m_run->values().MapFile = m_dir.filePath(u"map.txt"_s);
+        m_run->StartConversion(u"/daten/liste.xlsx"_s);
+        const QStringList waren = Lines(m_run->views().Waren);
+        QVERIFY2(waren.value(1).startsWith(u"S;;SET;"_s), qPrintable(waren.join(u'\n')));
+        QVERIFY(Lines(m_run->views().Data).filter(u"A;N;N-1;"_s).value(0).contains(u";MAP;"_s));
+
+        // A later run without a mapping file keeps the description it set.
+        m_run->values().MapFile.clear();
+        m_run->StartConversion(u"/daten/liste.xlsx"_s);
+        QCOMPARE(m_run->values().WarengruppenBezeichnung, u"Aus Datei"_s);
+    }
+};
+
+} // namespace zz
+
+QTEST_GUILESS_MAIN(zz::TestConversionRun)
+#include "TestConversionRun.moc"

@@ -1,0 +1,267 @@
+#include "app/FileSetSaver.h"
+#include "import/ImportTestSupport.h"
+#include "settings/ZurezereSettings.h"
+#include "support/Error.h"
+
+#include <csignal>
+#include <memory>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <sys/resource.h>
+#include <zip.h>
+
+using namespace Qt::StringLiterals;
+
+namespace zz {
+
+namespace {
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList EntryNames(const QString& path)
+{
+    QStringList names;
+    int error = 0;
+    std::unique_ptr<zip_t, decltype(&zip_discard)> archive(
+        zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error), &zip_discard);
+    if (!archive)
+        return {u"<no archive>"_s};
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive.get(), 0); ++i)
+        names.append(QString::fromUtf8(zip_get_name(archive.get(), static_cast<zip_uint64_t>(i), 0)));
+    return names;
+}
+
+const QString Header = u"V 010124Kopf"_s;
+
+} // namespace
+
+class TestFileSetSaver : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ZurezereSettings> m_settings;
+    SilentReporter m_reporter;
+    RunValues m_values;
+    std::unique_ptr<Views> m_views;
+    std::unique_ptr<FileSetSaver> m_saver;
+
+    QString out(const QString& name = {}) const { return m_dir->filePath(u"out/"_s + name); }
+
+    // The views as a run leaves them: the header in each, the main group in Waren.
+    void fillViews(int rabatte, int preise)
+    {
+        m_views->Data.append(Header);
+        m_views->Data.append(u"A;N;1;"_s);
+        m_views->Waren.append(Header);
+        m_views->Waren.append(u"S;;ZUV;ZUV Hauptwarengruppe;;;"_s);
+        m_views->Rabatte.append(Header);
+        for (int i = 0; i < rabatte; ++i)
+            m_views->Rabatte.append(u"R;;R%1;"_s.arg(i));
+        m_views->Preise.append(Header);
+        for (int i = 0; i < preise; ++i)
+            m_views->Preise.append(u"P;A;%1;"_s.arg(i));
+        m_views->RichEdit_Error.append(u"Info DecimalSeparator: ,"_s);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_settings = std::make_unique<ZurezereSettings>(
+            std::make_unique<QSettings>(m_dir->filePath(u"settings.ini"_s), QSettings::IniFormat),
+            u"Inhaber"_s);
+        m_settings->values().CheckBoxUmlaute = true;
+        m_reporter = SilentReporter();
+        m_values = RunValues();
+        m_values.InFile = u"/daten/Preisliste.xlsx"_s;
+        m_views = std::make_unique<Views>();
+        m_saver = std::make_unique<FileSetSaver>(m_values, *m_views, *m_settings, m_reporter);
+    }
+
+    // Which files a save writes, which it removes, what goes into the archive and the log.
+    void fileSet_data()
+    {
+        QTest::addColumn<int>("rabatte");
+        QTest::addColumn<int>("preise");
+        QTest::addColumn<QStringList>("archived");
+        QTest::newRow("no discount and price records")
+            << 0 << 0 << QStringList{u"ZUREZERE.001"_s, u"ZUREZERE.WRG"_s};
+        QTest::newRow("full set") << 2 << 3
+                                  << QStringList{u"ZUREZERE.RAB"_s, u"DATPREIS.001"_s, u"ZUREZERE.001"_s,
+                                                 u"ZUREZERE.WRG"_s};
+        QTest::newRow("prices only") << 0 << 1
+                                     << QStringList{u"DATPREIS.001"_s, u"ZUREZERE.001"_s, u"ZUREZERE.WRG"_s};
+    }
+
+    void fileSet()
+    {
+        QFETCH(int, rabatte);
+        QFETCH(int, preise);
+        QFETCH(QStringList, archived);
+        test::LogCapture log;
+        // An earlier set whose discount and price files must not survive.
+        QDir().mkpath(out());
+        for (const QString& name : {u"ZUREZERE.RAB"_s, u"DATPREIS.001"_s, u"ZUREZERE.001"_s})
+            QFile(out(name)).open(QIODevice::WriteOnly);
+        fillViews(rabatte, preise);
+
+        m_saver->SaveZurezereFiles(out());
+        QStringList expectedFiles = archived;
+        expectedFiles << u"PlexaZUREZERE4Konverter.LOG"_s << u"ZUREZERE_Preisliste.xlsx.zip"_s;
+        QStringList files = QDir(out()).entryList(QDir::Files);
+        files.sort();
+        expectedFiles.sort();
+        QCOMPARE(files, expectedFiles);
+        QCOMPARE(EntryNames(out(u"ZUREZERE_Preisliste.xlsx.zip"_s)), archived);
+        QCOMPARE(ReadAll(out(u"DATPREIS.001"_s)).count("\r\n"), preise > 0 ? preise + 1 : 0);
+
+        QStringList zipLines = log.texts().filter(u" to zip:"_s);
+        QStringList expectedLog;
+        for (const QString& name : archived)
+            expectedLog.append(u"Add to zip:"_s + out(name));
+        expectedLog.append(u"Files added to zip:"_s + QString::number(archived.size()));
+        QCOMPARE(zipLines, expectedLog);
+    }
+
+    void encoding_data()
+    {
+        QTest::addColumn<bool>("umlaute");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("code page 850")
+            << true << QByteArray("\x84\x94\x81\x8e\x99\x9a\xe1 1\x1bt\x13\xd5 \xe9\r\n");
+        QTest::newRow("Windows-1252") << false << QByteArray("\xe4\xf6\xfc\xc4\xd6\xdc\xdf 1\x80 \xe9\r\n");
+    }
+
+    void encoding()
+    {
+        QFETCH(bool, umlaute);
+        QFETCH(QByteArray, bytes);
+        m_settings->values().CheckBoxUmlaute = umlaute;
+        LineList view;
+        view.append(u"äöüÄÖÜß 1€ é"_s);
+        m_saver->SaveViewToFile(view, m_dir->filePath(u"f.txt"_s));
+        QCOMPARE(ReadAll(m_dir->filePath(u"f.txt"_s)), bytes);
+    }
+
+    // Progress every 500 lines in code page 850 only; the last number stays in panel 0.
+    void progress_data()
+    {
+        QTest::addColumn<bool>("umlaute");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QString>("panel");
+        QTest::newRow("850, short file") << true << 500 << u"0"_s;
+        QTest::newRow("850, 1001 lines") << true << 1001 << u"1000"_s;
+        QTest::newRow("1252: timing text kept") << false << 1001 << u"12ms  "_s;
+    }
+
+    void progress()
+    {
+        QFETCH(bool, umlaute);
+        QFETCH(int, lines);
+        QFETCH(QString, panel);
+        m_settings->values().CheckBoxUmlaute = umlaute;
+        m_reporter.setStatusText(0, u"12ms  "_s);
+        LineList view;
+        for (int i = 0; i < lines; ++i)
+            view.append(u"Zeile"_s);
+        m_saver->SaveViewToFile(view, m_dir->filePath(u"f.txt"_s));
+        QCOMPARE(m_reporter.statusText(0), panel);
+        QCOMPARE(ReadAll(m_dir->filePath(u"f.txt"_s)).size(), lines * 7);
+    }
+
+    void productGroupsDescending()
+    {
+        LineList waren;
+        for (const QString& line :
+             {Header, u"S;;ZUV;;A1;Armaturen;"_s, u"S;;ZUV;;b1;Bad;"_s, u"S;;ZUV;;B0;Bad;"_s})
+            waren.append(line);
+        FileSetSaver::ResortWaren(waren);
+        const QStringList expected{Header, u"S;;ZUV;;b1;Bad;"_s, u"S;;ZUV;;B0;Bad;"_s,
+                                   u"S;;ZUV;;A1;Armaturen;"_s};
+        QCOMPARE(waren.takeAll(), expected);
+        for (const QString& line : expected)
+            waren.append(line);
+        FileSetSaver::ResortWaren(waren); // sorting again changes nothing
+        QCOMPARE(waren.takeAll(), expected);
+    }
+
+    // One archive per workbook name; saving the same workbook again updates its archive.
+    void archivePerWorkbook()
+    {
+        fillViews(1, 1);
+        m_saver->SaveZurezereFiles(out());
+        m_saver->SaveZurezereFiles(out());
+        QCOMPARE(EntryNames(out(u"ZUREZERE_Preisliste.xlsx.zip"_s)).size(), 4);
+        m_values.InFile = u"/daten/Andere.xlsm"_s;
+        m_saver->SaveZurezereFiles(out());
+        QCOMPARE(EntryNames(out(u"ZUREZERE_Andere.xlsm.zip"_s)).size(), 4);
+        QVERIFY(QFile::exists(out(u"ZUREZERE_Preisliste.xlsx.zip"_s)));
+    }
+
+    void folderThatCannotBeCreated()
+    {
+        fillViews(1, 1);
+        QFile(m_dir->filePath(u"datei"_s)).open(QIODevice::WriteOnly);
+        try {
+            m_saver->SaveZurezereFiles(m_dir->filePath(u"datei/out"_s));
+            QFAIL("no error");
+        } catch (const Error& error) {
+            QVERIFY2(error.message().contains(m_dir->filePath(u"datei/out/ZUREZERE.001"_s)),
+                     qPrintable(error.message()));
+        }
+    }
+
+    // A full disk: the save stops at the file that does not fit; nothing stands half written
+    // under a final name, the files before it stay, the archive is not written.
+    void fullDisk()
+    {
+        fillViews(1, 0);
+        for (int i = 0; i < 20000; ++i)
+            m_views->Preise.append(u"P;A;%1;1;100000;1;90000;;;;;;;;;;;;;;;;;;;;;;;;"_s.arg(i));
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit small = old;
+        small.rlim_cur = 64 * 1024;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        QString message;
+        try {
+            m_saver->SaveZurezereFiles(out());
+        } catch (const Error& error) {
+            message = error.message();
+        }
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, previous);
+
+        QVERIFY2(message.contains(out(u"DATPREIS.001"_s)), qPrintable(message));
+        QVERIFY2(!message.contains(u"Unknown error"_s), qPrintable(message)); // the cause is named
+        QCOMPARE(QDir(out()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{u"ZUREZERE.001"_s, u"ZUREZERE.RAB"_s, u"ZUREZERE.WRG"_s}));
+        QCOMPARE(ReadAll(out(u"ZUREZERE.001"_s)).count("\r\n"), 2);
+    }
+
+    // An archive that cannot be updated ends the save with an error instead of a silent success;
+    // the file in its place is left as it was.
+    void archiveThatCannotBeWritten()
+    {
+        fillViews(0, 0);
+        QDir().mkpath(out());
+        QFile garbage(out(u"ZUREZERE_Preisliste.xlsx.zip"_s));
+        QVERIFY(garbage.open(QIODevice::WriteOnly));
+        garbage.write("kein Archiv");
+        garbage.close();
+        QVERIFY_THROWS_EXCEPTION(Error, m_saver->SaveZurezereFiles(out()));
+        QCOMPARE(ReadAll(out(u"ZUREZERE_Preisliste.xlsx.zip"_s)), QByteArray("kein Archiv"));
+        QVERIFY(QFile::exists(out(u"PlexaZUREZERE4Konverter.LOG"_s)));
+    }
+};
+
+} // namespace zz
+
+QTEST_GUILESS_MAIN(zz::TestFileSetSaver)
+#include "TestFileSetSaver.moc"
