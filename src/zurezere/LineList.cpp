@@ -1,7 +1,7 @@
 #include "zurezere/LineList.h"
 
-#include <QStringEncoder>
 #include <algorithm>
+#include <QStringEncoder>
 #include <vector>
 
 namespace zz {
@@ -49,64 +49,64 @@ std::uint64_t PrefixKey(std::uint64_t hash, qsizetype length)
 }
 
 // Open-addressing set of prefix keys; each key remembers the first line that has the prefix.
+// Key and line share a slot, so that a hit costs one memory access.
 class PrefixTable {
 public:
     void clear()
     {
-        std::vector<std::uint64_t>().swap(m_keys);
-        std::vector<std::uint32_t>().swap(m_lines);
+        std::vector<Slot>().swap(m_slots);
         m_used = 0;
     }
 
     void insert(std::uint64_t key, std::uint32_t line)
     {
-        if ((m_used + 1) * 2 > m_keys.size())
+        if ((m_used + 1) * 2 > m_slots.size())
             grow();
-        std::size_t slot = key & (m_keys.size() - 1);
-        while (m_keys[slot] != 0) {
-            if (m_keys[slot] == key)
+        std::size_t index = key & (m_slots.size() - 1);
+        while (m_slots[index].key != 0) {
+            if (m_slots[index].key == key)
                 return;
-            slot = (slot + 1) & (m_keys.size() - 1);
+            index = (index + 1) & (m_slots.size() - 1);
         }
-        m_keys[slot] = key;
-        m_lines[slot] = line;
+        m_slots[index] = {key, line};
         ++m_used;
     }
 
     // The first line recorded for `key`, or -1.
     qsizetype find(std::uint64_t key) const
     {
-        if (m_keys.empty())
+        if (m_slots.empty())
             return -1;
-        std::size_t slot = key & (m_keys.size() - 1);
-        while (m_keys[slot] != 0) {
-            if (m_keys[slot] == key)
-                return m_lines[slot];
-            slot = (slot + 1) & (m_keys.size() - 1);
+        std::size_t index = key & (m_slots.size() - 1);
+        while (m_slots[index].key != 0) {
+            if (m_slots[index].key == key)
+                return m_slots[index].line;
+            index = (index + 1) & (m_slots.size() - 1);
         }
         return -1;
     }
 
 private:
+    struct Slot {
+        std::uint64_t key = 0; // 0: free
+        std::uint32_t line = 0;
+    };
+
     void grow()
     {
-        std::vector<std::uint64_t> keys(std::max<std::size_t>(64, m_keys.size() * 2), 0);
-        std::vector<std::uint32_t> lines(keys.size(), 0);
-        for (std::size_t i = 0; i < m_keys.size(); ++i) {
-            if (m_keys[i] == 0)
+        std::vector<Slot> slots(std::max<std::size_t>(64, m_slots.size() * 2));
+        for (const Slot& slot : m_slots) {
+            if (slot.key == 0)
                 continue;
-            std::size_t slot = m_keys[i] & (keys.size() - 1);
-            while (keys[slot] != 0)
-                slot = (slot + 1) & (keys.size() - 1);
-            keys[slot] = m_keys[i];
-            lines[slot] = m_lines[i];
+            std::size_t index = slot.key & (slots.size() - 1);
+            while (slots[index].key != 0)
+                index = (index + 1) & (slots.size() - 1);
+            slots[index] = slot;
         }
-        m_keys.swap(keys);
-        m_lines.swap(lines);
+        m_slots.swap(slots);
     }
 
-    std::vector<std::uint64_t> m_keys;
-    std::vector<std::uint32_t> m_lines;
+    std::vector<Slot> m_slots;
     std::size_t m_used = 0;
 };
 
@@ -187,8 +187,8 @@ void LineList::append(const QString& line)
         d.chunks.push_back(std::move(chunk));
     }
     Chunk& chunk = d.chunks.back();
-    const std::uint64_t place =
-        (static_cast<std::uint64_t>(d.chunks.size() - 1) << kOffsetBits) | static_cast<std::uint64_t>(chunk.used);
+    const std::uint64_t place = (static_cast<std::uint64_t>(d.chunks.size() - 1) << kOffsetBits) |
+                                static_cast<std::uint64_t>(chunk.used);
     char* end = d.encoder.appendToBuffer(chunk.data.get() + chunk.used, line);
     chunk.used = end - chunk.data.get();
     d.places.push_back(place);
