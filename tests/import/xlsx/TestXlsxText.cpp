@@ -1,0 +1,191 @@
+// The pieces of cell text: number and date formatting, date formats, escapes, part names.
+
+#include "import/xlsx/XlsxCellText.h"
+#include "import/xlsx/XlsxSharedStrings.h"
+#include "import/xlsx/XlsxStyles.h"
+#include "import/xlsx/XlsxWorkbook.h"
+#include "testsupport/TestHelpers.h"
+#include "zurezere/TextShaping.h"
+
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+class TestXlsxText : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void plainDecimalAgreesWithGeneral_data();
+    void plainDecimalAgreesWithGeneral();
+    void dateFormats_data();
+    void dateFormats();
+    void serialDates_data();
+    void serialDates();
+    void escapes_data();
+    void escapes();
+    void partNames_data();
+    void partNames();
+    void sharedStrings();
+};
+
+void TestXlsxText::plainDecimalAgreesWithGeneral_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("shortcut"); // formatted straight from the digits
+    const auto add = [](const char* stored, bool shortcut) {
+        QTest::newRow(stored) << QString::fromLatin1(stored) << shortcut;
+    };
+    add("0", true);
+    add("-0", true);
+    add("12.5", true);
+    add("12.50", true);
+    add("007", true);
+    add(".5", true);
+    add("-0.00012", true);
+    add("0.00001", true);
+    add("8595602512225", true);
+    add("999999999999999", true);
+    add("123456789.123456", true);
+    add("0.000001", false); // needs an exponent
+    add("1000000000000000", false);
+    add("1234567890123456", false);
+    add("67.099999999999994", false);
+    add("1E-10", false);
+    add("1.5e3", false);
+    add("", false);
+    add("-", false);
+    add("1.2.3", false);
+}
+
+// The shortcut gives exactly the text of the general format, or leaves the number to it.
+void TestXlsxText::plainDecimalAgreesWithGeneral()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, shortcut);
+    const zz::test::DecimalSeparatorGuard guard(u',');
+    const std::string bytes = stored.toStdString();
+    const std::optional<QString> text = zz::FormatPlainDecimal(bytes);
+    QCOMPARE(text.has_value(), shortcut);
+    if (text)
+        QCOMPARE(*text, zz::FormatGeneral(std::stold(bytes.front() == '.' ? "0" + bytes : bytes)));
+}
+
+void TestXlsxText::dateFormats_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("date");
+    QTest::newRow("built-in date 14") << 14 << QString() << true;
+    QTest::newRow("built-in time 21") << 21 << QString() << true;
+    QTest::newRow("built-in number 2") << 2 << QString() << false;
+    QTest::newRow("built-in text 49") << 49 << QString() << false;
+    QTest::newRow("custom day month year") << 164 << u"dd/mm/yyyy;@"_s << true;
+    QTest::newRow("elapsed hours") << 165 << u"[hh]:mm:ss"_s << true;
+    QTest::newRow("locale and colour skipped") << 166 << u"[$-407][Red]#,##0.00"_s << false;
+    QTest::newRow("letters in quotes") << 167 << u"0.00\" days\""_s << false;
+    QTest::newRow("escaped letter") << 168 << u"0\\h"_s << false;
+    QTest::newRow("general") << 169 << u"General"_s << false;
+    QTest::newRow("euro amount") << 170 << u"#,##0.00 [$€-407];[Red]-#,##0.00 [$€-407]"_s << false;
+    QTest::newRow("custom code overrides id") << 14 << u"0.00"_s << false;
+}
+
+void TestXlsxText::dateFormats()
+{
+    QFETCH(int, id);
+    QFETCH(QString, code);
+    QFETCH(bool, date);
+    QCOMPARE(zz::IsDateFormat(id, code.toStdString()), date);
+}
+
+void TestXlsxText::serialDates_data()
+{
+    QTest::addColumn<double>("serial");
+    QTest::addColumn<bool>("date1904");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QTime>("time");
+    QTest::newRow("1900 system") << 42663.0 << false << QDate(2016, 10, 20) << QTime();
+    QTest::newRow("1 March 1900") << 61.0 << false << QDate(1900, 3, 1) << QTime();
+    QTest::newRow("1 January 1900") << 1.0 << false << QDate(1900, 1, 1) << QTime();
+    QTest::newRow("1904 system") << 40543.0 << true << QDate(2015, 1, 1) << QTime();
+    QTest::newRow("with time") << 44197.5 << false << QDate(2021, 1, 1) << QTime(12, 0);
+    QTest::newRow("time rounds into the next day")
+        << 44197.999999999 << false << QDate(2021, 1, 2) << QTime();
+    QTest::newRow("negative is no date") << -1.0 << false << QDate() << QTime();
+    QTest::newRow("beyond 9999 is no date") << 2958466.0 << false << QDate() << QTime();
+}
+
+void TestXlsxText::serialDates()
+{
+    QFETCH(double, serial);
+    QFETCH(bool, date1904);
+    QFETCH(QDate, date);
+    QFETCH(QTime, time);
+    const std::optional<QString> text = zz::FormatSerialDate(serial, date1904);
+    QCOMPARE(text.has_value(), date.isValid());
+    if (!text)
+        return;
+    QString expected = date.toString(zz::ShortDateFormatLongYear());
+    if (time.isValid())
+        expected += u' ' + time.toString(u"HH:mm:ss"_s);
+    QCOMPARE(*text, expected);
+}
+
+void TestXlsxText::escapes_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("carriage return") << QByteArray("ABC_x000D_\nDEF") << u"ABC\r\nDEF"_s;
+    QTest::newRow("lower-case hex") << QByteArray("_x00e4_") << u"ä"_s;
+    QTest::newRow("escaped underscore") << QByteArray("_x005F_x000D_") << u"_x000D_"_s;
+    QTest::newRow("surrogate pair") << QByteArray("_xD83D__xDE1C_") << u"😜"_s;
+    QTest::newRow("lone surrogate") << QByteArray("a_xD83D_b") << u"a\uFFFDb"_s;
+    QTest::newRow("not an escape") << QByteArray("_x12_ _xZZZZ_ _x") << u"_x12_ _xZZZZ_ _x"_s;
+}
+
+void TestXlsxText::escapes()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, expected);
+    std::string out;
+    zz::AppendUnescaped(out, std::string_view(stored.constData(), std::size_t(stored.size())));
+    QCOMPARE(QString::fromStdString(out), expected);
+}
+
+void TestXlsxText::partNames_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("part");
+    QTest::newRow("relative") << u"xl/"_s << u"worksheets/sheet1.xml"_s << u"xl/worksheets/sheet1.xml"_s;
+    QTest::newRow("absolute") << u"xl/"_s << u"/xl/worksheets/sheetDave.xml"_s
+                              << u"xl/worksheets/sheetDave.xml"_s;
+    QTest::newRow("parent folder") << u"xl/worksheets/"_s << u"../sharedStrings.xml"_s
+                                   << u"xl/sharedStrings.xml"_s;
+    QTest::newRow("percent escape") << u"xl/"_s << u"worksheets/my%20sheet.xml"_s
+                                    << u"xl/worksheets/my sheet.xml"_s;
+    QTest::newRow("cannot leave the package") << u""_s << u"../../etc/passwd"_s << u"etc/passwd"_s;
+}
+
+void TestXlsxText::partNames()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, target);
+    QFETCH(QString, part);
+    QCOMPARE(QString::fromStdString(zz::ResolvePartName(folder.toStdString(), target.toStdString())), part);
+}
+
+void TestXlsxText::sharedStrings()
+{
+    const zz::SharedStringTable table = zz::ParseSharedStringsXml(
+        R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" count="4" uniqueCount="4">)"
+        R"(<si><t>Rohr</t></si><si><r><t>a</t></r><r><rPr><b/></rPr><t>bc</t></r></si>)"
+        R"(<si><t>日本語</t><rPh sb="0" eb="3"><t>ニホンゴ</t></rPh></si><si><t/></si></sst>)");
+    QCOMPARE(table.size(), std::size_t(4));
+    QCOMPARE(table.at(0), std::string_view("Rohr"));
+    QCOMPARE(table.at(1), std::string_view("abc"));
+    QCOMPARE(QString::fromUtf8(table.at(2).data(), qsizetype(table.at(2).size())), u"日本語"_s);
+    QCOMPARE(table.at(3), std::string_view());
+}
+
+QTEST_GUILESS_MAIN(TestXlsxText)
+#include "TestXlsxText.moc"
