@@ -11,6 +11,9 @@
 #include "import/FieldCatalogue.h"
 #include "import/IniFile.h"
 #include "import/Material.h"
+#include "import/xlsx/XlsxCellSource.h"
+#include "import/xlsx/XlsxSharedStrings.h"
+#include "import/xlsx/XlsxSheetParser.h"
 #include "settings/ZurezereSettings.h"
 #include "support/Error.h"
 #include "support/Locale.h"
@@ -23,12 +26,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <map>
 #include <memory>
 #include <QByteArray>
 #include <QFile>
 #include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <utility>
 
 namespace zz::fuzz {
 
@@ -443,6 +448,106 @@ inline QString RunConvert(const std::uint8_t* data, std::size_t size)
             if (view->hasLineStartingWith(longer) != scan)
                 return u"the prefix test differs from a scan: "_s + Visible(longer);
         }
+    }
+    return {};
+}
+
+// A workbook file: opening and reading end with the text of the cells or with zz::Error, and
+// reading single cells in row order gives what reading the whole sheet gave.
+inline QString RunXlsx(const std::uint8_t* data, std::size_t size)
+{
+    using namespace detail;
+    const QString path = ScratchDir().filePath(u"workbook.xlsx"_s);
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size))
+            return u"cannot write the scratch workbook "_s + path;
+    }
+    XlsxCellSource source;
+    try {
+        source.open(path);
+    } catch (const Error&) {
+        return {};
+    }
+
+    // The whole sheet; positions seen twice make single reads ambiguous, so they end the check.
+    std::map<std::pair<int, int>, QString> cells; // (row, column) -> text
+    bool unique = true;
+    QString failure;
+    try {
+        source.forEachCell([&](int column, int row, const QString& text) {
+            if (column < 0 || column >= XlsxMaxColumns || row < 0 || row >= XlsxMaxRows)
+                failure = u"a cell outside the sheet: column %1, row %2"_s.arg(column).arg(row);
+            if (text.isEmpty())
+                failure = u"an empty cell was visited"_s;
+            unique = cells.emplace(std::pair(row, column), text).second && unique;
+        });
+    } catch (const Error&) {
+        return failure;
+    }
+    if (!failure.isEmpty() || !unique)
+        return failure;
+
+    // The reader's way: the heading row, the wanted columns, then row by row.
+    std::vector<int> columns;
+    for (const auto& [position, text] : cells) {
+        if (position.first == 0 && position.second < MaxSpalten)
+            columns.push_back(position.second);
+    }
+    try {
+        for (int column = 0; column < MaxSpalten; ++column) {
+            const auto it = cells.find(std::pair(0, column));
+            const QString expected = it == cells.end() ? QString() : it->second;
+            const QString read = source.readCell(column, 0);
+            if (read != expected)
+                return u"heading %1 reads %2, the sheet has %3"_s.arg(column).arg(Visible(read),
+                                                                                  Visible(expected));
+        }
+        source.setWantedColumns(columns);
+        int checked = 0;
+        for (const auto& [position, text] : cells) {
+            if (position.first == 0 || position.second >= MaxSpalten)
+                continue;
+            if (++checked > 200)
+                break;
+            const QString read = source.readCell(position.second, position.first);
+            if (read != text)
+                return u"cell (%1, %2) reads %3, the sheet has %4"_s.arg(position.second)
+                    .arg(position.first)
+                    .arg(Visible(read), Visible(text));
+        }
+    } catch (const Error&) {
+        return {};
+    }
+    source.close();
+    return {};
+}
+
+// The worksheet and shared-string parsers on their own, over the same bytes: they end with
+// their result or with zz::Error, and cells stay inside the sheet.
+inline QString RunXlsxXml(const std::uint8_t* data, std::size_t size)
+{
+    using namespace detail;
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    QString failure;
+    try {
+        ParseWorksheetXml(bytes, [&failure](int row, const SheetCell& cell) {
+            if (row < 0 || row >= XlsxMaxRows || cell.column < 0 || cell.column >= XlsxMaxColumns)
+                failure = u"a cell outside the sheet: column %1, row %2"_s.arg(cell.column).arg(row);
+        });
+    } catch (const Error&) {
+    }
+    if (!failure.isEmpty())
+        return failure;
+    try {
+        const SharedStringTable table = ParseSharedStringsXml(bytes);
+        std::size_t total = 0;
+        for (std::size_t i = 0; i < table.size(); ++i)
+            total += table.at(i).size();
+        if (total > size * 4 + 64)
+            return u"shared strings grew from %1 bytes to %2"_s.arg(size).arg(total);
+    } catch (const Error&) {
     }
     return {};
 }

@@ -23,6 +23,8 @@ const Target Targets[] = {
     {"fuzz_cellcleaning", &zz::fuzz::RunCellCleaning},
     {"fuzz_wrap", &zz::fuzz::RunWrap},
     {"fuzz_convert", &zz::fuzz::RunConvert},
+    {"fuzz_xlsx", &zz::fuzz::RunXlsx},
+    {"fuzz_xlsx_xml", &zz::fuzz::RunXlsxXml},
 };
 
 } // namespace
