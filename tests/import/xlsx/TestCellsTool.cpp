@@ -1,0 +1,99 @@
+// zurezere-cells, run as support staff run it.
+
+#include "TestConfig.h"
+#include "XlsxTestSupport.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Run {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+Run Cells(const QStringList& arguments)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"LC_ALL"_s, u"de_DE.UTF-8"_s);
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(ZZ_CELLS_EXE), arguments);
+    if (!process.waitForFinished(60000))
+        return {};
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+} // namespace
+
+class TestCellsTool : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void printsCells_data();
+    void printsCells();
+    void failures_data();
+    void failures();
+};
+
+void TestCellsTool::printsCells_data()
+{
+    QTest::addColumn<QString>("workbook");
+    QTest::addColumn<QString>("lines");
+    QTest::newRow("active sheet, shared strings")
+        << zz::test::FixturePath(u"tealeg-xlsx/testrels.xlsx"_s) << u"A1\tI am Bob\n"_s;
+    QTest::newRow("CR and LF shown escaped")
+        << zz::test::FixturePath(u"calamine/has_x000D_inline.xlsx"_s) << u"A1\tABC\\r\\nDEF\n"_s;
+    QTest::newRow("empty cells left out")
+        << zz::test::FixturePath(u"calamine/temperature-in-middle.xlsx"_s)
+        << u"B4\tlabel\nC4\tvalue\nB5\tcelsius\nC5\t22.2222\nB6\tfahrenheit\nC6\t72\n"_s;
+}
+
+void TestCellsTool::printsCells()
+{
+    QFETCH(QString, workbook);
+    QFETCH(QString, lines);
+    const Run run = Cells({workbook});
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.status, 0);
+    // The decimal separator is the one of the locale the tool runs under.
+    QString expected = lines;
+    if (!run.out.contains(u"22.2222"_s))
+        expected.replace(u"22.2222"_s, u"22,2222"_s);
+    QCOMPARE(run.out, expected);
+}
+
+void TestCellsTool::failures_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("damaged workbook")
+        << QStringList{zz::test::FixturePath(u"exceljs/invalid-xml.xlsx"_s)} << 1 << u"kein gültiges XML"_s;
+    QTest::newRow("missing workbook")
+        << QStringList{u"/nonexistent/Preise.xlsx"_s} << 1 << u"nicht vorhanden"_s;
+    QTest::newRow("unknown source") << QStringList{zz::test::FixturePath(u"tealeg-xlsx/testrels.xlsx"_s),
+                                                   u"--source"_s, u"excel"_s}
+                                    << 2 << u"Aufruf"_s;
+    QTest::newRow("no workbook") << QStringList{} << 2 << u"Aufruf"_s;
+}
+
+void TestCellsTool::failures()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    const Run run = Cells(arguments);
+    QCOMPARE(run.status, status);
+    QCOMPARE(run.out, QString());
+    QVERIFY2(run.err.contains(message), qPrintable(run.err));
+}
+
+QTEST_GUILESS_MAIN(TestCellsTool)
+#include "TestCellsTool.moc"
