@@ -2,11 +2,11 @@
 
 #include "support/LineSink.h"
 
+#include <cstdint>
+#include <memory>
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <cstdint>
-#include <memory>
 
 namespace zz {
 

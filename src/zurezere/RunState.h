@@ -2,8 +2,8 @@
 
 #include "zurezere/LineList.h"
 
-#include <QString>
 #include <cstdint>
+#include <QString>
 
 namespace zz {
 

@@ -187,9 +187,10 @@ private Q_SLOTS:
         LineList plain(LineList::PrefixIndex::Off);
         QStringList lines;
         for (int round = 0; round < 300; ++round) {
-            QString line = lines.isEmpty() || random.bounded(3) == 0
-                               ? randomText(12)
-                               : lines.at(random.bounded(lines.size())).left(random.bounded(12)) + randomText(4);
+            QString line =
+                lines.isEmpty() || random.bounded(3) == 0
+                    ? randomText(12)
+                    : lines.at(random.bounded(lines.size())).left(random.bounded(12)) + randomText(4);
             indexed.append(line);
             plain.append(line);
             lines.append(indexed.line(indexed.count() - 1));
@@ -208,7 +209,8 @@ private Q_SLOTS:
                     text = randomText(8);
                 }
                 const bool expected = ScanStartsWith(lines, text);
-                if (indexed.hasLineStartingWith(text) != expected || plain.hasLineStartingWith(text) != expected)
+                if (indexed.hasLineStartingWith(text) != expected ||
+                    plain.hasLineStartingWith(text) != expected)
                     QFAIL(qPrintable(u"wrong answer for \"%1\""_s.arg(text)));
             }
         }
