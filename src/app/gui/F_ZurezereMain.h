@@ -46,6 +46,7 @@ public:
     std::optional<int> FormShow();
 
     ConversionRun& run() { return m_run; }
+    WindowReporter& reporter() { return *m_reporter; }
     bool busy() const { return m_busy; }
 
 public Q_SLOTS:

@@ -3,7 +3,7 @@
 #include "app/gui/MessageBox.h"
 #include "import/gui/F_ZurezereMapping.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QLabel>
 #include <QWidget>
 
@@ -47,8 +47,13 @@ void WindowReporter::showMessage(const QString& text)
 
 bool WindowReporter::showFieldMapping(const QStringList& headerList, SpaltenIndexTable& table)
 {
+    if (m_fieldMapping)
+        return m_fieldMapping(headerList, table);
     QWidget* parent = m_window && m_window->isVisible() ? m_window : nullptr;
-    return ShowFieldMapping(parent, headerList, table);
+    return ShowFieldMapping(parent, headerList, table, [](const QString& text) {
+        MessageBox::show(QApplication::activeModalWidget(), QMessageBox::Information, ApplicationTitle(),
+                         text);
+    });
 }
 
 } // namespace zz

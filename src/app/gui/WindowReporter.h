@@ -24,6 +24,13 @@ public:
     // Called before pending events are processed (the window refreshes its views).
     void setBeforeEvents(std::function<void()> hook) { m_beforeEvents = std::move(hook); }
 
+    // Tests: answers the field-mapping dialog instead of showing it.
+    using FieldMappingAnswerer = std::function<bool(const QStringList& headerList, SpaltenIndexTable& table)>;
+    void setFieldMappingAnswererForTesting(FieldMappingAnswerer answerer)
+    {
+        m_fieldMapping = std::move(answerer);
+    }
+
     // The application title, the caption of every message box with only an OK button.
     static QString ApplicationTitle();
 
@@ -31,6 +38,7 @@ private:
     QWidget* m_window;
     QLabel* m_panels[2];
     std::function<void()> m_beforeEvents;
+    FieldMappingAnswerer m_fieldMapping;
 };
 
 } // namespace zz
