@@ -11,6 +11,7 @@
 #include "import/FieldCatalogue.h"
 #include "import/IniFile.h"
 #include "import/Material.h"
+#include "import/SpreadsheetReader.h"
 #include "import/xlsx/XlsxCellSource.h"
 #include "import/xlsx/XlsxSharedStrings.h"
 #include "import/xlsx/XlsxSheetParser.h"
@@ -521,7 +522,37 @@ inline QString RunXlsx(const std::uint8_t* data, std::size_t size)
         return {};
     }
     source.close();
-    return {};
+
+    // The rows as the conversion reads them: articles with a number, their texts cleaned.
+    CollectingSink errors;
+    SilentReporter reporter;
+    int articles = 0;
+    try {
+        const std::int32_t result = ReadArtikelFromExcel(
+            path, errors, false,
+            [&](const TMaterial& m) {
+                ++articles;
+                if (m.ArtikelNr.isEmpty())
+                    failure = u"an article without number"_s;
+                for (const QString& text :
+                     {m.ArtikelNr.toString(), m.Bezeichnung1, m.Bezeichnung2, m.Langtext, m.Rabatt,
+                      m.WGBezeichnung.toString(), m.EAN.toString()}) {
+                    if (text.contains(u';') || text.contains(u'\n') || text.contains(u'\r'))
+                        failure = u"an article text not cleaned: "_s + Visible(text);
+                }
+                for (const QString& text : {m.Bezeichnung1, m.Bezeichnung2, m.Langtext, m.Rabatt}) {
+                    if (!IsTrimmed(text))
+                        failure = u"an article text not trimmed: "_s + Visible(text);
+                }
+            },
+            reporter, [](bool) { return std::make_unique<XlsxCellSource>(); });
+        if (result != 0 && result != -1)
+            return u"the reader returned %1"_s.arg(result);
+        if (result == -1 && articles != 0)
+            return u"a rejected table gave %1 articles"_s.arg(articles);
+    } catch (const Error&) {
+    }
+    return failure;
 }
 
 // The worksheet and shared-string parsers on their own, over the same bytes: they end with
