@@ -1,5 +1,7 @@
 #include "import/FieldCatalogue.h"
 #include "import/SpreadsheetReader.h"
+#include "import/xlsx/AutomationCellSource.h"
+#include "import/xlsx/XlsxCellSource.h"
 #include "ImportTestSupport.h"
 #include "testsupport/TestHelpers.h"
 
@@ -57,6 +59,7 @@ private Q_SLOTS:
     void unreadableCellIsEmpty();
     void readerModeAndLog_data();
     void readerModeAndLog();
+    void cellSourceOfReaderMode();
 };
 
 void TestSpreadsheetReader::rowLoop_data()
@@ -449,6 +452,14 @@ void TestSpreadsheetReader::readerModeAndLog()
     QCOMPARE(lines.mid(0, 2), (QStringList{u"Open Excel"_s + Path, openedLine}));
     QCOMPARE(lines.last(), u"Close Excel"_s);
     QVERIFY(lines.filter(u"Readline:"_s).isEmpty()); // the row trace is below the log's threshold
+}
+
+void TestSpreadsheetReader::cellSourceOfReaderMode()
+{
+    const std::unique_ptr<CellSource> internal = MakeCellSource(true);
+    QVERIFY(dynamic_cast<XlsxCellSource*>(internal.get()));
+    const std::unique_ptr<CellSource> automation = MakeCellSource(false);
+    QVERIFY(dynamic_cast<AutomationCellSource*>(automation.get()));
 }
 
 } // namespace zz
