@@ -125,8 +125,8 @@ void TestSpreadsheetReader::thousandRows()
     QCOMPARE(ReadArtikelFromExcel(Path, errors, false, seen.callback(), reporter, test::FakeFactory(book)),
              0);
     QCOMPARE(seen.seen, expected);
-    // Only the mapped columns are asked for: two per row up to the empty article number (which
-    // still reads its description), nothing beyond.
+    // Only the three mapped columns are read, in every row up to and including the one without
+    // article number; nothing below it.
     QCOMPARE(book.readsAfterHeading, 3 * 1001);
     QCOMPARE(book.wantedColumns, (std::vector<int>{0, 1, 2}));
 }
