@@ -453,18 +453,11 @@ inline QString RunConvert(const std::uint8_t* data, std::size_t size)
     return {};
 }
 
-// A workbook file: opening and reading end with the text of the cells or with zz::Error, and
-// reading single cells in row order gives what reading the whole sheet gave.
-inline QString RunXlsx(const std::uint8_t* data, std::size_t size)
+namespace detail {
+
+// Reading single cells in row order gives what reading the whole sheet gave.
+inline QString CheckCellReads(const QString& path)
 {
-    using namespace detail;
-    const QString path = ScratchDir().filePath(u"workbook.xlsx"_s);
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            file.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size))
-            return u"cannot write the scratch workbook "_s + path;
-    }
     XlsxCellSource source;
     try {
         source.open(path);
@@ -522,8 +515,13 @@ inline QString RunXlsx(const std::uint8_t* data, std::size_t size)
         return {};
     }
     source.close();
+    return {};
+}
 
-    // The rows as the conversion reads them: articles with a number, their texts cleaned.
+// The rows as the conversion reads them: articles with a number, their texts cleaned.
+inline QString CheckArticleRows(const QString& path)
+{
+    QString failure;
     CollectingSink errors;
     SilentReporter reporter;
     int articles = 0;
@@ -553,6 +551,23 @@ inline QString RunXlsx(const std::uint8_t* data, std::size_t size)
     } catch (const Error&) {
     }
     return failure;
+}
+
+} // namespace detail
+
+// A workbook file: opening and reading end with the text of the cells or with zz::Error.
+inline QString RunXlsx(const std::uint8_t* data, std::size_t size)
+{
+    using namespace detail;
+    const QString path = ScratchDir().filePath(u"workbook.xlsx"_s);
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size))
+            return u"cannot write the scratch workbook "_s + path;
+    }
+    const QString failure = CheckCellReads(path);
+    return failure.isEmpty() ? CheckArticleRows(path) : failure;
 }
 
 // The worksheet and shared-string parsers on their own, over the same bytes: they end with
