@@ -419,9 +419,10 @@ private Q_SLOTS:
     // A damaged file: its readable values are used, the user is told, and OK writes a sound file.
     void damagedFile_data()
     {
+        static const char Garbage[] = "\x01\x02\xff\xfe\x00 x\n=\n[x";
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("hwg");
-        QTest::newRow("binary garbage") << QByteArray("\x01\x02\xff\xfe\x00 x\n=\n[x", 14) << u"ZUV"_s;
+        QTest::newRow("binary garbage") << QByteArray::fromRawData(Garbage, sizeof(Garbage) - 1) << u"ZUV"_s;
         QTest::newRow("unclosed section") << QByteArray("[General\nHWG=ABC\n") << u"ABC"_s;
     }
 

@@ -73,10 +73,10 @@ void AddRow(QFormLayout* form, const QString& label, QWidget* field)
 TForm_ZurezereSettings::TForm_ZurezereSettings(ZurezereSettings& settings, QWidget* parent)
     : QDialog(parent), m_settings(settings)
 {
-    FormCreate();
+    BuildForm();
 }
 
-void TForm_ZurezereSettings::FormCreate()
+void TForm_ZurezereSettings::BuildForm()
 {
     setObjectName(u"Form_ZurezereSettings"_s);
     setWindowTitle(u"Einstellungen"_s);

@@ -38,7 +38,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void FormCreate();
+    // Builds the controls in their initial states.
+    void BuildForm();
     // Puts the current settings into the controls.
     void ShowValues();
     void showMessage(const QString& text);
