@@ -1,4 +1,5 @@
 // The batch mode as scripts see it: the real program, started without a display.
+#include "app/BatchMode.h"
 #include "TestConfig.h"
 
 #include <memory>
@@ -119,6 +120,52 @@ private:
     }
 
 private Q_SLOTS:
+    void commandLineValue_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("any case of a to z") << QStringList{u"iNfIlE=a.xlsx"_s} << u"a.xlsx"_s;
+        QTest::newRow("trimmed, inner blanks kept")
+            << QStringList{u"InFile= \tmein Buch.xlsx \n"_s} << u"mein Buch.xlsx"_s;
+        QTest::newRow("first match counts") << QStringList{u"x"_s, u"InFile=1"_s, u"InFile=2"_s} << u"1"_s;
+        QTest::newRow("name without =") << QStringList{u"InFile"_s} << QString();
+        QTest::newRow("name continued before =") << QStringList{u"InFileX=a"_s} << QString();
+        QTest::newRow("empty value") << QStringList{u"InFile="_s} << QString();
+        QTest::newRow("cut to 255 before trimming")
+            << QStringList{u"InFile="_s + QString(254, u'a') + u" b"_s} << QString(254, u'a');
+        QTest::newRow("255 characters kept")
+            << QStringList{u"InFile="_s + QString(300, u'z')} << QString(255, u'z');
+    }
+
+    void commandLineValue()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, value);
+        QCOMPARE(zz::BatchMode::GetCommandLineValue(arguments, u"InFile="_s), value);
+    }
+
+    void headless_data()
+    {
+        QTest::addColumn<QStringList>("variables");
+        QTest::addColumn<bool>("headless");
+        QTest::newRow("no display") << QStringList{} << true;
+        QTest::newRow("X11") << QStringList{u"DISPLAY=:0"_s} << false;
+        QTest::newRow("Wayland") << QStringList{u"WAYLAND_DISPLAY=wayland-0"_s} << false;
+        QTest::newRow("offscreen platform with a display")
+            << QStringList{u"DISPLAY=:0"_s, u"QT_QPA_PLATFORM=offscreen"_s} << true;
+        QTest::newRow("other platform") << QStringList{u"DISPLAY=:0"_s, u"QT_QPA_PLATFORM=xcb"_s} << false;
+    }
+
+    void headless()
+    {
+        QFETCH(QStringList, variables);
+        QFETCH(bool, headless);
+        QProcessEnvironment env;
+        for (const QString& variable : variables)
+            env.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+        QCOMPARE(zz::BatchMode::IsHeadless(env), headless);
+    }
+
     void arguments_data()
     {
         QTest::addColumn<QStringList>("arguments");

@@ -13,6 +13,7 @@
 #include <QListView>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -353,6 +354,24 @@ private Q_SLOTS:
         QCoreApplication::sendEvent(m_window.get(), &drop);
         QTRY_VERIFY(saveEnabled());
         QCOMPARE(m_window->run().values().InFile, m_workbook);
+    }
+
+    // Long lines are not cut: the view scrolls sideways to their end.
+    void longLinesScrollSideways()
+    {
+        m_book.rows = {Headings, {u"A-1"_s, u"Bügel "_s.repeated(60), u"Gruppe"_s}};
+        m_window->resize(400, 300);
+        m_window->show();
+        m_window->OpenWorkbook(m_workbook);
+        auto* view = child<QListView>(u"Data"_s);
+        child<QTabWidget>(u"AdvSmoothTabPager1"_s)->setCurrentWidget(view);
+        QCoreApplication::processEvents();
+        int widest = 0;
+        for (int i = 0; i < rows(u"Data"_s); ++i)
+            widest = std::max(widest, view->fontMetrics().horizontalAdvance(row(u"Data"_s, i)));
+        QVERIFY(widest > view->viewport()->width());
+        QVERIFY2(view->horizontalScrollBar()->maximum() + view->viewport()->width() >= widest,
+                 qPrintable(QString::number(view->horizontalScrollBar()->maximum())));
     }
 
     void selectedLinesAreCopied()
