@@ -156,6 +156,39 @@ private Q_SLOTS:
         QCOMPARE(rows(u"RichEdit_Error"_s), 2);
     }
 
+    // With a display the batch runs in the first show, before the window appears; after the
+    // usage message the window stays for interactive use with the values kept.
+    void firstShowWithArguments_data()
+    {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<int>("status"); // -1: the window stays open
+        QTest::newRow("workbook converted and saved") << u"$BOOK"_s << 0;
+        QTest::newRow("missing workbook: usage, window stays") << u"MapFile=$DIR/m.txt"_s << -1;
+    }
+
+    void firstShowWithArguments()
+    {
+        QFETCH(QString, argument);
+        QFETCH(int, status);
+        QFile(m_workbook).open(QIODevice::WriteOnly);
+        m_window->setCommandLine(
+            {argument.replace(u"$BOOK"_s, m_workbook).replace(u"$DIR"_s, m_dir->path())});
+        const std::optional<int> result = m_window->FormShow();
+        QCOMPARE(result.value_or(-1), status);
+        QVERIFY(!m_window->isVisible());
+        QCOMPARE(m_window->windowTitle(), u"Plexa Verir2ERUDUDOV 4 KonverterII V2025"_s);
+        if (status == 0) {
+            QVERIFY(m_boxes.isEmpty());
+            QVERIFY(QFile::exists(m_workbook + u".zurezere/ZUREZERE.001"_s));
+        } else {
+            QCOMPARE(m_boxes.size(), 1);
+            QVERIFY(m_boxes[0].text.startsWith(u"Falsche Commandline Parameter!\n"_s));
+            QVERIFY(m_boxes[0].text.endsWith(u"\n MapFile="_s + m_dir->filePath(u"m.txt"_s)));
+            QCOMPARE(m_window->run().values().MapFile, m_dir->filePath(u"m.txt"_s));
+            QVERIFY(!m_window->busy());
+        }
+    }
+
     void shortcuts_data()
     {
         QTest::addColumn<QKeySequence>("keys");
@@ -259,6 +292,7 @@ private Q_SLOTS:
         m_window->show();
         m_window->OpenWorkbook(m_workbook);
         m_answer = answer;
+        m_duringBox = [this] { QVERIFY(m_window->busy()); }; // no command acts during the question
         child<QPushButton>(u"But3"_s)->click();
         QCOMPARE(m_folderDialogs, 1);
         QCOMPARE(m_boxes.size(), asked ? 1 : 0);
