@@ -19,12 +19,9 @@ struct Target {
 };
 
 const Target Targets[] = {
-    {"fuzz_mapping", &zz::fuzz::RunMapping},
-    {"fuzz_cellcleaning", &zz::fuzz::RunCellCleaning},
-    {"fuzz_wrap", &zz::fuzz::RunWrap},
-    {"fuzz_convert", &zz::fuzz::RunConvert},
-    {"fuzz_xlsx", &zz::fuzz::RunXlsx},
-    {"fuzz_xlsx_xml", &zz::fuzz::RunXlsxXml},
+    {"fuzz_mapping", &zz::fuzz::RunMapping}, {"fuzz_cellcleaning", &zz::fuzz::RunCellCleaning},
+    {"fuzz_wrap", &zz::fuzz::RunWrap},       {"fuzz_convert", &zz::fuzz::RunConvert},
+    {"fuzz_xlsx", &zz::fuzz::RunXlsx},       {"fuzz_xlsx_xml", &zz::fuzz::RunXlsxXml},
 };
 
 } // namespace
