@@ -10,9 +10,9 @@ namespace zz {
 // new archive to a temporary file beside it and renames it into place when it is complete.
 class ZipArchiver {
 public:
-    // Deflate level of the entries: level 6 packs ZUREZERE text about as well as level 9 in
-    // half the time; level 1 saves little time and loses a tenth of the ratio.
-    static constexpr int CompressionLevel = 6;
+    // Deflate level of the entries: on a large file set level 2 packs in a third of the time of
+    // level 6, and the archive is only about a fifth larger.
+    static constexpr int CompressionLevel = 2;
 
     void setArchiveFile(const QString& path) { m_archive = path; }
     QString archiveFile() const { return m_archive; }
