@@ -58,6 +58,7 @@ private:
 
 void TestAutomation::initTestCase()
 {
+    ZZ_REQUIRE_THIRD_PARTY_FIXTURES();
     QVERIFY(m_dir.isValid());
 }
 

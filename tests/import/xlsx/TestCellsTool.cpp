@@ -36,6 +36,7 @@ class TestCellsTool : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { ZZ_REQUIRE_THIRD_PARTY_FIXTURES(); }
     void printsCells_data();
     void printsCells();
     void failures_data();

@@ -67,6 +67,7 @@ class TestXlsxFixtures : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { ZZ_REQUIRE_THIRD_PARTY_FIXTURES(); }
     void matchesReference_data();
     void matchesReference();
     void chosenCells_data();

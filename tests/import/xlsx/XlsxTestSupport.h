@@ -4,6 +4,7 @@
 #include <memory>
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <stdexcept>
 #include <string>
@@ -86,6 +87,13 @@ private:
     std::map<std::string, std::string> m_parts;
     bool m_store = false;
 };
+
+// Skips the calling test function when the third-party workbooks are not beside the project.
+#define ZZ_REQUIRE_THIRD_PARTY_FIXTURES()                                                                    \
+    do {                                                                                                     \
+        if (!QFileInfo(QStringLiteral(ZZ_THIRD_PARTY_FIXTURES)).isDir())                                     \
+            QSKIP("the third-party workbooks are not at " ZZ_THIRD_PARTY_FIXTURES);                          \
+    } while (false)
 
 inline QString FixturePath(const QString& relative)
 {
