@@ -9,13 +9,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <QCollator>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -27,10 +31,77 @@ namespace {
 constexpr qsizetype ChunkSize = 1 << 20;
 constexpr qsizetype ProgressEvery = 500;
 
-bool IsAscii(const QByteArray& bytes)
+// Turns the stored UTF-8 lines into the bytes of the file's code page. The byte of every UTF-16
+// code unit comes from a table made once from the code page converters themselves, so a line
+// reads exactly as ToCp1252 / ToZurezereCodepage would give it, without a QString on the way.
+class CodepageTable {
+public:
+    explicit CodepageTable(bool zurezere)
+    {
+        m_bytes = std::make_unique_for_overwrite<char[]>(0x10000);
+        for (std::uint32_t c = 0; c < 0x10000; ++c) {
+            const char16_t unit = static_cast<char16_t>(c);
+            const QByteArray bytes =
+                zurezere ? ToZurezereCodepage(QStringView(&unit, 1)) : ToCp1252(QStringView(&unit, 1));
+            m_bytes[c] = bytes.size() == 1 ? bytes.front() : '\0';
+            if (bytes.size() != 1 && c != 0)
+                m_long.insert(std::pair{unit, bytes}); // the euro sign in the ZUREZERE code page
+        }
+    }
+
+    // Appends the line at `out`; writes at most 4/3 of the line's length.
+    char* append(QByteArrayView utf8, char* out) const
+    {
+        const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+        const auto* end = p + utf8.size();
+        while (p < end) {
+            const unsigned b = *p;
+            if (b < 0x80) {
+                *out++ = static_cast<char>(b);
+                ++p;
+                continue;
+            }
+            char32_t c;
+            if (b >= 0xF0 && end - p >= 4) {
+                // Outside the BMP: one character, one '?' (from its high surrogate).
+                c = 0xD800;
+                p += 4;
+            } else if (b >= 0xE0 && end - p >= 3) {
+                c = ((b & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
+                p += 3;
+            } else if (b >= 0xC0 && end - p >= 2) {
+                c = ((b & 0x1Fu) << 6) | (p[1] & 0x3Fu);
+                p += 2;
+            } else {
+                c = 0xFFFD; // never stored: the list keeps well-formed UTF-8
+                ++p;
+            }
+            const char byte = m_bytes[c];
+            if (byte == '\0') {
+                // Several bytes for this unit.
+                const auto it = m_long.find(static_cast<char16_t>(c));
+                if (it != m_long.end())
+                    out = std::copy(it->second.cbegin(), it->second.cend(), out);
+                continue;
+            }
+            *out++ = byte;
+        }
+        return out;
+    }
+
+private:
+    std::unique_ptr<char[]> m_bytes;
+    std::map<char16_t, QByteArray> m_long;
+};
+
+const CodepageTable& TableFor(bool zurezere)
 {
-    return std::all_of(bytes.cbegin(), bytes.cend(),
-                       [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
+    if (zurezere) {
+        static const CodepageTable zurezereTable(true);
+        return zurezereTable;
+    }
+    static const CodepageTable cp1252(false);
+    return cp1252;
 }
 
 // The cause of a failed write: the system's words for errno when Qt has none of its own
@@ -99,25 +170,28 @@ void FileSetSaver::SaveViewToFile(const LineList& view, const QString& path)
     if (!file.open(QIODevice::WriteOnly))
         WriteFailed(path, Cause(file, errno));
 
-    QByteArray chunk;
-    chunk.reserve(ChunkSize + 4096);
+    const CodepageTable& table = TableFor(codepage850);
+    std::vector<char> chunk(static_cast<std::size_t>(ChunkSize));
+    char* out = chunk.data();
     auto flush = [&] {
-        if (file.write(chunk) != chunk.size())
+        const qint64 size = out - chunk.data();
+        if (file.write(chunk.data(), size) != size)
             WriteFailed(path, Cause(file, errno));
-        chunk.clear();
+        out = chunk.data();
     };
     const qsizetype count = view.count();
     for (qsizetype i = 0; i < count; ++i) {
-        const QByteArray utf8 = view.lineUtf8(i);
-        if (IsAscii(utf8)) {
-            chunk += utf8; // ASCII is the same in both code pages
-        } else {
-            const QString line = QString::fromUtf8(utf8);
-            chunk += codepage850 ? ToZurezereCodepage(line) : ToCp1252(line);
-        }
-        chunk += "\r\n";
-        if (chunk.size() >= ChunkSize)
+        const QByteArrayView utf8 = view.lineBytes(i);
+        const std::size_t most = static_cast<std::size_t>(utf8.size()) * 2 + 8;
+        if (static_cast<std::size_t>(chunk.data() + chunk.size() - out) < most) {
             flush();
+            if (chunk.size() < most)
+                chunk.resize(most);
+            out = chunk.data();
+        }
+        out = table.append(utf8, out);
+        *out++ = '\r';
+        *out++ = '\n';
         if (codepage850 && i % ProgressEvery == 0) {
             m_reporter.setStatusText(0, QString::number(i));
             m_reporter.processEvents();

@@ -211,6 +211,11 @@ QByteArray LineList::lineUtf8(qsizetype index) const
     return m_impl->bytes(index).toByteArray();
 }
 
+QByteArrayView LineList::lineBytes(qsizetype index) const
+{
+    return m_impl->bytes(index);
+}
+
 QStringList LineList::takeAll()
 {
     QStringList lines;

@@ -37,6 +37,8 @@ public:
 
     // The line as stored (UTF-8), for writers that convert many lines fast.
     QByteArray lineUtf8(qsizetype index) const;
+    // The same bytes without a copy; valid until the list changes.
+    QByteArrayView lineBytes(qsizetype index) const;
 
 private:
     struct Impl;

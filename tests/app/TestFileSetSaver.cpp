@@ -1,7 +1,9 @@
 #include "app/FileSetSaver.h"
 #include "import/ImportTestSupport.h"
 #include "settings/ZurezereSettings.h"
+#include "support/Cp1252.h"
 #include "support/Error.h"
+#include "zurezere/TextShaping.h"
 
 #include <csignal>
 #include <memory>
@@ -146,6 +148,46 @@ private Q_SLOTS:
         view.append(u"äöüÄÖÜß 1€ é"_s);
         m_saver->SaveViewToFile(view, m_dir->filePath(u"f.txt"_s));
         QCOMPARE(ReadAll(m_dir->filePath(u"f.txt"_s)), bytes);
+    }
+
+    // Every kind of character reaches the file as the code page converters give it, also in
+    // lines longer than the write buffer and across many lines.
+    void encodingMatchesConverters_data()
+    {
+        QTest::addColumn<bool>("umlaute");
+        QTest::addColumn<QStringList>("lines");
+        const QString mixed = u"A\0b\t\u0081\u009D\u00A0\u00FF\u0100\u0142\u201A\u20AC\u2122\uFFFD\uFFFF"_s +
+                              QString(QChar(0xD83D)) + QChar(0xDE00) + u"x"_s + QChar(0xD800) + u"y"_s +
+                              QChar(0xDC00) + u"ÄßÖ"_s;
+        const QString longLine = QString(600000, QChar(0x20AC)) + u"ä"_s;
+        for (const bool umlaute : {true, false}) {
+            const char* page = umlaute ? "850" : "1252";
+            QTest::addRow("%s, every kind", page) << umlaute << QStringList{mixed, QString(), u"plain"_s};
+            QTest::addRow("%s, longer than the buffer", page)
+                << umlaute << QStringList{u"a"_s, longLine, u"z"_s};
+            QStringList many;
+            for (int i = 0; i < 40000; ++i)
+                many.append(u"Zeile %1 ä € ł ;"_s.arg(i));
+            QTest::addRow("%s, many lines", page) << umlaute << many;
+        }
+    }
+
+    void encodingMatchesConverters()
+    {
+        QFETCH(bool, umlaute);
+        QFETCH(QStringList, lines);
+        m_settings->values().CheckBoxUmlaute = umlaute;
+        LineList view;
+        QByteArray expected;
+        for (const QString& line : lines) {
+            view.append(line);
+            const QString stored = view.line(view.count() - 1);
+            expected += (umlaute ? ToZurezereCodepage(stored) : ToCp1252(stored)) + "\r\n";
+        }
+        m_saver->SaveViewToFile(view, m_dir->filePath(u"f.txt"_s));
+        const QByteArray actual = ReadAll(m_dir->filePath(u"f.txt"_s));
+        QCOMPARE(actual.size(), expected.size());
+        QVERIFY(actual == expected);
     }
 
     // Progress every 500 lines in code page 850 only; the last number stays in panel 0.
