@@ -51,6 +51,13 @@ int ZipArchiver::add()
             Fail(m_archive, QDir::toNativeSeparators(path) + u": "_s +
                                 QString::fromLocal8Bit(zip_strerror(archive.get())));
         const QByteArray name = QFileInfo(path).fileName().toUtf8();
+        // An entry of that name goes first: libzip packs the data of a replaced entry at its
+        // highest level whenever the old entry was packed at ours, which takes five times as long.
+        const zip_int64_t old = zip_name_locate(archive.get(), name.constData(), ZIP_FL_ENC_UTF_8);
+        if (old >= 0 && zip_delete(archive.get(), static_cast<zip_uint64_t>(old)) != 0) {
+            zip_source_free(source);
+            Fail(m_archive, QString::fromLocal8Bit(zip_strerror(archive.get())));
+        }
         const zip_int64_t index =
             zip_file_add(archive.get(), name.constData(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
         if (index < 0) {

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <sys/resource.h>
+#include <tuple>
 #include <zip.h>
 
 using namespace Qt::StringLiterals;
@@ -36,6 +37,28 @@ QStringList EntryNames(const QString& path)
     for (zip_int64_t i = 0; i < zip_get_num_entries(archive.get(), 0); ++i)
         names.append(QString::fromUtf8(zip_get_name(archive.get(), static_cast<zip_uint64_t>(i), 0)));
     return names;
+}
+
+// Name, packed size and bytes of every entry, in the archive's order.
+QList<std::tuple<QString, zip_uint64_t, QByteArray>> Entries(const QString& path)
+{
+    QList<std::tuple<QString, zip_uint64_t, QByteArray>> entries;
+    int error = 0;
+    std::unique_ptr<zip_t, decltype(&zip_discard)> archive(
+        zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error), &zip_discard);
+    if (!archive)
+        return entries;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive.get(), 0); ++i) {
+        zip_stat_t stat;
+        zip_stat_index(archive.get(), static_cast<zip_uint64_t>(i), 0, &stat);
+        QByteArray bytes(static_cast<qsizetype>(stat.size), '\0');
+        if (zip_file_t* file = zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(i), 0)) {
+            zip_fread(file, bytes.data(), stat.size);
+            zip_fclose(file);
+        }
+        entries.append({QString::fromUtf8(stat.name), stat.comp_size, bytes});
+    }
+    return entries;
 }
 
 const QString Header = u"V 010124Kopf"_s;
@@ -243,6 +266,44 @@ private Q_SLOTS:
         m_saver->SaveZurezereFiles(out());
         QCOMPARE(EntryNames(out(u"ZUREZERE_Andere.xlsm.zip"_s)).size(), 4);
         QVERIFY(QFile::exists(out(u"ZUREZERE_Preisliste.xlsx.zip"_s)));
+    }
+
+    // Saving into a folder that holds the archive already packs the entries as the first save
+    // did (same packed sizes, same order) and keeps an entry the set does not write.
+    void archiveSavedAgain()
+    {
+        fillViews(1, 1);
+        for (int i = 0; i < 20000; ++i)
+            m_views->Data.append(u"A;N;%1;0Kugelhahn DN %2 verzinkt;;1;0;Stk;%3;R%4;ZUV; ;"_s.arg(i)
+                                     .arg(i % 97)
+                                     .arg(i * 7919 % 100003)
+                                     .arg(i % 13));
+        const QString archive = out(u"ZUREZERE_Preisliste.xlsx.zip"_s);
+        m_saver->SaveZurezereFiles(out());
+        const auto first = Entries(archive);
+        QCOMPARE(first.size(), 4);
+        m_saver->SaveZurezereFiles(out());
+        QCOMPARE(Entries(archive), first);
+
+        {
+            int error = 0;
+            zip_t* zip = zip_open(QFile::encodeName(archive).constData(), 0, &error);
+            QVERIFY(zip);
+            static const char note[] = "Notiz";
+            zip_source_t* source = zip_source_buffer(zip, note, sizeof note - 1, 0);
+            QVERIFY(zip_file_add(zip, "Notiz.txt", source, 0) >= 0);
+            QCOMPARE(zip_close(zip), 0);
+        }
+        m_saver->SaveZurezereFiles(out());
+        auto again = Entries(archive);
+        QCOMPARE(again.size(), 5);
+        const auto noteAt = std::find_if(again.cbegin(), again.cend(), [](const auto& entry) {
+            return std::get<0>(entry) == u"Notiz.txt"_s;
+        });
+        QVERIFY(noteAt != again.cend());
+        QCOMPARE(std::get<2>(*noteAt), QByteArray("Notiz"));
+        again.removeAt(noteAt - again.cbegin());
+        QCOMPARE(again, first);
     }
 
     void folderThatCannotBeCreated()
