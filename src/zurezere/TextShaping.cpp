@@ -126,8 +126,8 @@ QString ReplaceEvery(const QString& pattern, const QString& replacement, const Q
     while (!pending.empty()) {
         out.push_back(pending.back());
         pending.pop_back();
-        if (qsizetype(out.size()) >= patternLength && out.back() == patternData[patternLength - 1]
-            && std::equal(out.end() - patternLength, out.end(), patternData)) {
+        if (qsizetype(out.size()) >= patternLength && out.back() == patternData[patternLength - 1] &&
+            std::equal(out.end() - patternLength, out.end(), patternData)) {
             out.resize(out.size() - patternLength);
             for (qsizetype i = replacement.size() - 1; i >= 0; --i)
                 pending.push_back(replacement.at(i).unicode());
@@ -164,8 +164,8 @@ QString WrapAtBreakChars(const QString& line, const QString& breakString, const 
             if (c == kBackspace)
                 noBreak = !noBreak;
             if (!noBreak) {
-                if (breakLength > 0 && c == breakString.at(0).unicode()
-                    && QStringView(line).sliced(position - 1).startsWith(breakString)) {
+                if (breakLength > 0 && c == breakString.at(0).unicode() &&
+                    QStringView(line).sliced(position - 1).startsWith(breakString)) {
                     existingBreak = true;
                     position += breakLength - 1;
                     breakPosition = position;
@@ -232,10 +232,15 @@ std::optional<std::int64_t> RoundHalfEven(long double value)
 {
     if (!std::isfinite(value))
         return std::nullopt;
+    long double rounded;
     const int previousMode = std::fegetround();
-    std::fesetround(FE_TONEAREST);
-    const long double rounded = std::nearbyintl(value);
-    std::fesetround(previousMode);
+    if (previousMode == FE_TONEAREST) {
+        rounded = std::nearbyintl(value); // the usual case: no mode to switch
+    } else {
+        std::fesetround(FE_TONEAREST);
+        rounded = std::nearbyintl(value);
+        std::fesetround(previousMode);
+    }
     // 2^63 is exact in long double; the range test comes before the conversion.
     constexpr long double kLimit = 9223372036854775808.0L;
     if (!(rounded >= -kLimit && rounded < kLimit))
@@ -261,6 +266,15 @@ QString FormatGeneral(long double value)
         return value < 0 ? u"-INF"_s : u"INF"_s;
     if (value == 0)
         return u"0"_s;
+
+    // A whole number of at most fifteen digits reads as its digits, as the general path below
+    // gives it, without the detour through the C library (quantities and discounts mostly).
+    constexpr long double kWholeLimit = 1e15L;
+    if (value > -kWholeLimit && value < kWholeLimit) {
+        const auto whole = static_cast<std::int64_t>(value);
+        if (static_cast<long double>(whole) == value)
+            return QString::number(whole);
+    }
 
     // Fifteen significant digits, rounded by the C library: "d.dddddddddddddde±x". The decimal
     // point of the process locale does not matter, only the digits and the exponent are read.

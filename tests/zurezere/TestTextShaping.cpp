@@ -263,6 +263,9 @@ void TestTextShaping::formatGeneral_data()
     QTest::newRow("de 15 significant fraction") << comma << 0.123456789012345678L << u"0,123456789012346"_s;
     QTest::newRow("de below 1E15 stays fixed") << comma << 999999999999999.0L << u"999999999999999"_s;
     QTest::newRow("de 1E15 exponent") << comma << 1e15L << u"1E15"_s;
+    QTest::newRow("de -15 digits whole") << comma << -999999999999999.0L << u"-999999999999999"_s;
+    QTest::newRow("de -1E15 exponent") << comma << -1e15L << u"-1E15"_s;
+    QTest::newRow("de whole 2^53 + 1 rounded") << comma << 9007199254740993.0L << u"9,00719925474099E15"_s;
     QTest::newRow("de rounds up to 1E15") << comma << 999999999999999.9L << u"1E15"_s;
     QTest::newRow("de 1.5E20") << comma << -1.5e20L << u"-1,5E20"_s;
     QTest::newRow("de 0.00001 fixed") << comma << 0.00001L << u"0,00001"_s;
