@@ -39,6 +39,20 @@ double Seconds(std::chrono::steady_clock::time_point since)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// Processor time of the whole process (every thread), user and system: on a shared machine
+// it moves far less than the wall clock.
+double CpuSeconds()
+{
+#ifdef Q_OS_UNIX
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+#else
+    return 0;
+#endif
+}
+
 long PeakMiB()
 {
 #ifdef Q_OS_UNIX
@@ -76,22 +90,30 @@ int main(int argc, char** argv)
         NullSink errors;
         std::size_t rows = 0;
         auto start = std::chrono::steady_clock::now();
+        double cpuStart = CpuSeconds();
         ReadArtikelFromExcel(
             workbook, errors, false, [&rows](const TMaterial&) { ++rows; }, reporter);
         const double read = Seconds(start);
+        const double readCpu = CpuSeconds() - cpuStart;
 
         ConversionRun run(settings, reporter);
         start = std::chrono::steady_clock::now();
+        cpuStart = CpuSeconds();
         run.StartConversion(workbook);
         const double whole = Seconds(start);
+        const double wholeCpu = CpuSeconds() - cpuStart;
 
         FileSetSaver saver(run.values(), run.views(), settings, reporter);
         start = std::chrono::steady_clock::now();
+        cpuStart = CpuSeconds();
         saver.SaveZurezereFiles(QDir::toNativeSeparators(outDir));
         const double save = Seconds(start);
+        const double saveCpu = CpuSeconds() - cpuStart;
 
-        std::printf("rows %zu, read %.2f s, convert %.2f s, save %.2f s, peak %ld MiB\n", rows, read,
-                    whole > read ? whole - read : 0.0, save, PeakMiB());
+        std::printf("rows %zu, read %.2f s, convert %.2f s, save %.2f s, peak %ld MiB"
+                    " (cpu: read %.2f s, convert %.2f s, save %.2f s)\n",
+                    rows, read, whole > read ? whole - read : 0.0, save, PeakMiB(), readCpu,
+                    wholeCpu > readCpu ? wholeCpu - readCpu : 0.0, saveCpu);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_pipeline: %s\n", e.what());
         return 3;
