@@ -1,0 +1,334 @@
+// Long use and hard ends: one window converting and saving many workbooks in a row, two batch
+// processes writing into one monthly log at the same time, and a batch run killed while it saves.
+#include "app/gui/F_ZurezereMain.h"
+#include "app/gui/FileChooser.h"
+#include "app/gui/MessageBox.h"
+#include "import/FieldCatalogue.h"
+#include "settings/ZurezereSettings.h"
+#include "TestConfig.h"
+#include "testsupport/TestHelpers.h"
+
+#include <array>
+#include <memory>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSettings>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+#include <zip.h>
+
+using namespace Qt::StringLiterals;
+
+namespace zz {
+
+namespace {
+
+const QString DataDir = QStringLiteral(ZZ_TESTS_SOURCE_DIR "/app/data/");
+const QStringList DataFiles{u"ZUREZERE.RAB"_s, u"DATPREIS.001"_s, u"ZUREZERE.001"_s, u"ZUREZERE.WRG"_s};
+const QString LogCopy = u"PlexaZUREZERE4Konverter.LOG"_s;
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// The header line carries the day of the run.
+QByteArray MaskDate(QByteArray bytes)
+{
+    if (bytes.startsWith("V ") && bytes.size() >= 8)
+        bytes.replace(2, 6, "DDMMYY");
+    return bytes;
+}
+
+// The entries of an archive, in their order, with their bytes; empty when it cannot be read
+// whole (every entry is read to its end, so a wrong CRC shows).
+QList<std::pair<QString, QByteArray>> ZipEntries(const QString& path)
+{
+    QList<std::pair<QString, QByteArray>> entries;
+    int error = 0;
+    std::unique_ptr<zip_t, decltype(&zip_discard)> archive(
+        zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error), &zip_discard);
+    if (!archive)
+        return {};
+    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t stat;
+        if (zip_stat_index(archive.get(), zip_uint64_t(i), 0, &stat) != 0)
+            return {};
+        QByteArray bytes(qsizetype(stat.size), '\0');
+        std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(
+            zip_fopen_index(archive.get(), zip_uint64_t(i), 0), &zip_fclose);
+        if (!file || zip_fread(file.get(), bytes.data(), stat.size) != zip_int64_t(stat.size))
+            return {};
+        char probe = 0;
+        if (zip_fread(file.get(), &probe, 1) != 0) // the end of the entry, where the CRC is checked
+            return {};
+        entries.append({QString::fromUtf8(stat.name), bytes});
+    }
+    return entries;
+}
+
+int OpenFileDescriptors()
+{
+    return int(
+        QDir(u"/proc/self/fd"_s).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
+}
+
+// The environment of a batch process: no display, its own settings store below `home`.
+QProcessEnvironment BatchEnvironment(const QString& home)
+{
+    QDir().mkpath(home + u"/cfg"_s);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    env.insert(u"HOME"_s, home);
+    env.insert(u"XDG_CONFIG_HOME"_s, home + u"/cfg"_s);
+    env.insert(u"XDG_DATA_HOME"_s, home + u"/data"_s);
+    env.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
+    env.insert(u"LANG"_s, u"C.UTF-8"_s);
+    return env;
+}
+
+void StartBatch(QProcess& process, const QString& exe, const QString& home, const QString& book,
+                const QString& out)
+{
+    process.setProcessEnvironment(BatchEnvironment(home));
+    process.setWorkingDirectory(home);
+    process.start(exe, {u"InFile="_s + book, u"OutDir="_s + out});
+}
+
+} // namespace
+
+class TestReliability : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_shared; // the generated workbook and the runs that serve as reference
+    QString m_bigBook;      // ~20,000 articles, so that saving takes a while
+    QString m_bigReference; // the output folder of an uninterrupted run of it
+
+    // Runs the batch to its end; the exit status, or -1 when it did not end normally.
+    static int RunBatch(const QString& exe, const QString& home, const QString& book, const QString& out)
+    {
+        QProcess process;
+        StartBatch(process, exe, home, book, out);
+        if (!process.waitForFinished(300000)) {
+            process.kill();
+            process.waitForFinished();
+            return -1;
+        }
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+    // Every file under a final name in `out` equals the one in `reference`; every other file is
+    // the temporary file of a final name.
+    static void VerifyOnlyCompleteFiles(const QString& out, const QString& reference, const QString& archive)
+    {
+        static const QRegularExpression temporary(
+            u"^(ZUREZERE\\.(RAB|001|WRG)|DATPREIS\\.001|"
+            u"PlexaZUREZERE4Konverter\\.LOG|ZUREZERE_.*\\.zip)\\.\\w{6}$"_s);
+        const QStringList names = QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString& name : names) {
+            const QString path = out + u'/' + name;
+            if (DataFiles.contains(name)) {
+                QVERIFY2(MaskDate(ReadAll(path)) == MaskDate(ReadAll(reference + u'/' + name)),
+                         qPrintable(name + u" is incomplete"_s));
+            } else if (name == LogCopy) {
+                QVERIFY2(ReadAll(path) == ReadAll(reference + u'/' + name),
+                         qPrintable(name + u" is incomplete"_s));
+            } else if (name == archive) {
+                const auto entries = ZipEntries(path);
+                QVERIFY2(entries == ZipEntries(reference + u'/' + name),
+                         qPrintable(name + u" is incomplete"_s));
+            } else {
+                QVERIFY2(temporary.match(name).hasMatch(), qPrintable(u"unexpected file "_s + name));
+            }
+        }
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_shared.isValid());
+        QVERIFY(QFile::exists(QStringLiteral(ZZ_ZUREZERE_EXE)));
+        m_bigBook = m_shared.filePath(u"Grossliste.xlsx"_s);
+        QProcess generator;
+        generator.start(u"/usr/bin/python3"_s,
+                        {QStringLiteral(ZZ_SOURCE_DIR "/bench/gen_pricelist.py"), u"20000"_s, m_bigBook});
+        QVERIFY(generator.waitForFinished(120000));
+        if (generator.exitCode() != 0 || !QFile::exists(m_bigBook))
+            QSKIP("the price list generator needs python3 with xlsxwriter");
+        m_bigReference = m_shared.filePath(u"reference-big"_s);
+        QCOMPARE(RunBatch(QStringLiteral(ZZ_ZUREZERE_EXE), m_shared.filePath(u"home"_s), m_bigBook,
+                          m_bigReference),
+                 0);
+        QVERIFY(ZipEntries(m_bigReference + u"/ZUREZERE_Grossliste.xlsx.zip"_s).size() == 4);
+    }
+
+    // One window converts and saves workbook after workbook: the files it opens are closed again.
+    void windowClosesItsFilesOverManyRuns()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        InitExcelSpaltenNamen();
+        ZurezereSettings settings(
+            std::make_unique<QSettings>(dir.filePath(u"settings.ini"_s), QSettings::IniFormat), u"Inhaber"_s);
+        settings.FormCreate();
+        // The same workbook under other names, each saved into one folder (the earlier set is replaced).
+        QStringList books;
+        for (int i = 0; i < 3; ++i) {
+            books.append(dir.filePath(u"Liste%1.xlsx"_s.arg(i)));
+            QVERIFY(QFile::copy(DataDir + u"full.xlsx"_s, books.last()));
+        }
+        const QString folder = dir.filePath(u"out"_s);
+        QStringList problems;
+        MessageBox::setAnswererForTesting(
+            [&](QMessageBox::Icon icon, const QString&, const QString& text, QMessageBox::StandardButtons) {
+                if (icon != QMessageBox::Warning) // the question before replacing the earlier set
+                    problems.append(text);
+                return QMessageBox::Yes;
+            });
+        FileChooser::setDirectoryAnswererForTesting([&](const QString&) { return folder; });
+        const auto restore = qScopeGuard([] {
+            MessageBox::setAnswererForTesting(nullptr);
+            FileChooser::setDirectoryAnswererForTesting(nullptr);
+        });
+        TForm_ZurezereMain window(settings);
+        window.reporter().setFieldMappingAnswererForTesting(
+            [](const QStringList&, SpaltenIndexTable&) { return false; });
+        window.show();
+        auto* save = window.findChild<QPushButton*>(u"But3"_s);
+        QVERIFY(save);
+        const auto convertAndSave = [&](int run) {
+            window.OpenWorkbook(books[run % books.size()]);
+            save->click();
+            QCoreApplication::processEvents();
+        };
+        convertAndSave(0); // the first run opens what stays open for the process (fonts, ...)
+        const int start = OpenFileDescriptors();
+        for (int run = 1; run <= 50; ++run)
+            convertAndSave(run);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+        QCOMPARE(ZipEntries(folder + u"/ZUREZERE_Liste2.xlsx.zip"_s).size(), 4);
+        QCOMPARE(OpenFileDescriptors(), start);
+    }
+
+    // Two processes of the installed program at once, each with its own workbook and folder, and
+    // one log beside the program: both sets equal a run on its own, every log line is whole.
+    void twoBatchProcessesShareOneLog()
+    {
+        if (m_bigBook.isEmpty() || !QFile::exists(m_bigBook))
+            QSKIP("no generated workbook");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        // A copy of the program in a folder of its own: its log lands in log/ beside it.
+        const QString exe = dir.filePath(u"zurezere"_s);
+        QVERIFY(QFile::copy(QStringLiteral(ZZ_ZUREZERE_EXE), exe));
+        QVERIFY(QDir().mkpath(dir.filePath(u"log"_s)));
+        const QStringList books{m_bigBook, DataDir + u"pricelist-2000.xlsx"_s};
+        const QStringList archives{u"ZUREZERE_Grossliste.xlsx.zip"_s, u"ZUREZERE_pricelist-2000.xlsx.zip"_s};
+
+        // The reference for the second workbook, with the build's own program (its own log).
+        const QString reference2 = dir.filePath(u"reference2"_s);
+        QCOMPARE(RunBatch(QStringLiteral(ZZ_ZUREZERE_EXE), dir.filePath(u"home-ref"_s), books[1], reference2),
+                 0);
+        const QStringList references{m_bigReference, reference2};
+
+        std::array<QProcess, 2> processes;
+        for (int i = 0; i < 2; ++i)
+            StartBatch(processes[i], exe, dir.filePath(u"home%1"_s.arg(i)), books[i],
+                       dir.filePath(u"out%1"_s.arg(i)));
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(processes[i].waitForFinished(300000));
+            QCOMPARE(processes[i].exitStatus(), QProcess::NormalExit);
+            QCOMPARE(processes[i].exitCode(), 0);
+        }
+        for (int i = 0; i < 2; ++i) {
+            const QString out = dir.filePath(u"out%1"_s.arg(i));
+            QCOMPARE(QDir(out).entryList(QDir::Files, QDir::Name),
+                     (QStringList{u"DATPREIS.001"_s, LogCopy, u"ZUREZERE.001"_s, u"ZUREZERE.RAB"_s,
+                                  u"ZUREZERE.WRG"_s, archives[i]}));
+            VerifyOnlyCompleteFiles(out, references[i], archives[i]);
+            QCOMPARE(ZipEntries(out + u'/' + archives[i]).size(), 4);
+        }
+
+        const QStringList logs = QDir(dir.filePath(u"log"_s)).entryList({u"*.log"_s}, QDir::Files);
+        QVERIFY(!logs.isEmpty()); // two at most, when the month changes during the runs
+        const QRegularExpression lineLayout(u"^\\S+( \\S+)* \\d\\d:\\d\\d:\\d\\d\\.\\d{3}  zurezere #"_s +
+                                            QRegularExpression::escape(QSysInfo::machineHostName().left(15)) +
+                                            u": \\S[^\\r\\n]*$"_s);
+        int startups = 0;
+        int stops = 0;
+        int archivesDone = 0;
+        for (const QString& name : logs) {
+            const QByteArray bytes = ReadAll(dir.filePath(u"log/"_s + name));
+            QVERIFY(bytes.endsWith("\r\n"));
+            QList<QByteArray> lines = bytes.split('\n');
+            lines.removeLast(); // after the last line's end
+            for (const QByteArray& raw : lines) {
+                QVERIFY2(raw.endsWith('\r'), raw.constData());
+                const QString line = QString::fromLocal8Bit(raw.chopped(1));
+                QVERIFY2(lineLayout.match(line).hasMatch(), qPrintable(line));
+                startups += line.contains(u": Startup:"_s);
+                stops += line.endsWith(u": Stop"_s);
+                archivesDone += line.endsWith(u": Files added to zip:4"_s);
+            }
+        }
+        QCOMPARE(startups, 2);
+        QCOMPARE(stops, 2);
+        QCOMPARE(archivesDone, 2);
+    }
+
+    // A batch run killed while it saves leaves under each final name either nothing or the whole
+    // file; anything else is a temporary file. Delays count from the first final data file.
+    void killedWhileSavingLeavesNoIncompleteFile_data()
+    {
+        QTest::addColumn<int>("delayMs");
+        QTest::newRow("at the first data file") << 0;
+        QTest::newRow("5 ms later") << 5;
+        QTest::newRow("20 ms later") << 20;
+        QTest::newRow("60 ms later") << 60;
+        QTest::newRow("150 ms later") << 150;
+    }
+
+    void killedWhileSavingLeavesNoIncompleteFile()
+    {
+        QFETCH(int, delayMs);
+        if (m_bigBook.isEmpty() || !QFile::exists(m_bigBook))
+            QSKIP("no generated workbook");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString out = dir.filePath(u"out"_s);
+        QProcess process;
+        StartBatch(process, QStringLiteral(ZZ_ZUREZERE_EXE), dir.filePath(u"home"_s), m_bigBook, out);
+        QVERIFY(process.waitForStarted());
+        const QStringList finalNames = DataFiles + QStringList{LogCopy, u"ZUREZERE_Grossliste.xlsx.zip"_s};
+        const auto anyFinalFile = [&] {
+            for (const QString& name : finalNames)
+                if (QFile::exists(out + u'/' + name))
+                    return true;
+            return false;
+        };
+        bool seen = false;
+        while (!(seen = anyFinalFile()) && process.state() != QProcess::NotRunning)
+            QThread::usleep(200);
+        QVERIFY2(seen, "the run ended without saving");
+        QThread::msleep(ulong(delayMs));
+        const bool killedWhileRunning = process.state() != QProcess::NotRunning;
+        process.kill();
+        QVERIFY(process.waitForFinished(30000));
+        if (!killedWhileRunning)
+            qInfo("the run had ended before the kill");
+        VerifyOnlyCompleteFiles(out, m_bigReference, u"ZUREZERE_Grossliste.xlsx.zip"_s);
+    }
+};
+
+} // namespace zz
+
+QTEST_MAIN(zz::TestReliability)
+#include "TestReliability.moc"
