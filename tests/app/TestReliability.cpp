@@ -285,19 +285,25 @@ private Q_SLOTS:
     }
 
     // A batch run killed while it saves leaves under each final name either nothing or the whole
-    // file; anything else is a temporary file. Delays count from the first final data file.
+    // file; anything else is a temporary file. Delays count from the output folder's creation
+    // (the kill lands while the data files are written) or from the first data file under its
+    // final name (while the log copy and the archive are written).
     void killedWhileSavingLeavesNoIncompleteFile_data()
     {
+        QTest::addColumn<bool>("fromFolder");
         QTest::addColumn<int>("delayMs");
-        QTest::newRow("at the first data file") << 0;
-        QTest::newRow("5 ms later") << 5;
-        QTest::newRow("20 ms later") << 20;
-        QTest::newRow("60 ms later") << 60;
-        QTest::newRow("150 ms later") << 150;
+        QTest::newRow("at the folder") << true << 0;
+        QTest::newRow("30 ms after the folder") << true << 30;
+        QTest::newRow("80 ms after the folder") << true << 80;
+        QTest::newRow("at the first data file") << false << 0;
+        QTest::newRow("20 ms after the first data file") << false << 20;
+        QTest::newRow("60 ms after the first data file") << false << 60;
+        QTest::newRow("150 ms after the first data file") << false << 150;
     }
 
     void killedWhileSavingLeavesNoIncompleteFile()
     {
+        QFETCH(bool, fromFolder);
         QFETCH(int, delayMs);
         if (m_bigBook.isEmpty() || !QFile::exists(m_bigBook))
             QSKIP("no generated workbook");
@@ -309,6 +315,8 @@ private Q_SLOTS:
         QVERIFY(process.waitForStarted());
         const QStringList finalNames = DataFiles + QStringList{LogCopy, u"ZUREZERE_Grossliste.xlsx.zip"_s};
         const auto anyFinalFile = [&] {
+            if (fromFolder)
+                return QFileInfo::exists(out);
             for (const QString& name : finalNames)
                 if (QFile::exists(out + u'/' + name))
                     return true;
@@ -318,12 +326,16 @@ private Q_SLOTS:
         while (!(seen = anyFinalFile()) && process.state() != QProcess::NotRunning)
             QThread::usleep(200);
         QVERIFY2(seen, "the run ended without saving");
+        const QStringList before = QDir(out).entryList(QDir::Files);
         QThread::msleep(ulong(delayMs));
         const bool killedWhileRunning = process.state() != QProcess::NotRunning;
         process.kill();
         QVERIFY(process.waitForFinished(30000));
         if (!killedWhileRunning)
             qInfo("the run had ended before the kill");
+        else
+            qInfo("killed with %s in the folder, left %s", qPrintable(before.join(u' ')),
+                  qPrintable(QDir(out).entryList(QDir::Files).join(u' ')));
         VerifyOnlyCompleteFiles(out, m_bigReference, u"ZUREZERE_Grossliste.xlsx.zip"_s);
     }
 };
