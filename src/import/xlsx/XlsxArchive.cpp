@@ -1,8 +1,14 @@
 #include "import/xlsx/XlsxArchive.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <QFile>
+#include <thread>
+#include <vector>
 #include <zip.h>
 
 using namespace Qt::StringLiterals;
@@ -124,6 +130,71 @@ std::string XlsxArchive::readAll(const std::string& name) const
     return bytes;
 }
 
+// Inflated blocks handed from the worker thread to the reader, at most kBlocks ahead, so the
+// memory stays bounded whatever the size of the entry.
+struct XlsxEntryStream::ReadAhead {
+    static constexpr std::size_t kBlockSize = std::size_t(1) << 20;
+    static constexpr std::size_t kBlocks = 4;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::vector<char>> full; // inflated, in order
+    std::vector<std::vector<char>> spare;
+    std::exception_ptr failure; // what ended the worker before the end of the entry
+    bool done = false;          // the worker has finished
+    bool stop = false;          // the reader is gone
+    std::vector<char> current;  // the block being read (reader's side only)
+    std::size_t offset = 0;
+    std::thread worker;
+
+    void run(XlsxEntryStream& stream)
+    {
+        try {
+            for (;;) {
+                std::vector<char> block;
+                {
+                    std::unique_lock lock(mutex);
+                    changed.wait(lock, [this] { return stop || full.size() < kBlocks; });
+                    if (stop)
+                        return;
+                    if (!spare.empty()) {
+                        block = std::move(spare.back());
+                        spare.pop_back();
+                    }
+                }
+                block.resize(kBlockSize);
+                std::size_t filled = 0;
+                std::exception_ptr failed;
+                try {
+                    while (filled < block.size()) {
+                        const std::size_t n = stream.inflate(block.data() + filled, block.size() - filled);
+                        if (n == 0)
+                            break;
+                        filled += n;
+                    }
+                } catch (...) {
+                    failed = std::current_exception(); // after the bytes inflated before it
+                }
+                block.resize(filled);
+                const std::lock_guard lock(mutex);
+                if (filled > 0)
+                    full.push_back(std::move(block));
+                if (failed)
+                    failure = failed;
+                done = failed || filled == 0;
+                changed.notify_all();
+                if (done)
+                    return;
+            }
+        } catch (...) {
+            const std::lock_guard lock(mutex);
+            failure = std::current_exception();
+            done = true;
+            changed.notify_all();
+        }
+    }
+};
+
 XlsxEntryStream::XlsxEntryStream(zip_file* file, std::string name, std::uint64_t limit)
     : m_file(file), m_name(std::move(name)), m_limit(limit)
 {
@@ -131,19 +202,70 @@ XlsxEntryStream::XlsxEntryStream(zip_file* file, std::string name, std::uint64_t
 
 XlsxEntryStream::~XlsxEntryStream()
 {
+    if (m_ahead) {
+        {
+            const std::lock_guard lock(m_ahead->mutex);
+            m_ahead->stop = true;
+        }
+        m_ahead->changed.notify_all();
+        m_ahead->worker.join();
+    }
     zip_fclose(m_file);
 }
 
-std::size_t XlsxEntryStream::read(char* buffer, std::size_t size)
+void XlsxEntryStream::startReadAhead()
+{
+    if (m_ahead)
+        return;
+    auto ahead = std::make_unique<ReadAhead>();
+    ReadAhead* a = ahead.get();
+    a->worker = std::thread([a, this] { a->run(*this); });
+    m_ahead = std::move(ahead);
+}
+
+std::size_t XlsxEntryStream::inflate(char* buffer, std::size_t size)
 {
     const zip_int64_t n = zip_fread(m_file, buffer, size);
     if (n < 0)
         throw XlsxFailure(u"Der Teil %1 ist beschädigt (%2)."_s.arg(
             EntryName(m_name), QString::fromLocal8Bit(zip_file_strerror(m_file))));
+    return std::size_t(n);
+}
+
+std::size_t XlsxEntryStream::readAhead(char* buffer, std::size_t size)
+{
+    ReadAhead& a = *m_ahead;
+    while (a.offset >= a.current.size()) {
+        std::unique_lock lock(a.mutex);
+        if (!a.current.empty()) {
+            a.spare.push_back(std::move(a.current));
+            a.current.clear();
+        }
+        a.offset = 0;
+        a.changed.wait(lock, [&a] { return !a.full.empty() || a.done; });
+        if (a.full.empty()) {
+            if (a.failure)
+                std::rethrow_exception(a.failure);
+            return 0;
+        }
+        a.current = std::move(a.full.front());
+        a.full.pop_front();
+        lock.unlock();
+        a.changed.notify_all();
+    }
+    const std::size_t n = std::min(size, a.current.size() - a.offset);
+    std::memcpy(buffer, a.current.data() + a.offset, n);
+    a.offset += n;
+    return n;
+}
+
+std::size_t XlsxEntryStream::read(char* buffer, std::size_t size)
+{
+    const std::size_t n = m_ahead ? readAhead(buffer, size) : inflate(buffer, size);
     m_total += std::uint64_t(n);
     if (m_total > m_limit)
         throw XlsxFailure(u"Der Teil %1 ist ausgepackt zu groß."_s.arg(EntryName(m_name)));
-    return std::size_t(n);
+    return n;
 }
 
 } // namespace zz

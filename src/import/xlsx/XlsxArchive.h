@@ -50,11 +50,21 @@ public:
     std::size_t read(char* buffer, std::size_t size);
     const std::string& name() const { return m_name; }
 
+    // From now on a second thread inflates a few blocks ahead while the caller works on what
+    // read() gave it. Only for a stream that is the only one open on its archive.
+    void startReadAhead();
+
 private:
+    struct ReadAhead;
+
+    std::size_t inflate(char* buffer, std::size_t size);
+    std::size_t readAhead(char* buffer, std::size_t size);
+
     zip_file* m_file;
     std::string m_name;
     std::uint64_t m_limit;
     std::uint64_t m_total = 0;
+    std::unique_ptr<ReadAhead> m_ahead;
 };
 
 } // namespace zz

@@ -59,6 +59,7 @@ void XlsxCellSource::open(const QString& path)
         state->archive = std::move(archive);
         if (!state->parts.sharedStringsPart.empty()) {
             const auto stream = state->archive->open(state->parts.sharedStringsPart);
+            stream->startReadAhead();
             ParseSharedStrings(
                 [&stream](char* buffer, std::size_t size) { return stream->read(buffer, size); },
                 PartText(state->parts.sharedStringsPart), m_limits.maxDepth, state->strings);
@@ -102,6 +103,8 @@ void XlsxCellSource::restart(bool filtered)
 {
     m->stream.reset();
     m->stream = m->archive->open(m->parts.sheetPart);
+    // The worksheet is the only part open from here on: inflating it runs beside the parsing.
+    m->stream->startReadAhead();
     XlsxEntryStream* stream = m->stream.get();
     m->parser.start([stream](char* buffer, std::size_t size) { return stream->read(buffer, size); });
     m->parser.setWanted(filtered && !m->wanted.empty() ? &m->wanted : nullptr);
