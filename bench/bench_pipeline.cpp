@@ -53,6 +53,20 @@ double CpuSeconds()
 #endif
 }
 
+// Processor time of the calling thread alone: what is left on the run's thread when work
+// moves to a second one.
+double ThreadCpuSeconds()
+{
+#ifdef Q_OS_LINUX
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+#else
+    return 0;
+#endif
+}
+
 long PeakMiB()
 {
 #ifdef Q_OS_UNIX
@@ -91,10 +105,12 @@ int main(int argc, char** argv)
         std::size_t rows = 0;
         auto start = std::chrono::steady_clock::now();
         double cpuStart = CpuSeconds();
+        const double threadStart = ThreadCpuSeconds();
         ReadArtikelFromExcel(
             workbook, errors, false, [&rows](const TMaterial&) { ++rows; }, reporter);
         const double read = Seconds(start);
         const double readCpu = CpuSeconds() - cpuStart;
+        const double readThread = ThreadCpuSeconds() - threadStart;
 
         ConversionRun run(settings, reporter);
         start = std::chrono::steady_clock::now();
@@ -111,8 +127,8 @@ int main(int argc, char** argv)
         const double saveCpu = CpuSeconds() - cpuStart;
 
         std::printf("rows %zu, read %.2f s, convert %.2f s, save %.2f s, peak %ld MiB"
-                    " (cpu: read %.2f s, convert %.2f s, save %.2f s)\n",
-                    rows, read, whole > read ? whole - read : 0.0, save, PeakMiB(), readCpu,
+                    " (cpu: read %.2f s, %.2f s of it on this thread, convert %.2f s, save %.2f s)\n",
+                    rows, read, whole > read ? whole - read : 0.0, save, PeakMiB(), readCpu, readThread,
                     wholeCpu > readCpu ? wholeCpu - readCpu : 0.0, saveCpu);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_pipeline: %s\n", e.what());
