@@ -2,12 +2,12 @@
 
 #include "support/Locale.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <string_view>
-#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -17,7 +17,8 @@ namespace {
 
 constexpr bool IsInvalidChar(char16_t c)
 {
-    return c == u'[' || c == u'\\' || c == u']' || c == u'^' || c == u'{' || c == u'|' || c == u'}' || c == u'~';
+    return c == u'[' || c == u'\\' || c == u']' || c == u'^' || c == u'{' || c == u'|' || c == u'}' ||
+           c == u'~';
 }
 
 constexpr bool IsLineBreak(char16_t c)
@@ -215,8 +216,8 @@ QString RemoveInvalidChars(const QString& text, LineSink& errors)
             result.append(QChar(c));
             continue;
         }
-        errors.appendLine(u"Info: Ungültiges Zeichen \""_s + QChar(c) + u"\" "_s + Hex4(c) + u"hex entfernt aus:"_s +
-                          text);
+        errors.appendLine(u"Info: Ungültiges Zeichen \""_s + QChar(c) + u"\" "_s + Hex4(c) +
+                          u"hex entfernt aus:"_s + text);
     }
     return result;
 }
@@ -338,7 +339,8 @@ std::int64_t ReadInt64(const QString& text, std::int64_t defaultValue)
 std::int32_t ReadInt32(const QString& text, std::int32_t defaultValue)
 {
     const std::optional<std::int64_t> value = ParseWholeNumber(text);
-    if (!value || *value < std::numeric_limits<std::int32_t>::min() || *value > std::numeric_limits<std::int32_t>::max())
+    if (!value || *value < std::numeric_limits<std::int32_t>::min() ||
+        *value > std::numeric_limits<std::int32_t>::max())
         return defaultValue;
     return std::int32_t(*value);
 }

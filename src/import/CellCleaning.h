@@ -2,11 +2,11 @@
 
 #include "support/LineSink.h"
 
+#include <cstdint>
+#include <optional>
 #include <QChar>
 #include <QString>
 #include <QStringView>
-#include <cstdint>
-#include <optional>
 
 namespace zz {
 
