@@ -1,6 +1,7 @@
 // The batch mode as scripts see it: the real program, started without a display.
 #include "app/BatchMode.h"
 #include "TestConfig.h"
+#include "testsupport/ZipEntries.h"
 
 #include <memory>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <zip.h>
 
 using namespace Qt::StringLiterals;
+using zz::test::ZipEntries;
 
 namespace {
 
@@ -44,30 +46,6 @@ QByteArray MaskDate(QByteArray bytes)
     QString text = QString::fromLatin1(bytes);
     text.replace(header, u"\\1V DDMMYY"_s);
     return text.toLatin1();
-}
-
-// The entry names of an archive, in their order, and the bytes of each.
-QList<std::pair<QString, QByteArray>> ZipEntries(const QString& path)
-{
-    QList<std::pair<QString, QByteArray>> entries;
-    int error = 0;
-    std::unique_ptr<zip_t, decltype(&zip_discard)> archive(
-        zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error), &zip_discard);
-    if (!archive)
-        return entries;
-    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        zip_stat_t stat;
-        zip_stat_index(archive.get(), static_cast<zip_uint64_t>(i), 0, &stat);
-        QByteArray bytes(static_cast<qsizetype>(stat.size), '\0');
-        zip_file_t* file = zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(i), 0);
-        if (file) {
-            zip_fread(file, bytes.data(), stat.size);
-            zip_fclose(file);
-        }
-        entries.append({QString::fromUtf8(stat.name), bytes});
-    }
-    return entries;
 }
 
 QStringList EntryNames(const QString& path)

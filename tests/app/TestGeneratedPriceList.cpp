@@ -2,6 +2,7 @@
 // program: every data file and the log must match the stored set byte for byte (the header
 // date masked), in both code pages. This pins the output while the fast paths change.
 #include "TestConfig.h"
+#include "testsupport/ZipEntries.h"
 
 #include <memory>
 #include <QDir>
@@ -34,27 +35,11 @@ QByteArray MaskDate(QByteArray bytes)
 }
 
 // The bytes of every entry of an archive, by name.
-QMap<QString, QByteArray> ZipEntries(const QString& path)
+QMap<QString, QByteArray> ZipEntriesByName(const QString& path)
 {
     QMap<QString, QByteArray> entries;
-    int error = 0;
-    std::unique_ptr<zip_t, decltype(&zip_discard)> archive(
-        zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error), &zip_discard);
-    if (!archive)
-        return entries;
-    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        zip_stat_t stat;
-        zip_stat_index(archive.get(), static_cast<zip_uint64_t>(i), 0, &stat);
-        QByteArray bytes(static_cast<qsizetype>(stat.size), '\0');
-        zip_file_t* file = zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(i), 0);
-        if (file) {
-            if (zip_fread(file, bytes.data(), stat.size) != static_cast<zip_int64_t>(stat.size))
-                bytes = "<unreadable>";
-            zip_fclose(file);
-        }
-        entries.insert(QString::fromUtf8(stat.name), bytes);
-    }
+    for (const auto& [name, bytes] : zz::test::ZipEntries(path))
+        entries.insert(name, bytes);
     return entries;
 }
 
@@ -91,7 +76,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, codepage);
         QFETCH(QByteArray, umlaute);
-        const QMap<QString, QByteArray> expected = ZipEntries(DataDir + u"pricelist-2000-expected.zip"_s);
+        const QMap<QString, QByteArray> expected =
+            ZipEntriesByName(DataDir + u"pricelist-2000-expected.zip"_s);
         QVERIFY(!expected.isEmpty());
 
         QTemporaryDir dir;
@@ -130,7 +116,8 @@ private Q_SLOTS:
             QVERIFY2(actual == wanted, qPrintable(name + u", "_s + FirstDifference(actual, wanted)));
         }
         // The archive holds the four data files unchanged.
-        const QMap<QString, QByteArray> archived = ZipEntries(out + u"/ZUREZERE_pricelist-2000.xlsx.zip"_s);
+        const QMap<QString, QByteArray> archived =
+            ZipEntriesByName(out + u"/ZUREZERE_pricelist-2000.xlsx.zip"_s);
         QCOMPARE(archived.keys(),
                  (QStringList{u"DATPREIS.001"_s, u"ZUREZERE.001"_s, u"ZUREZERE.RAB"_s, u"ZUREZERE.WRG"_s}));
         for (auto it = archived.cbegin(); it != archived.cend(); ++it)
