@@ -2,6 +2,7 @@
 
 #include "import/xlsx/XlsxArchive.h"
 #include "import/xlsx/XlsxCellText.h"
+#include "import/xlsx/XlsxRowPrefetcher.h"
 #include "import/xlsx/XlsxSharedStrings.h"
 #include "import/xlsx/XlsxSheetParser.h"
 #include "import/xlsx/XlsxStyles.h"
@@ -9,6 +10,7 @@
 
 #include <climits>
 #include <QDir>
+#include <system_error>
 
 using namespace Qt::StringLiterals;
 
@@ -36,12 +38,20 @@ struct XlsxCellSource::State {
     std::vector<bool> dateStyles;
     SheetParser parser;
     std::unique_ptr<XlsxEntryStream> stream;
-    std::vector<char> wanted; // by column; empty: every column is kept
-    int current = -1;         // the row the parser holds (INT_MAX after the last row)
-    int emptyFrom = 0;        // rows from here up to `current` are known to be empty
-    QString failure;          // damage found while streaming, repeated on every later read
+    // Once the wanted columns are known, a second thread parses the rows ahead; until then (and
+    // for every column at once) the parser above reads in step with the caller.
+    std::unique_ptr<SheetRowPrefetcher> ahead;
+    bool restartPending = false; // the wanted columns changed: rows parsed ahead lack some
+    std::vector<char> wanted;    // by column; empty: every column is kept
+    int current = -1;            // the row the parser holds (INT_MAX after the last row)
+    int emptyFrom = 0;           // rows from here up to `current` are known to be empty
+    QString failure;             // damage found while streaming, repeated on every later read
 
     CellContext context() const { return {&strings, &dateStyles, parts.date1904}; }
+
+    bool nextRow() { return ahead ? ahead->nextRow() : parser.nextRow(); }
+    int row() const { return ahead ? ahead->row() : parser.row(); }
+    const SheetCell* cell(int column) const { return ahead ? ahead->cell(column) : parser.cell(column); }
 };
 
 XlsxCellSource::XlsxCellSource(const XlsxLimits& limits) : m_limits(limits) {}
@@ -101,24 +111,36 @@ void XlsxCellSource::damaged(const QString& cause)
 
 void XlsxCellSource::restart(bool filtered)
 {
+    m->ahead.reset();
     m->stream.reset();
+    m->restartPending = false;
+    m->current = -1;
+    m->emptyFrom = 0;
+    if (filtered && !m->wanted.empty()) {
+        try {
+            m->ahead = std::make_unique<SheetRowPrefetcher>(m->archive->open(m->parts.sheetPart),
+                                                            PartText(m->parts.sheetPart), m_limits.maxDepth,
+                                                            m->wanted);
+            return;
+        } catch (const std::system_error&) {
+            // No second thread to be had: the parser below reads in step.
+        }
+    }
     m->stream = m->archive->open(m->parts.sheetPart);
     // The worksheet is the only part open from here on: inflating it runs beside the parsing.
     m->stream->startReadAhead();
     XlsxEntryStream* stream = m->stream.get();
     m->parser.start([stream](char* buffer, std::size_t size) { return stream->read(buffer, size); });
     m->parser.setWanted(filtered && !m->wanted.empty() ? &m->wanted : nullptr);
-    m->current = -1;
-    m->emptyFrom = 0;
 }
 
 void XlsxCellSource::ensureRow(int row)
 {
-    if (row < m->emptyFrom)
+    if (row < m->emptyFrom || m->restartPending)
         restart(true);
     while (row > m->current) {
         m->emptyFrom = m->current + 1;
-        m->current = m->parser.nextRow() ? m->parser.row() : INT_MAX;
+        m->current = m->nextRow() ? m->row() : INT_MAX;
     }
 }
 
@@ -126,12 +148,16 @@ void XlsxCellSource::setWantedColumns(const std::vector<int>& columns)
 {
     if (!m)
         return;
-    m->wanted.assign(XlsxMaxColumns, 0);
+    std::vector<char> wanted(XlsxMaxColumns, 0);
     for (const int column : columns) {
         if (column >= 0 && column < XlsxMaxColumns)
-            m->wanted[std::size_t(column)] = 1;
+            wanted[std::size_t(column)] = 1;
     }
-    m->parser.setWanted(&m->wanted);
+    if (wanted == m->wanted && m->ahead)
+        return;
+    m->wanted = std::move(wanted);
+    // The rows from here on are parsed ahead, on the second thread, with the new columns.
+    m->restartPending = true;
 }
 
 QString XlsxCellSource::readCell(int column, int row)
@@ -144,8 +170,7 @@ QString XlsxCellSource::readCell(int column, int row)
         if (!m->wanted.empty() && !m->wanted[std::size_t(column)]) {
             // A column that was not announced: keep it from now on and read the row again.
             m->wanted[std::size_t(column)] = 1;
-            if (row == m->current || row < m->emptyFrom)
-                restart(true);
+            m->restartPending = true;
         }
         ensureRow(row);
     } catch (const XlsxFailure& e) {
@@ -155,7 +180,7 @@ QString XlsxCellSource::readCell(int column, int row)
     }
     if (row != m->current)
         return {};
-    const SheetCell* cell = m->parser.cell(column);
+    const SheetCell* cell = m->cell(column);
     if (cell == nullptr)
         return {};
     try {

@@ -51,6 +51,7 @@ private Q_SLOTS:
     void damagedArchive_data();
     void damagedArchive();
     void damageStaysReported();
+    void rowsParsedAhead();
 
 private:
     QString path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
@@ -360,6 +361,45 @@ void TestXlsxReader::damageStaysReported()
     source.close();
     source.open(path("late.xlsx"));
     QCOMPARE(source.readCell(1, 0), u"B1"_s);
+}
+
+// Once the columns are announced, rows are parsed ahead on a second thread in batches: many
+// batches, gaps between rows, cells large enough to end a batch early, a column asked for late,
+// damage found far ahead of the reader, and closing while the batches wait.
+void TestXlsxReader::rowsParsedAhead()
+{
+    const std::string big(300000, 'x');
+    std::string xml;
+    for (int r = 1; r <= 3000; r += (r % 7 == 0 ? 3 : 1)) {
+        const std::string n = std::to_string(r);
+        xml += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c><c r=\"B" + n +
+               "\" t=\"inlineStr\"><is><t>" + (r % 100 == 0 ? big : "B" + n) + "</t></is></c><c r=\"C" + n +
+               "\" t=\"inlineStr\"><is><t>C" + n + "</t></is></c></row>";
+    }
+    WorkbookBuilder()
+        .sheetData(xml + "<row r=\"3001\"><c r=\"A3001\"><v>&bogus;</v></c></row>")
+        .write(path("ahead.xlsx"));
+
+    zz::XlsxCellSource source;
+    source.open(path("ahead.xlsx"));
+    source.setWantedColumns({0, 1});
+    for (int row = 0; row < 3000; ++row) {
+        const int r = row + 1;
+        const bool present = r < 8 || (r % 7 != 1 && r % 7 != 2);
+        const QString a = source.readCell(0, row);
+        QCOMPARE(a, present ? QString::number(r) : QString());
+        if (present && r % 100 == 0)
+            QCOMPARE(source.readCell(1, row).size(), qsizetype(big.size()));
+        if (row >= 1500 && present)
+            QCOMPARE(source.readCell(2, row), u"C"_s + QString::number(r)); // asked for late
+    }
+    QVERIFY_THROWS_EXCEPTION(zz::WorkbookDamaged, source.readCell(0, 3000));
+
+    zz::XlsxCellSource early;
+    early.open(path("ahead.xlsx"));
+    early.setWantedColumns({0});
+    QCOMPARE(early.readCell(0, 1), u"2"_s);
+    early.close();
 }
 
 QTEST_GUILESS_MAIN(TestXlsxReader)

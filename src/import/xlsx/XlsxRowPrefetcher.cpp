@@ -1,0 +1,218 @@
+#include "import/xlsx/XlsxRowPrefetcher.h"
+
+#include "import/xlsx/XlsxArchive.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+using namespace Qt::StringLiterals;
+
+namespace zz {
+
+// Rows handed over in one piece: their indexes, where each row's cells end, and the cells.
+struct SheetRowPrefetcher::Batch {
+    std::vector<int> rows;
+    std::vector<std::size_t> ends;
+    std::vector<SheetCell> cells; // a pool: the first `used` belong to the rows
+    std::size_t used = 0;
+    std::size_t textBytes = 0;
+
+    void clear()
+    {
+        rows.clear();
+        ends.clear();
+        used = 0;
+        textBytes = 0;
+    }
+
+    void append(const SheetParser& parser)
+    {
+        rows.push_back(parser.row());
+        for (const SheetCell& cell : parser) {
+            if (used == cells.size())
+                cells.emplace_back();
+            SheetCell& to = cells[used++];
+            to.column = cell.column;
+            to.style = cell.style;
+            to.kind = cell.kind;
+            to.value.assign(cell.value);
+            textBytes += cell.value.size();
+        }
+        ends.push_back(used);
+    }
+};
+
+struct SheetRowPrefetcher::Shared {
+    // A batch ends after this many rows or this much cell text, whichever comes first, so a
+    // sheet of huge cells cannot pile up in memory.
+    static constexpr std::size_t kRowsPerBatch = 256;
+    static constexpr std::size_t kBytesPerBatch = std::size_t(1) << 20;
+    static constexpr std::size_t kBatches = 4;
+
+    Shared(std::unique_ptr<XlsxEntryStream> entry, const QString& partName, int maxDepth,
+           std::vector<char> wantedColumns)
+        : stream(std::move(entry)), parser(partName, maxDepth), wanted(std::move(wantedColumns))
+    {
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::unique_ptr<Batch>> full; // parsed, in order
+    std::vector<std::unique_ptr<Batch>> spare;
+    QString failure; // what ended the worker before the end of the sheet
+    bool failed = false;
+    bool done = false;
+    std::atomic<bool> stop = false; // the reader is gone
+
+    std::unique_ptr<XlsxEntryStream> stream; // the worker's alone until it is done
+    SheetParser parser;
+    std::vector<char> wanted;
+    std::thread worker;
+
+    void deliver(std::unique_ptr<Batch> batch)
+    {
+        {
+            std::lock_guard lock(mutex);
+            full.push_back(std::move(batch));
+        }
+        changed.notify_all();
+    }
+
+    void finish(const QString* cause)
+    {
+        {
+            std::lock_guard lock(mutex);
+            if (cause != nullptr) {
+                failure = *cause;
+                failed = true;
+            }
+            done = true;
+        }
+        changed.notify_all();
+    }
+
+    void run()
+    {
+        std::unique_ptr<Batch> batch;
+        try {
+            parser.start([this](char* buffer, std::size_t size) { return stream->read(buffer, size); });
+            parser.setWanted(&wanted);
+            bool more = true;
+            while (more) {
+                {
+                    std::unique_lock lock(mutex);
+                    changed.wait(lock, [this] { return stop || full.size() < kBatches; });
+                    if (stop)
+                        break;
+                    if (!spare.empty()) {
+                        batch = std::move(spare.back());
+                        spare.pop_back();
+                    }
+                }
+                if (!batch)
+                    batch = std::make_unique<Batch>();
+                batch->clear();
+                while (batch->rows.size() < kRowsPerBatch && batch->textBytes < kBytesPerBatch && !stop) {
+                    more = parser.nextRow();
+                    if (!more)
+                        break;
+                    batch->append(parser);
+                }
+                deliver(std::move(batch));
+                if (stop)
+                    break;
+            }
+            finish(nullptr);
+        } catch (const XlsxFailure& e) {
+            // The rows parsed before the damage still reach the reader, then the failure.
+            if (batch)
+                deliver(std::move(batch));
+            const QString cause = e.message();
+            finish(&cause);
+        } catch (const std::bad_alloc&) {
+            batch.reset();
+            const QString cause = u"Der Speicher reicht nicht aus."_s;
+            finish(&cause);
+        } catch (const std::exception& e) {
+            if (batch)
+                deliver(std::move(batch));
+            const QString cause = QString::fromLocal8Bit(e.what());
+            finish(&cause);
+        }
+    }
+};
+
+SheetRowPrefetcher::SheetRowPrefetcher(std::unique_ptr<XlsxEntryStream> stream, const QString& partName,
+                                       int maxDepth, std::vector<char> wanted)
+    : m_shared(std::make_unique<Shared>(std::move(stream), partName, maxDepth, std::move(wanted))),
+      m_slot(XlsxMaxColumns, -1)
+{
+    Shared* shared = m_shared.get();
+    shared->worker = std::thread([shared] { shared->run(); });
+}
+
+SheetRowPrefetcher::~SheetRowPrefetcher()
+{
+    {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->stop = true;
+    }
+    m_shared->changed.notify_all();
+    if (m_shared->worker.joinable())
+        m_shared->worker.join();
+}
+
+void SheetRowPrefetcher::releaseRowSlots()
+{
+    for (const int column : m_slotted)
+        m_slot[std::size_t(column)] = -1;
+    m_slotted.clear();
+}
+
+bool SheetRowPrefetcher::nextRow()
+{
+    releaseRowSlots();
+    Shared& s = *m_shared;
+    while (!m_batch || m_next >= m_batch->rows.size()) {
+        std::unique_lock lock(s.mutex);
+        if (m_batch)
+            s.spare.push_back(std::move(m_batch));
+        s.changed.notify_all();
+        s.changed.wait(lock, [&s] { return !s.full.empty() || s.done; });
+        if (s.full.empty()) {
+            if (s.failed)
+                throw XlsxFailure(s.failure);
+            return false;
+        }
+        m_batch = std::move(s.full.front());
+        s.full.pop_front();
+        m_next = 0;
+    }
+    m_current = m_next++;
+    const std::size_t begin = m_current == 0 ? 0 : m_batch->ends[m_current - 1];
+    for (std::size_t i = begin; i < m_batch->ends[m_current]; ++i) {
+        const int column = m_batch->cells[i].column;
+        m_slot[std::size_t(column)] = int(i);
+        m_slotted.push_back(column);
+    }
+    return true;
+}
+
+int SheetRowPrefetcher::row() const
+{
+    return m_batch ? m_batch->rows[m_current] : -1;
+}
+
+const SheetCell* SheetRowPrefetcher::cell(int column) const
+{
+    if (!m_batch || column < 0 || column >= XlsxMaxColumns)
+        return nullptr;
+    const int slot = m_slot[std::size_t(column)];
+    return slot < 0 ? nullptr : &m_batch->cells[std::size_t(slot)];
+}
+
+} // namespace zz
