@@ -5,9 +5,11 @@ For every size: generate (cached) a price list, then run alternately, three time
 the batch conversion (read, convert, save with archive) and the floor (`unzip -p` of the two
 parts to /dev/null), and print the medians, the ratio, peak memory and rows per second; and
 the same figures for xlsx2csv where it is installed. Then the split of our time into reading,
-converting and saving (bench_pipeline).
+converting and saving (bench_pipeline), and one run in the main window (bench_window_run) with
+its time against the batch's.
 """
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -21,6 +23,7 @@ CACHE = os.path.join(ROOT, "bench", "cache")
 BUILD = os.environ.get("ZZ_BUILD_DIR", os.path.join(ROOT, "build"))
 EXE = os.path.join(BUILD, "src", "zurezere")
 PIPELINE = os.path.join(BUILD, "bench", "bench_pipeline")
+WINDOW = os.path.join(BUILD, "bench", "bench_window_run")
 SIZES = [int(s) for s in os.environ.get("ZZ_BENCH_SIZES", "10000,100000,1000000").split(",")]
 REPEAT = int(os.environ.get("ZZ_BENCH_REPEAT", "3"))
 
@@ -57,6 +60,32 @@ def timed(cmd, env=None):
         if proc.returncode not in (0,):
             sys.stderr.write(proc.stderr.decode(errors="replace")[-2000:])
         return elapsed, peak, proc.returncode
+
+
+def window_run(wb, env, batch, split):
+    """One run in the main window; its summary line with the ratio to the batch median.
+
+    The batch figure is the whole process: reading, converting and saving with the archive. So
+    the window's run and its save are added before dividing. Where the split is known, the run
+    alone is also set against the batch's reading and converting."""
+    if not os.path.exists(WINDOW):
+        return ""
+    proc = subprocess.run([WINDOW, wb], env=env, capture_output=True, text=True)
+    lines = [l for l in proc.stdout.splitlines() if l.startswith("window run ")]
+    if proc.returncode != 0 or not lines:
+        sys.stderr.write(proc.stdout[-2000:] + proc.stderr[-2000:])
+        return f"failed with status {proc.returncode}"
+    summary = lines[-1]
+    m = re.search(r"window run ([0-9.]+) s, save ([0-9.]+) s", summary)
+    if not m or not batch:
+        return summary
+    run, save = float(m.group(1)), float(m.group(2))
+    text = (f"{summary}, ratio to batch {(run + save) / batch:.2f}"
+            " (run + save against the batch, both with saving)")
+    s = re.search(r"read ([0-9.]+) s, convert ([0-9.]+) s", split)
+    if s and float(s.group(1)) + float(s.group(2)) > 0:
+        text += f", run alone against read + convert {run / (float(s.group(1)) + float(s.group(2))):.2f}"
+    return text
 
 
 def main():
@@ -98,6 +127,7 @@ def main():
             proc = subprocess.run([PIPELINE, wb, out], env=env, capture_output=True, text=True)
             split = proc.stdout.strip()
         line["split"] = split
+        line["window"] = window_run(wb, env, med, split)
         shutil.rmtree(out, ignore_errors=True)
     print()
     print(f"{'rows':>9} {'conversion s':>13} {'floor s':>8} {'ratio':>6} {'peak MiB':>9} {'rows/s':>10}"
@@ -109,6 +139,9 @@ def main():
     for r in rows_out:
         if r["split"]:
             print(f"split {r['rows']:>9}: {r['split']}")
+    for r in rows_out:
+        if r["window"]:
+            print(f"window {r['rows']}: {r['window']}")
     shutil.rmtree(config_home, ignore_errors=True)
 
 
