@@ -1,11 +1,14 @@
 #include "app/ZipArchiver.h"
 
+#include "app/DeflatedEntry.h"
 #include "support/Error.h"
 
 #include <memory>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+#include <vector>
 #include <zip.h>
 
 using namespace Qt::StringLiterals;
@@ -38,6 +41,26 @@ QString OpenErrorText(int code)
 int ZipArchiver::add()
 {
     const QStringList files = std::exchange(m_files, {});
+    // Each file is first packed on all cores into an archive of its own in a private folder
+    // beside the archive; libzip then copies the packed entries without packing them again.
+    QTemporaryDir work(QFileInfo(m_archive).absolutePath() + u"/.ZUREZERE_pack-XXXXXX"_s);
+    if (!work.isValid())
+        Fail(m_archive, work.errorString());
+    std::vector<std::unique_ptr<zip_t, ZipDiscard>> packed;
+    QStringList packedPaths;
+    for (int i = 0; i < files.size(); ++i) {
+        const QString path = files[i];
+        const QString target = work.filePath(QString::number(i) + u".zip"_s);
+        try {
+            packedPaths.append(
+                PackSingleEntry(path, QFileInfo(path).fileName().toUtf8(), target, CompressionLevel)
+                    ? target
+                    : QString());
+        } catch (const Error& e) {
+            Fail(m_archive, QDir::toNativeSeparators(path) + u": "_s + e.message());
+        }
+    }
+
     int code = 0;
     std::unique_ptr<zip_t, ZipDiscard> archive(
         zip_open(QFile::encodeName(m_archive).constData(), ZIP_CREATE, &code));
@@ -45,8 +68,17 @@ int ZipArchiver::add()
         Fail(m_archive, OpenErrorText(code));
 
     int added = 0;
-    for (const QString& path : files) {
-        zip_source_t* source = zip_source_file(archive.get(), QFile::encodeName(path).constData(), 0, -1);
+    for (int i = 0; i < files.size(); ++i) {
+        const QString& path = files[i];
+        zip_source_t* source = nullptr;
+        if (!packedPaths[i].isEmpty()) {
+            packed.emplace_back(zip_open(QFile::encodeName(packedPaths[i]).constData(), ZIP_RDONLY, &code));
+            if (!packed.back())
+                Fail(m_archive, QDir::toNativeSeparators(path) + u": "_s + OpenErrorText(code));
+            source = zip_source_zip(archive.get(), packed.back().get(), 0, 0, 0, -1);
+        } else {
+            source = zip_source_file(archive.get(), QFile::encodeName(path).constData(), 0, -1);
+        }
         if (!source)
             Fail(m_archive, QDir::toNativeSeparators(path) + u": "_s +
                                 QString::fromLocal8Bit(zip_strerror(archive.get())));
@@ -64,7 +96,8 @@ int ZipArchiver::add()
             zip_source_free(source);
             Fail(m_archive, QString::fromLocal8Bit(zip_strerror(archive.get())));
         }
-        if (zip_set_file_compression(archive.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
+        if (packedPaths[i].isEmpty() &&
+            zip_set_file_compression(archive.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
                                      CompressionLevel) != 0)
             Fail(m_archive, QString::fromLocal8Bit(zip_strerror(archive.get())));
         ++added;

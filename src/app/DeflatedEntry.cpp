@@ -1,0 +1,241 @@
+#include "app/DeflatedEntry.h"
+
+#include "support/Error.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#define ZLIB_CONST
+#include <zlib.h>
+
+using namespace Qt::StringLiterals;
+
+namespace zz {
+
+namespace {
+
+constexpr std::size_t kBlock = std::size_t(4) << 20;
+constexpr std::size_t kWindow = 32768;
+// Sizes stay below the 32-bit fields of a plain entry, with room for data that does not shrink.
+constexpr qint64 kMostBytes = 0xF0000000LL;
+constexpr qint64 kLocalHeaderSize = 30;
+
+// One block of the file and what deflating it gave.
+struct Block {
+    const char* data = nullptr;
+    std::size_t size = 0;
+    const char* dictionary = nullptr; // the bytes just before the block
+    std::size_t dictionarySize = 0;
+    bool last = false;
+    std::vector<unsigned char> packed;
+    std::size_t packedSize = 0;
+    uLong crc = 0;
+    bool failed = false;
+};
+
+void Deflate(Block& block, int level)
+{
+    block.crc = crc32(0L, reinterpret_cast<const Bytef*>(block.data), uInt(block.size));
+    z_stream stream{};
+    if (deflateInit2(&stream, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        block.failed = true;
+        return;
+    }
+    if (block.dictionarySize > 0)
+        deflateSetDictionary(&stream, reinterpret_cast<const Bytef*>(block.dictionary),
+                             uInt(block.dictionarySize));
+    block.packed.resize(deflateBound(&stream, uLong(block.size)) + 64);
+    stream.next_in = reinterpret_cast<const Bytef*>(block.data);
+    stream.avail_in = uInt(block.size);
+    stream.next_out = block.packed.data();
+    stream.avail_out = uInt(block.packed.size());
+    // Every block but the last ends on a byte boundary (a sync flush), so the blocks join.
+    const int flush = block.last ? Z_FINISH : Z_SYNC_FLUSH;
+    for (;;) {
+        const int status = deflate(&stream, flush);
+        if (status == Z_STREAM_ERROR) {
+            block.failed = true;
+            break;
+        }
+        if (block.last ? status == Z_STREAM_END : (stream.avail_in == 0 && stream.avail_out > 0))
+            break;
+        if (stream.avail_out == 0) {
+            const std::size_t used = block.packed.size();
+            block.packed.resize(used * 2);
+            stream.next_out = block.packed.data() + used;
+            stream.avail_out = uInt(block.packed.size() - used);
+        }
+    }
+    block.packedSize = block.packed.size() - stream.avail_out;
+    deflateEnd(&stream);
+}
+
+void Put16(QByteArray& out, std::uint32_t value)
+{
+    out.append(char(value & 0xFF));
+    out.append(char((value >> 8) & 0xFF));
+}
+
+void Put32(QByteArray& out, std::uint32_t value)
+{
+    Put16(out, value & 0xFFFF);
+    Put16(out, value >> 16);
+}
+
+// The MS-DOS date and time of the entry, in local time as zip tools show it.
+std::pair<std::uint32_t, std::uint32_t> DosDateTime(const QDateTime& modified)
+{
+    const QDateTime local = modified.toLocalTime();
+    const QDate date = local.date();
+    const QTime time = local.time();
+    if (!date.isValid() || date.year() < 1980)
+        return {(1 << 5) | 1, 0};
+    return {std::uint32_t(((std::min(date.year(), 2107) - 1980) << 9) | (date.month() << 5) | date.day()),
+            std::uint32_t((time.hour() << 11) | (time.minute() << 5) | (time.second() / 2))};
+}
+
+// The fields from "version needed" to the name's length, the same in the local header and in
+// the central directory.
+QByteArray EntryFields(const QByteArray& name, const QDateTime& modified, std::uint32_t crc,
+                       std::uint32_t packed, std::uint32_t size)
+{
+    const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return (c & 0x80) == 0; });
+    const auto [date, time] = DosDateTime(modified);
+    QByteArray out;
+    Put16(out, 20);                     // version needed: deflate
+    Put16(out, ascii ? 0 : (1u << 11)); // flags: the name is UTF-8
+    Put16(out, 8);                      // deflated
+    Put16(out, time);
+    Put16(out, date);
+    Put32(out, crc);
+    Put32(out, packed);
+    Put32(out, size);
+    Put16(out, std::uint32_t(name.size()));
+    Put16(out, 0); // no extra field
+    return out;
+}
+
+void WriteAll(QFile& file, const char* data, qint64 size)
+{
+    if (file.write(data, size) != size)
+        throw Error(file.errorString());
+}
+
+} // namespace
+
+bool PackSingleEntry(const QString& source, const QByteArray& entryName, const QString& target, int level)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        throw Error(in.errorString());
+    const qint64 total = in.size();
+    if (total >= kMostBytes)
+        return false;
+    const QDateTime modified = QFileInfo(in).lastModified();
+
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw Error(out.errorString());
+    // The local header first with the sizes still open; they are filled in at the end.
+    QByteArray header;
+    Put32(header, 0x04034b50);
+    header += EntryFields(entryName, modified, 0, 0, 0) + entryName;
+    WriteAll(out, header.constData(), header.size());
+
+    const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+    std::vector<char> buffer(kWindow + threads * kBlock);
+    std::size_t carried = 0; // the end of the last round, the dictionary of the next block
+    qint64 done = 0;
+    uLong crc = crc32(0L, nullptr, 0);
+    qint64 packed = 0;
+    do {
+        const std::size_t want = std::size_t(std::min<qint64>(qint64(threads * kBlock), total - done));
+        std::size_t got = 0;
+        while (got < want) {
+            const qint64 n = in.read(buffer.data() + carried + got, qint64(want - got));
+            if (n < 0)
+                throw Error(in.errorString());
+            if (n == 0)
+                throw Error(u"Die Datei ist beim Packen kürzer geworden."_s);
+            got += std::size_t(n);
+        }
+        const std::size_t count = std::max<std::size_t>(1, (want + kBlock - 1) / kBlock);
+        std::vector<Block> blocks(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            Block& block = blocks[i];
+            block.data = buffer.data() + carried + i * kBlock;
+            block.size = std::min(kBlock, want - i * kBlock);
+            block.dictionary = i == 0 ? buffer.data() : block.data - kWindow;
+            block.dictionarySize = i == 0 ? carried : kWindow;
+            block.last = done + qint64(want) == total && i + 1 == count;
+        }
+        std::vector<std::thread> workers;
+        for (std::size_t i = 1; i < count; ++i) {
+            try {
+                workers.emplace_back([&block = blocks[i], level] { Deflate(block, level); });
+            } catch (const std::system_error&) {
+                Deflate(blocks[i], level); // no thread to be had: this one does it
+            }
+        }
+        Deflate(blocks[0], level);
+        for (std::thread& worker : workers)
+            worker.join();
+        for (const Block& block : blocks) {
+            if (block.failed)
+                throw Error(u"Der Packer meldet einen Fehler."_s);
+            WriteAll(out, reinterpret_cast<const char*>(block.packed.data()), qint64(block.packedSize));
+            crc = crc32_combine(crc, block.crc, z_off_t(block.size));
+            packed += qint64(block.packedSize);
+        }
+        done += qint64(want);
+        const std::size_t end = carried + want;
+        const std::size_t keep = std::min(kWindow, end);
+        std::memmove(buffer.data(), buffer.data() + end - keep, keep);
+        carried = keep;
+    } while (done < total);
+    const qint64 directoryOffset = kLocalHeaderSize + entryName.size() + packed;
+    if (directoryOffset >= 0xFFFFFFFFLL)
+        return false;
+
+    const QByteArray fields =
+        EntryFields(entryName, modified, std::uint32_t(crc), std::uint32_t(packed), std::uint32_t(total));
+    QByteArray directory;
+    Put32(directory, 0x02014b50);
+    Put16(directory, (3u << 8) | 20); // made by: Unix, 2.0
+    directory += fields;
+    Put16(directory, 0); // comment
+    Put16(directory, 0); // disk
+    Put16(directory, 0); // internal attributes
+    Put32(directory, 0100644u << 16);
+    Put32(directory, 0); // offset of the local header
+    directory += entryName;
+    QByteArray end;
+    Put32(end, 0x06054b50);
+    Put16(end, 0);
+    Put16(end, 0);
+    Put16(end, 1);
+    Put16(end, 1);
+    Put32(end, std::uint32_t(directory.size()));
+    Put32(end, std::uint32_t(directoryOffset));
+    Put16(end, 0);
+    directory += end;
+    WriteAll(out, directory.constData(), directory.size());
+    if (!out.seek(4))
+        throw Error(out.errorString());
+    WriteAll(out, fields.constData(), fields.size());
+    if (!out.flush())
+        throw Error(out.errorString());
+    out.close();
+    if (out.error() != QFileDevice::NoError)
+        throw Error(out.errorString());
+    return true;
+}
+
+} // namespace zz

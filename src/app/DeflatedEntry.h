@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace zz {
+
+// Packs the file `source` into a new zip archive `target` that holds it as its one entry
+// `entryName`, deflated at `level`. The file is cut into blocks that several threads deflate at
+// once, each block primed with the 32 KiB before it, and joined into one deflate stream (as
+// parallel gzip does), so packing a large file takes a fraction of the time of one thread.
+// The entry can then be copied into another archive without packing it again.
+// Returns false for a file too large for an entry without zip64 extensions (`target` is then of
+// no use).
+// Throws zz::Error with the cause when the file cannot be read or the archive not written.
+bool PackSingleEntry(const QString& source, const QByteArray& entryName, const QString& target, int level);
+
+} // namespace zz

@@ -1,0 +1,100 @@
+// Packing one file on several threads: the joined blocks must form one archive entry that any
+// reader inflates to the same bytes, across block boundaries and for the sizes at the edges.
+
+#include "app/DeflatedEntry.h"
+#include "support/Error.h"
+#include "testsupport/ZipEntries.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+#include <random>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qsizetype kBlock = qsizetype(4) << 20;
+
+// Text that repeats with long distances (back references reach into the block before) mixed
+// with stretches of noise that do not pack at all.
+QByteArray Content(qsizetype size, bool noise)
+{
+    QByteArray bytes;
+    bytes.reserve(size);
+    std::mt19937 random(11);
+    int line = 0;
+    while (bytes.size() < size) {
+        if (noise && line % 50 == 49) {
+            for (int i = 0; i < 40000; ++i)
+                bytes.append(char(random()));
+        } else {
+            bytes.append("A;N;4711-");
+            bytes.append(QByteArray::number(line % 977));
+            bytes.append(";Kupferrohr 15 x 1 mm, hart, 5 m Stange;\r\n");
+        }
+        ++line;
+    }
+    bytes.truncate(size);
+    return bytes;
+}
+
+} // namespace
+
+class TestDeflatedEntry : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void packsAndReadsBack_data();
+    void packsAndReadsBack();
+    void missingFile();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestDeflatedEntry::packsAndReadsBack_data()
+{
+    QTest::addColumn<qsizetype>("size");
+    QTest::addColumn<bool>("noise");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("empty") << qsizetype(0) << false << u"ZUREZERE.RAB"_s;
+    QTest::newRow("one byte") << qsizetype(1) << false << u"ZUREZERE.WRG"_s;
+    QTest::newRow("one block") << kBlock << false << u"DATPREIS.001"_s;
+    QTest::newRow("one block and a byte") << kBlock + 1 << true << u"ZUREZERE.001"_s;
+    QTest::newRow("several rounds") << 5 * kBlock + 12345 << true << u"ZUREZERE.001"_s;
+    QTest::newRow("name with umlaut") << qsizetype(5000) << false << u"Preisübersicht.txt"_s;
+}
+
+void TestDeflatedEntry::packsAndReadsBack()
+{
+    QFETCH(qsizetype, size);
+    QFETCH(bool, noise);
+    QFETCH(QString, name);
+    const QByteArray content = Content(size, noise);
+    const QString source = m_dir.filePath(u"source"_s);
+    const QString target = m_dir.filePath(u"packed.zip"_s);
+    QFile file(source);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(content), content.size());
+    file.close();
+
+    QVERIFY(zz::PackSingleEntry(source, name.toUtf8(), target, 2));
+    const auto entries = zz::test::ZipEntries(target);
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries[0].first, name);
+    QVERIFY(entries[0].second == content);
+    if (size > 1000 && !noise)
+        QVERIFY(QFileInfo(target).size() < size / 4);
+}
+
+void TestDeflatedEntry::missingFile()
+{
+    QVERIFY_THROWS_EXCEPTION(
+        zz::Error, zz::PackSingleEntry(m_dir.filePath(u"none"_s), "none", m_dir.filePath(u"none.zip"_s), 2));
+    QVERIFY_THROWS_EXCEPTION(zz::Error,
+                             zz::PackSingleEntry(m_dir.path(), "folder", m_dir.filePath(u"folder.zip"_s), 2));
+}
+
+QTEST_GUILESS_MAIN(TestDeflatedEntry)
+#include "TestDeflatedEntry.moc"
