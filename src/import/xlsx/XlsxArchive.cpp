@@ -114,7 +114,8 @@ std::unique_ptr<XlsxEntryStream> XlsxArchive::open(const std::string& name) cons
     if (file == nullptr)
         throw XlsxFailure(u"Der Teil %1 ist nicht lesbar (%2)."_s.arg(
             EntryName(name), QString::fromLocal8Bit(zip_strerror(m_zip.get()))));
-    return std::make_unique<XlsxEntryStream>(file, name, m_limits.maxPartBytes);
+    return std::make_unique<XlsxEntryStream>(file, name, m_limits.maxPartBytes,
+                                             (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0);
 }
 
 std::string XlsxArchive::readAll(const std::string& name) const
@@ -195,8 +196,9 @@ struct XlsxEntryStream::ReadAhead {
     }
 };
 
-XlsxEntryStream::XlsxEntryStream(zip_file* file, std::string name, std::uint64_t limit)
-    : m_file(file), m_name(std::move(name)), m_limit(limit)
+XlsxEntryStream::XlsxEntryStream(zip_file* file, std::string name, std::uint64_t limit,
+                                 std::uint64_t declaredSize)
+    : m_file(file), m_name(std::move(name)), m_limit(limit), m_declaredSize(declaredSize)
 {
 }
 

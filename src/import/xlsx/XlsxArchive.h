@@ -41,7 +41,7 @@ private:
 // One entry, inflated piece by piece; counts the bytes against the limits.
 class XlsxEntryStream {
 public:
-    XlsxEntryStream(zip_file* file, std::string name, std::uint64_t limit);
+    XlsxEntryStream(zip_file* file, std::string name, std::uint64_t limit, std::uint64_t declaredSize = 0);
     ~XlsxEntryStream();
     XlsxEntryStream(const XlsxEntryStream&) = delete;
     XlsxEntryStream& operator=(const XlsxEntryStream&) = delete;
@@ -49,6 +49,9 @@ public:
     // Up to `size` bytes; 0 at the end of the entry.
     std::size_t read(char* buffer, std::size_t size);
     const std::string& name() const { return m_name; }
+    // The inflated size the archive states (0 when it states none). Only a hint: the reading
+    // itself never relies on it.
+    std::uint64_t declaredSize() const { return m_declaredSize; }
 
     // From now on a second thread inflates a few blocks ahead while the caller works on what
     // read() gave it. Only for a stream that is the only one open on its archive.
@@ -63,6 +66,7 @@ private:
     zip_file* m_file;
     std::string m_name;
     std::uint64_t m_limit;
+    std::uint64_t m_declaredSize;
     std::uint64_t m_total = 0;
     std::unique_ptr<ReadAhead> m_ahead;
 };

@@ -70,6 +70,7 @@ void XlsxCellSource::open(const QString& path)
         if (!state->parts.sharedStringsPart.empty()) {
             const auto stream = state->archive->open(state->parts.sharedStringsPart);
             stream->startReadAhead();
+            state->strings.reserveForPart(stream->declaredSize());
             ParseSharedStrings(
                 [&stream](char* buffer, std::size_t size) { return stream->read(buffer, size); },
                 PartText(state->parts.sharedStringsPart), m_limits.maxDepth, state->strings);

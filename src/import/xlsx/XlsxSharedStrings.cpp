@@ -1,5 +1,6 @@
 #include "import/xlsx/XlsxSharedStrings.h"
 
+#include <algorithm>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -131,6 +132,15 @@ void SharedStringTable::append(std::string_view utf8)
         throw XlsxFailure(u"Die Tabelle der gemeinsamen Texte ist zu groß."_s);
     m_text.append(utf8);
     m_ends.push_back(std::uint32_t(m_text.size()));
+}
+
+void SharedStringTable::reserveForPart(std::uint64_t partBytes)
+{
+    // Pages reserved and never written cost no memory; the bound keeps a hostile size in check.
+    constexpr std::uint64_t kMostBytes = std::uint64_t(1) << 30;
+    m_text.reserve(std::size_t(std::min(partBytes, kMostBytes)));
+    // An entry takes at least "<si><t></t></si>" in the part.
+    m_ends.reserve(std::size_t(std::min(partBytes, kMostBytes) / 16));
 }
 
 void SharedStringTable::clear()

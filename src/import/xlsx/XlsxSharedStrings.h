@@ -18,6 +18,9 @@ public:
     std::string_view at(std::size_t index) const;
     void append(std::string_view utf8);
     void clear();
+    // Makes room for the texts of a part of this many bytes in one go (the texts are shorter
+    // than their XML), so the table is not copied over and over as it grows.
+    void reserveForPart(std::uint64_t partBytes);
 
 private:
     std::string m_text;
