@@ -270,8 +270,9 @@ int main(int argc, char** argv)
             loop.start();
             save->click();
             saveSeconds = loop.stop();
-            std::printf("save     %8s s  (its own command), longest gap %s ms\n",
-                        Fixed(saveSeconds).constData(), Fixed(loop.longestGapMs(), 0).constData());
+            std::printf("save     %8s s  (its own command), longest gap %s ms (from \"%s\" to \"%s\")\n",
+                        Fixed(saveSeconds).constData(), Fixed(loop.longestGapMs(), 0).constData(),
+                        qPrintable(loop.gapFrom()), qPrintable(loop.gapTo()));
         } else {
             std::printf("save     %8s s  (automatic, after the run)\n", Fixed(saveSeconds).constData());
         }
