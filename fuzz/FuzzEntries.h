@@ -586,14 +586,31 @@ inline QString RunXlsxXml(const std::uint8_t* data, std::size_t size)
     }
     if (!failure.isEmpty())
         return failure;
+    // The full XML parser is the reference; the quick reader of the plain shape either gives
+    // up or gives the same table, and never accepts what the full parser refuses.
+    SharedStringTable full;
+    bool fullRead = false;
     try {
-        const SharedStringTable table = ParseSharedStringsXml(bytes);
+        ParseSharedStrings(ReadFromMemory(bytes), u"xl/sharedStrings.xml"_s, XlsxLimits().maxDepth, full);
+        fullRead = true;
         std::size_t total = 0;
-        for (std::size_t i = 0; i < table.size(); ++i)
-            total += table.at(i).size();
+        for (std::size_t i = 0; i < full.size(); ++i)
+            total += full.at(i).size();
         if (total > size * 4 + 64)
             return u"shared strings grew from %1 bytes to %2"_s.arg(size).arg(total);
     } catch (const Error&) {
+    }
+    SharedStringTable quick;
+    if (ParseSimpleSharedStrings(ReadFromMemory(bytes), quick)) {
+        if (!fullRead)
+            return u"the quick shared-string reader accepts what the XML parser refuses"_s;
+        if (quick.size() != full.size())
+            return u"the quick shared-string reader gives %1 texts, the XML parser %2"_s.arg(quick.size())
+                .arg(full.size());
+        for (std::size_t i = 0; i < full.size(); ++i) {
+            if (quick.at(i) != full.at(i))
+                return u"the quick shared-string reader differs in text %1"_s.arg(i);
+        }
     }
     return {};
 }

@@ -68,12 +68,20 @@ void XlsxCellSource::open(const QString& path)
             std::make_unique<State>(path, m_limits, LocateWorkbookParts(*archive, m_limits.maxDepth));
         state->archive = std::move(archive);
         if (!state->parts.sharedStringsPart.empty()) {
-            const auto stream = state->archive->open(state->parts.sharedStringsPart);
+            auto stream = state->archive->open(state->parts.sharedStringsPart);
             stream->startReadAhead();
             state->strings.reserveForPart(stream->declaredSize());
-            ParseSharedStrings(
-                [&stream](char* buffer, std::size_t size) { return stream->read(buffer, size); },
-                PartText(state->parts.sharedStringsPart), m_limits.maxDepth, state->strings);
+            const auto read = [&stream](char* buffer, std::size_t size) {
+                return stream->read(buffer, size);
+            };
+            if (!ParseSimpleSharedStrings(read, state->strings)) {
+                // Rich text, comments or damage: the XML parser reads the part again.
+                stream.reset();
+                stream = state->archive->open(state->parts.sharedStringsPart);
+                stream->startReadAhead();
+                ParseSharedStrings(read, PartText(state->parts.sharedStringsPart), m_limits.maxDepth,
+                                   state->strings);
+            }
         }
         if (!state->parts.stylesPart.empty())
             state->dateStyles = ParseDateStyles(state->archive->readAll(state->parts.stylesPart),

@@ -143,6 +143,12 @@ void SharedStringTable::reserveForPart(std::uint64_t partBytes)
     m_ends.reserve(std::size_t(std::min(partBytes, kMostBytes) / 16));
 }
 
+void SharedStringTable::reset()
+{
+    m_text.clear();
+    m_ends.clear();
+}
+
 void SharedStringTable::clear()
 {
     m_text.clear();
@@ -158,10 +164,347 @@ void ParseSharedStrings(const ChunkReader& read, const QString& partName, int ma
     parser.run(read);
 }
 
+namespace {
+
+// A reader of the plain shape of a shared-string part over a buffer that refills from the
+// stream. Anything it does not know makes it give up; it never reports an error itself.
+class SimpleSharedStrings {
+public:
+    SimpleSharedStrings(const ChunkReader& read, SharedStringTable& table) : m_read(read), m_table(table) {}
+
+    bool run()
+    {
+        if (have(3) && std::string_view(m_buffer).substr(m_pos, 3) == "\xEF\xBB\xBF")
+            m_pos += 3;
+        if (!declaration())
+            return false;
+        skipSpace();
+        if (!literal("<sst") || !attributesUntil(">"))
+            return false;
+        for (;;) {
+            skipSpace();
+            if (literal("<si>")) {
+                if (!item())
+                    return false;
+            } else if (literal("</sst>")) {
+                skipSpace();
+                return !have(1); // nothing but white space after the root
+            } else {
+                return false;
+            }
+        }
+    }
+
+private:
+    static constexpr std::size_t kChunk = std::size_t(1) << 20;
+    // An item longer than this is left to the XML parser.
+    static constexpr std::size_t kMostItemBytes = std::size_t(256) << 20;
+
+    // At least `n` bytes from m_pos in the buffer; false at the end of the part.
+    bool have(std::size_t n)
+    {
+        while (m_buffer.size() - m_pos < n) {
+            if (m_end)
+                return false;
+            if (m_pos > 0) {
+                m_buffer.erase(0, m_pos);
+                m_pos = 0;
+            }
+            const std::size_t old = m_buffer.size();
+            m_buffer.resize(old + kChunk);
+            const std::size_t got = m_read(m_buffer.data() + old, kChunk);
+            m_buffer.resize(old + got);
+            m_end = got == 0;
+        }
+        return true;
+    }
+
+    char peek() const { return m_buffer[m_pos]; }
+
+    bool literal(std::string_view text)
+    {
+        if (!have(text.size()) || std::string_view(m_buffer).substr(m_pos, text.size()) != text)
+            return false;
+        m_pos += text.size();
+        return true;
+    }
+
+    static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+    void skipSpace()
+    {
+        while (have(1) && IsSpace(peek()))
+            ++m_pos;
+    }
+
+    static bool IsNameChar(char c)
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+               c == ':' || c == '-' || c == '.';
+    }
+
+    // A name, "=" and a quoted value without markup or references.
+    bool attribute(std::string& name, std::string& value)
+    {
+        name.clear();
+        while (have(1) && IsNameChar(peek()))
+            name += m_buffer[m_pos++];
+        if (name.empty() || (name[0] >= '0' && name[0] <= '9') || name[0] == '-' || name[0] == '.')
+            return false;
+        skipSpace();
+        if (!literal("="))
+            return false;
+        skipSpace();
+        if (!have(1) || (peek() != '"' && peek() != '\''))
+            return false;
+        const char quote = m_buffer[m_pos++];
+        value.clear();
+        for (;;) {
+            if (!have(1) || value.size() > 4096)
+                return false;
+            const char c = m_buffer[m_pos++];
+            if (c == quote)
+                return true;
+            if (c == '<' || c == '&' || static_cast<unsigned char>(c) < 0x20 ||
+                static_cast<unsigned char>(c) >= 0x80)
+                return false;
+            value += c;
+        }
+    }
+
+    // No declaration, or <?xml version="1.0" encoding="UTF-8" standalone="yes"?> with the last
+    // two optional.
+    bool declaration()
+    {
+        if (!literal("<?xml"))
+            return true;
+        std::string name;
+        std::string value;
+        const char* expected[] = {"version", "encoding", "standalone"};
+        std::size_t next = 0;
+        for (;;) {
+            const std::size_t before = m_pos;
+            skipSpace();
+            if (literal("?>"))
+                return next > 0;
+            if (m_pos == before || !attribute(name, value))
+                return false;
+            const bool first = next == 0;
+            while (next < 3 && name != expected[next])
+                ++next;
+            if (next == 3 || (first && name != "version"))
+                return false;
+            std::string lower = value;
+            std::transform(lower.begin(), lower.end(), lower.begin(),
+                           [](char c) { return char(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+            if ((next == 0 && value != "1.0") || (next == 1 && lower != "utf-8") ||
+                (next == 2 && value != "yes" && value != "no"))
+                return false;
+            ++next;
+        }
+    }
+
+    // Attributes, each name once, up to `end` (">" or "/>").
+    bool attributesUntil(std::string_view end)
+    {
+        std::vector<std::string> names;
+        std::string name;
+        std::string value;
+        for (;;) {
+            const std::size_t before = m_pos;
+            skipSpace();
+            if (literal(end))
+                return true;
+            if (m_pos == before || !attribute(name, value) ||
+                std::find(names.begin(), names.end(), name) != names.end() || names.size() > 64)
+                return false;
+            names.push_back(name);
+        }
+    }
+
+    // <t> or <t xml:space="preserve">, the text, </t>, the empty <phoneticPr/> that Excel adds
+    // in East Asian settings, </si>; <si> is read.
+    bool item()
+    {
+        skipSpace();
+        if (!literal("<t>") && !literal("<t xml:space=\"preserve\">"))
+            return false;
+        // The whole text up to the next markup, in the buffer at once.
+        std::size_t length = 0;
+        for (;;) {
+            const std::size_t at = m_buffer.find('<', m_pos + length);
+            if (at != std::string::npos) {
+                length = at - m_pos;
+                break;
+            }
+            length = m_buffer.size() - m_pos;
+            if (length > kMostItemBytes || !have(length + 1))
+                return false;
+        }
+        m_text.clear();
+        if (!decode(std::string_view(m_buffer).substr(m_pos, length)))
+            return false;
+        m_pos += length;
+        if (!literal("</t>"))
+            return false;
+        skipSpace();
+        if (literal("<phoneticPr") && !attributesUntil("/>"))
+            return false;
+        skipSpace();
+        if (!literal("</si>"))
+            return false;
+        m_decoded.clear();
+        AppendUnescaped(m_decoded, m_text);
+        m_table.append(m_decoded);
+        return true;
+    }
+
+    // A character XML allows.
+    static bool IsXmlChar(char32_t c)
+    {
+        return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+               (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+    }
+
+    // The character data of an item into m_text: references replaced, UTF-8 checked. Line ends
+    // other than LF, "]]>" and anything not allowed are left to the XML parser.
+    bool decode(std::string_view text)
+    {
+        std::size_t i = 0;
+        std::size_t plain = 0; // start of the run not yet copied
+        while (i < text.size()) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            if (c >= 0x20 && c < 0x80 && c != '&' && c != '>') {
+                ++i;
+                continue;
+            }
+            if (c == '\t' || c == '\n') {
+                ++i;
+                continue;
+            }
+            if (c == '>') {
+                if (i >= 2 && text[i - 1] == ']' && text[i - 2] == ']')
+                    return false;
+                ++i;
+                continue;
+            }
+            if (c >= 0x80) {
+                const std::size_t n = Utf8Length(text.substr(i));
+                if (n == 0)
+                    return false;
+                i += n;
+                continue;
+            }
+            if (c != '&')
+                return false; // CR or a control character
+            m_text.append(text.substr(plain, i - plain));
+            const std::size_t semicolon = text.find(';', i);
+            if (semicolon == std::string_view::npos || semicolon - i > 12)
+                return false;
+            const std::string_view name = text.substr(i + 1, semicolon - i - 1);
+            if (name == "amp")
+                m_text += '&';
+            else if (name == "lt")
+                m_text += '<';
+            else if (name == "gt")
+                m_text += '>';
+            else if (name == "quot")
+                m_text += '"';
+            else if (name == "apos")
+                m_text += '\'';
+            else if (!characterReference(name))
+                return false;
+            i = semicolon + 1;
+            plain = i;
+        }
+        m_text.append(text.substr(plain));
+        return true;
+    }
+
+    bool characterReference(std::string_view name)
+    {
+        if (name.size() < 2 || name[0] != '#')
+            return false;
+        const bool hex = name[1] == 'x';
+        const std::string_view digits = name.substr(hex ? 2 : 1);
+        if (digits.empty() || digits.size() > 8)
+            return false;
+        char32_t value = 0;
+        for (const char d : digits) {
+            int digit = -1;
+            if (d >= '0' && d <= '9')
+                digit = d - '0';
+            else if (hex && d >= 'a' && d <= 'f')
+                digit = d - 'a' + 10;
+            else if (hex && d >= 'A' && d <= 'F')
+                digit = d - 'A' + 10;
+            if (digit < 0)
+                return false;
+            value = value * (hex ? 16 : 10) + char32_t(digit);
+        }
+        if (!IsXmlChar(value))
+            return false;
+        AppendUtf8(m_text, value);
+        return true;
+    }
+
+    // The length of the well-formed UTF-8 sequence of an allowed character at the start, or 0.
+    static std::size_t Utf8Length(std::string_view s)
+    {
+        const auto b0 = static_cast<unsigned char>(s[0]);
+        std::size_t n = 0;
+        char32_t c = 0;
+        if (b0 >= 0xC2 && b0 <= 0xDF) {
+            n = 2;
+            c = b0 & 0x1F;
+        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+            n = 3;
+            c = b0 & 0x0F;
+        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+            n = 4;
+            c = b0 & 0x07;
+        } else {
+            return 0;
+        }
+        if (s.size() < n)
+            return 0;
+        for (std::size_t k = 1; k < n; ++k) {
+            const auto b = static_cast<unsigned char>(s[k]);
+            if ((b & 0xC0) != 0x80)
+                return 0;
+            c = (c << 6) | (b & 0x3F);
+        }
+        const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (c < least[n] || (c >= 0xD800 && c <= 0xDFFF) || !IsXmlChar(c))
+            return 0;
+        return n;
+    }
+
+    const ChunkReader& m_read;
+    SharedStringTable& m_table;
+    std::string m_buffer;
+    std::size_t m_pos = 0;
+    bool m_end = false;
+    std::string m_text;
+    std::string m_decoded;
+};
+
+} // namespace
+
+bool ParseSimpleSharedStrings(const ChunkReader& read, SharedStringTable& table)
+{
+    SimpleSharedStrings reader(read, table);
+    if (reader.run())
+        return true;
+    table.reset();
+    return false;
+}
+
 SharedStringTable ParseSharedStringsXml(std::string_view bytes)
 {
     SharedStringTable table;
-    ParseSharedStrings(ReadFromMemory(bytes), u"xl/sharedStrings.xml"_s, XlsxLimits().maxDepth, table);
+    if (!ParseSimpleSharedStrings(ReadFromMemory(bytes), table))
+        ParseSharedStrings(ReadFromMemory(bytes), u"xl/sharedStrings.xml"_s, XlsxLimits().maxDepth, table);
     return table;
 }
 

@@ -18,6 +18,8 @@ public:
     std::string_view at(std::size_t index) const;
     void append(std::string_view utf8);
     void clear();
+    // Forgets the texts but keeps the room reserved for them.
+    void reset();
     // Makes room for the texts of a part of this many bytes in one go (the texts are shorter
     // than their XML), so the table is not copied over and over as it grows.
     void reserveForPart(std::uint64_t partBytes);
@@ -30,6 +32,12 @@ private:
 // Parses a shared-string part; throws XlsxFailure naming `partName` on malformed or hostile XML.
 void ParseSharedStrings(const ChunkReader& read, const QString& partName, int maxDepth,
                         SharedStringTable& table);
+
+// Reads a shared-string part of the plain shape most writers give it (one <t> per item, no
+// rich text, no comments) several times faster than the XML parser. Returns false as soon as
+// the part has anything else, also anything malformed; the part must then be read again with
+// ParseSharedStrings, which gives the same table or the error.
+bool ParseSimpleSharedStrings(const ChunkReader& read, SharedStringTable& table);
 
 // The same for a part held in memory (fuzzing, tests).
 SharedStringTable ParseSharedStringsXml(std::string_view bytes);

@@ -26,6 +26,8 @@ private Q_SLOTS:
     void partNames_data();
     void partNames();
     void sharedStrings();
+    void quickSharedStrings_data();
+    void quickSharedStrings();
 };
 
 void TestXlsxText::plainDecimalAgreesWithGeneral_data()
@@ -185,6 +187,90 @@ void TestXlsxText::sharedStrings()
     QCOMPARE(table.at(1), std::string_view("abc"));
     QCOMPARE(QString::fromUtf8(table.at(2).data(), qsizetype(table.at(2).size())), u"日本語"_s);
     QCOMPARE(table.at(3), std::string_view());
+}
+
+// The quick reader of plain shared-string parts takes only what it fully understands and
+// then gives exactly the XML parser's table; everything else, good or bad, goes to the parser.
+void TestXlsxText::quickSharedStrings_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<bool>("quick");
+    const QByteArray head =
+        R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+        "\n"
+        R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" count="3" uniqueCount="3">)";
+    const auto sst = [&head](const QByteArray& items) { return head + items + "</sst>"; };
+    QTest::newRow("plain") << sst("<si><t>Rohr</t></si><si><t xml:space=\"preserve\"> 15 mm </t></si>")
+                           << true;
+    QTest::newRow("references and escapes")
+        << sst("<si><t>a&amp;b&lt;c&gt;&quot;&apos;&#228;&#xE4;&#x1F600;_x000D__x005F_x0041_</t></si>")
+        << true;
+    QTest::newRow("UTF-8, tab, line feed, lone >") << sst("<si><t>Größe\t😀\n1 > 0</t></si>") << true;
+    QTest::newRow("byte-order mark, no declaration")
+        << QByteArray("\xEF\xBB\xBF<sst count='1'><si><t>x</t></si></sst>\n") << true;
+    QTest::newRow("indented") << sst("\r\n  <si>\r\n    <t>a</t>\r\n  </si>\r\n") << true;
+    QTest::newRow("empty table") << sst("") << true;
+    QTest::newRow("rich text") << sst("<si><r><rPr><b/></rPr><t>a</t></r></si>") << false;
+    QTest::newRow("phonetic settings")
+        << sst("<si><t>a</t><phoneticPr fontId=\"2\" type=\"noConversion\"/></si><si><t>b</t><phoneticPr "
+               "fontId=\"1\"/></si>")
+        << true;
+    QTest::newRow("phonetic settings not empty")
+        << sst("<si><t>a</t><phoneticPr fontId=\"2\"></phoneticPr></si>") << false;
+    QTest::newRow("phonetic run") << sst("<si><t>a</t><rPh sb=\"0\" eb=\"1\"><t>b</t></rPh></si>") << false;
+    QTest::newRow("empty item") << sst("<si><t/></si>") << false;
+    QTest::newRow("carriage return") << sst("<si><t>a\r\nb\rc</t></si>") << false;
+    QTest::newRow("comment") << sst("<!-- x --><si><t>a</t></si>") << false;
+    QTest::newRow("other encoding")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><sst><si><t>Gr\xF6\xDF"
+                      "e</t></si></sst>")
+        << false;
+    QTest::newRow("invalid UTF-8") << sst("<si><t>Gr\xC3\x28</t></si>") << false;
+    QTest::newRow("surrogate in UTF-8") << sst("<si><t>\xED\xA0\x80</t></si>") << false;
+    QTest::newRow("]]> in text") << sst("<si><t>a]]>b</t></si>") << false;
+    QTest::newRow("unknown entity") << sst("<si><t>&bogus;</t></si>") << false;
+    QTest::newRow("character zero") << sst("<si><t>&#0;</t></si>") << false;
+    QTest::newRow("control character") << sst("<si><t>a\x01</t></si>") << false;
+    QTest::newRow("document type") << QByteArray(
+                                          "<!DOCTYPE sst [<!ENTITY e \"x\">]><sst><si><t>&e;</t></si></sst>")
+                                   << false;
+    QTest::newRow("duplicate attribute")
+        << QByteArray("<sst count=\"1\" count=\"2\"><si><t>a</t></si></sst>") << false;
+    QTest::newRow("garbage after the root") << sst("<si><t>a</t></si>") + "x" << false;
+    QTest::newRow("unclosed") << head + "<si><t>a</t></si>" << false;
+    QTest::newRow("mismatched end") << sst("<si><t>a</x></si>") << false;
+
+    // Many items over several buffer refills, a reference cut by a refill.
+    QByteArray many = head;
+    int n = 0;
+    while (many.size() < (3 << 20))
+        many += "<si><t>Artikel " + QByteArray::number(n++) + " &amp; Zubeh&#246;r</t></si>";
+    QTest::newRow("three megabytes") << many + "</sst>" << true;
+    QByteArray big = head + "<si><t>" + QByteArray((1 << 20) - 3 - head.size() - 7, 'x') + "&amp;" +
+                     QByteArray(2 << 20, 'y') + "</t></si></sst>";
+    QTest::newRow("reference at a refill") << big << true;
+}
+
+void TestXlsxText::quickSharedStrings()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(bool, quick);
+    const std::string_view bytes(xml.constData(), std::size_t(xml.size()));
+    zz::SharedStringTable fast;
+    QCOMPARE(zz::ParseSimpleSharedStrings(zz::ReadFromMemory(bytes), fast), quick);
+    zz::SharedStringTable full;
+    bool fullRead = true;
+    try {
+        zz::ParseSharedStrings(zz::ReadFromMemory(bytes), u"xl/sharedStrings.xml"_s, 256, full);
+    } catch (const zz::Error&) {
+        fullRead = false;
+    }
+    if (!quick)
+        return;
+    QVERIFY(fullRead);
+    QCOMPARE(fast.size(), full.size());
+    for (std::size_t i = 0; i < full.size(); ++i)
+        QCOMPARE(fast.at(i), full.at(i));
 }
 
 QTEST_GUILESS_MAIN(TestXlsxText)
