@@ -118,7 +118,16 @@ void TForm_ZurezereMain::FormCreate()
     connect(m_But3, &QPushButton::clicked, this, &TForm_ZurezereMain::But3Click);
     connect(m_BitBtn4, &QPushButton::clicked, this, &TForm_ZurezereMain::Beenden1Click);
 
-    m_reporter->setBeforeEvents([this] { refreshViews(); });
+    // The progress text repaints every 100 articles; the views take the new lines a few times a
+    // second only, since a list view lays out all its lines again whenever lines are added,
+    // which on a long run would cost far more than the run itself.
+    m_reporter->setBeforeEvents([this] {
+        constexpr qint64 ViewRefreshMs = 400;
+        if (!m_viewsRefreshed.isValid() || m_viewsRefreshed.elapsed() >= ViewRefreshMs) {
+            refreshViews();
+            m_viewsRefreshed.start();
+        }
+    });
     m_run.setSaveEnabledHandler([this](bool) { updateCommands(); });
     updateCommands();
 }

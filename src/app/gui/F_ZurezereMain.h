@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QStringList>
 
@@ -86,6 +87,7 @@ private:
     std::function<void()> m_settingsCommand;
     bool m_FirstShow = true;
     bool m_busy = false;
+    QElapsedTimer m_viewsRefreshed; // since the views last took the new lines of a run
 
     QPushButton* m_But1 = nullptr;
     QPushButton* m_But3 = nullptr;
