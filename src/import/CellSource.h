@@ -2,6 +2,7 @@
 
 #include "support/Error.h"
 
+#include <functional>
 #include <QString>
 #include <vector>
 
@@ -31,6 +32,9 @@ public:
     // A hint given after the heading row: the columns that data rows will be read from.
     // A streaming source may drop every other column; reading another column still works.
     virtual void setWantedColumns(const std::vector<int>& columns) { (void)columns; }
+
+    // Called now and then while open() reads a large workbook, so that a window keeps repainting.
+    virtual void setBusyHandler(std::function<void()> handler) { (void)handler; }
 
     // Safe to call more than once and on a source that never opened.
     virtual void close() = 0;

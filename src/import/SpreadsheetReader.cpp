@@ -151,6 +151,7 @@ std::int32_t ReadArtikelFromExcel(const QString& path, LineSink& errors, bool ke
 
     const bool internal = UseInternalReader();
     source = factory(internal);
+    source->setBusyHandler([&reporter] { reporter.processEvents(); });
     source->open(path);
     WriteLog((internal ? u"Opened internal Excel-Reader:"_s : u"Opened Excel:"_s) + path, 1);
 

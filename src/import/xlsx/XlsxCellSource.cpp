@@ -71,8 +71,16 @@ void XlsxCellSource::open(const QString& path)
             auto stream = state->archive->open(state->parts.sharedStringsPart);
             stream->startReadAhead();
             state->strings.reserveForPart(stream->declaredSize());
-            const auto read = [&stream](char* buffer, std::size_t size) {
-                return stream->read(buffer, size);
+            // The shared strings of a large list take a while: the caller gets a word every 8 MiB.
+            std::size_t sinceBusy = 0;
+            const auto read = [this, &stream, &sinceBusy](char* buffer, std::size_t size) {
+                const std::size_t n = stream->read(buffer, size);
+                sinceBusy += n;
+                if (sinceBusy >= (std::size_t(8) << 20) && m_busy) {
+                    sinceBusy = 0;
+                    m_busy();
+                }
+                return n;
             };
             if (!ParseSimpleSharedStrings(read, state->strings)) {
                 // Rich text, comments or damage: the XML parser reads the part again.

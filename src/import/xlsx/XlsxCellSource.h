@@ -24,6 +24,7 @@ public:
     // Columns are 0-based, as for readCell().
     void setWantedColumns(const std::vector<int>& columns) override;
     void close() override;
+    void setBusyHandler(std::function<void()> handler) override { m_busy = std::move(handler); }
 
     // Every non-empty cell of the sheet in the order of the worksheet, all columns (0-based
     // column and row). Throws WorkbookDamaged like readCell().
@@ -38,6 +39,7 @@ private:
     [[noreturn]] void damaged(const QString& cause);
 
     XlsxLimits m_limits;
+    std::function<void()> m_busy;
     std::unique_ptr<State> m;
 };
 

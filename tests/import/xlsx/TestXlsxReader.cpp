@@ -52,6 +52,7 @@ private Q_SLOTS:
     void damagedArchive();
     void damageStaysReported();
     void rowsParsedAhead();
+    void busyWhileOpening();
 
 private:
     QString path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
@@ -400,6 +401,26 @@ void TestXlsxReader::rowsParsedAhead()
     early.setWantedColumns({0});
     QCOMPARE(early.readCell(0, 1), u"2"_s);
     early.close();
+}
+
+// Opening a list with many shared strings gives the caller a word now and then, so a window
+// can repaint; the table read is the same.
+void TestXlsxReader::busyWhileOpening()
+{
+    std::string sst = R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)";
+    for (int i = 0; i < 400000; ++i)
+        sst += "<si><t>Text " + std::to_string(i) + "</t></si>";
+    sst += "</sst>";
+    WorkbookBuilder()
+        .part("xl/sharedStrings.xml", sst)
+        .sheetData(R"(<row r="1"><c r="A1" t="s"><v>399999</v></c></row>)")
+        .write(path("busy.xlsx"));
+    zz::XlsxCellSource source;
+    int calls = 0;
+    source.setBusyHandler([&calls] { ++calls; });
+    source.open(path("busy.xlsx"));
+    QCOMPARE(calls, int(sst.size() >> 23));
+    QCOMPARE(source.readCell(0, 0), u"Text 399999"_s);
 }
 
 QTEST_GUILESS_MAIN(TestXlsxReader)
