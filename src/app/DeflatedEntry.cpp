@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -34,7 +35,10 @@ struct Block {
     const char* dictionary = nullptr; // the bytes just before the block
     std::size_t dictionarySize = 0;
     bool last = false;
-    std::vector<unsigned char> packed;
+    // Kept from round to round and never cleared: filling megabytes with zeros only to
+    // overwrite them showed in the profile.
+    std::unique_ptr<unsigned char[]> packed;
+    std::size_t capacity = 0;
     std::size_t packedSize = 0;
     uLong crc = 0;
     bool failed = false;
@@ -51,11 +55,15 @@ void Deflate(Block& block, int level)
     if (block.dictionarySize > 0)
         deflateSetDictionary(&stream, reinterpret_cast<const Bytef*>(block.dictionary),
                              uInt(block.dictionarySize));
-    block.packed.resize(deflateBound(&stream, uLong(block.size)) + 64);
+    const std::size_t bound = deflateBound(&stream, uLong(block.size)) + 64;
+    if (block.capacity < bound) {
+        block.packed = std::make_unique_for_overwrite<unsigned char[]>(bound);
+        block.capacity = bound;
+    }
     stream.next_in = reinterpret_cast<const Bytef*>(block.data);
     stream.avail_in = uInt(block.size);
-    stream.next_out = block.packed.data();
-    stream.avail_out = uInt(block.packed.size());
+    stream.next_out = block.packed.get();
+    stream.avail_out = uInt(block.capacity);
     // Every block but the last ends on a byte boundary (a sync flush), so the blocks join.
     const int flush = block.last ? Z_FINISH : Z_SYNC_FLUSH;
     for (;;) {
@@ -67,13 +75,16 @@ void Deflate(Block& block, int level)
         if (block.last ? status == Z_STREAM_END : (stream.avail_in == 0 && stream.avail_out > 0))
             break;
         if (stream.avail_out == 0) {
-            const std::size_t used = block.packed.size();
-            block.packed.resize(used * 2);
-            stream.next_out = block.packed.data() + used;
-            stream.avail_out = uInt(block.packed.size() - used);
+            const std::size_t used = block.capacity;
+            auto larger = std::make_unique_for_overwrite<unsigned char[]>(used * 2);
+            std::memcpy(larger.get(), block.packed.get(), used);
+            block.packed = std::move(larger);
+            block.capacity = used * 2;
+            stream.next_out = block.packed.get() + used;
+            stream.avail_out = uInt(block.capacity - used);
         }
     }
-    block.packedSize = block.packed.size() - stream.avail_out;
+    block.packedSize = block.capacity - stream.avail_out;
     deflateEnd(&stream);
 }
 
@@ -150,7 +161,8 @@ bool PackSingleEntry(const QString& source, const QByteArray& entryName, const Q
     WriteAll(out, header.constData(), header.size());
 
     const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
-    std::vector<char> buffer(kWindow + threads * kBlock);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kWindow + threads * kBlock);
+    std::vector<Block> blocks(threads);
     std::size_t carried = 0; // the end of the last round, the dictionary of the next block
     qint64 done = 0;
     uLong crc = crc32(0L, nullptr, 0);
@@ -159,7 +171,7 @@ bool PackSingleEntry(const QString& source, const QByteArray& entryName, const Q
         const std::size_t want = std::size_t(std::min<qint64>(qint64(threads * kBlock), total - done));
         std::size_t got = 0;
         while (got < want) {
-            const qint64 n = in.read(buffer.data() + carried + got, qint64(want - got));
+            const qint64 n = in.read(buffer.get() + carried + got, qint64(want - got));
             if (n < 0)
                 throw Error(in.errorString());
             if (n == 0)
@@ -167,12 +179,11 @@ bool PackSingleEntry(const QString& source, const QByteArray& entryName, const Q
             got += std::size_t(n);
         }
         const std::size_t count = std::max<std::size_t>(1, (want + kBlock - 1) / kBlock);
-        std::vector<Block> blocks(count);
         for (std::size_t i = 0; i < count; ++i) {
             Block& block = blocks[i];
-            block.data = buffer.data() + carried + i * kBlock;
+            block.data = buffer.get() + carried + i * kBlock;
             block.size = std::min(kBlock, want - i * kBlock);
-            block.dictionary = i == 0 ? buffer.data() : block.data - kWindow;
+            block.dictionary = i == 0 ? buffer.get() : block.data - kWindow;
             block.dictionarySize = i == 0 ? carried : kWindow;
             block.last = done + qint64(want) == total && i + 1 == count;
         }
@@ -187,17 +198,18 @@ bool PackSingleEntry(const QString& source, const QByteArray& entryName, const Q
         Deflate(blocks[0], level);
         for (std::thread& worker : workers)
             worker.join();
-        for (const Block& block : blocks) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const Block& block = blocks[i];
             if (block.failed)
                 throw Error(u"Der Packer meldet einen Fehler."_s);
-            WriteAll(out, reinterpret_cast<const char*>(block.packed.data()), qint64(block.packedSize));
+            WriteAll(out, reinterpret_cast<const char*>(block.packed.get()), qint64(block.packedSize));
             crc = crc32_combine(crc, block.crc, z_off_t(block.size));
             packed += qint64(block.packedSize);
         }
         done += qint64(want);
         const std::size_t end = carried + want;
         const std::size_t keep = std::min(kWindow, end);
-        std::memmove(buffer.data(), buffer.data() + end - keep, keep);
+        std::memmove(buffer.get(), buffer.get() + end - keep, keep);
         carried = keep;
     } while (done < total);
     const qint64 directoryOffset = kLocalHeaderSize + entryName.size() + packed;
