@@ -141,7 +141,8 @@ void WriteAll(QFile& file, const char* data, qint64 size)
 
 } // namespace
 
-bool PackSingleEntry(const QString& source, const QByteArray& entryName, const QString& target, int level)
+bool PackSingleEntry(const QString& source, const QByteArray& entryName, const QString& target, int level,
+                     const std::function<void()>& busy)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
@@ -211,6 +212,8 @@ bool PackSingleEntry(const QString& source, const QByteArray& entryName, const Q
         const std::size_t keep = std::min(kWindow, end);
         std::memmove(buffer.get(), buffer.get() + end - keep, keep);
         carried = keep;
+        if (busy)
+            busy();
     } while (done < total);
     const qint64 directoryOffset = kLocalHeaderSize + entryName.size() + packed;
     if (directoryOffset >= 0xFFFFFFFFLL)

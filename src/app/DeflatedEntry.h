@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <QByteArray>
 #include <QString>
 
@@ -13,6 +14,8 @@ namespace zz {
 // Returns false for a file too large for an entry without zip64 extensions (`target` is then of
 // no use).
 // Throws zz::Error with the cause when the file cannot be read or the archive not written.
-bool PackSingleEntry(const QString& source, const QByteArray& entryName, const QString& target, int level);
+// `busy` is called after every few megabytes, so that a window keeps repainting.
+bool PackSingleEntry(const QString& source, const QByteArray& entryName, const QString& target, int level,
+                     const std::function<void()>& busy = {});
 
 } // namespace zz

@@ -156,6 +156,7 @@ void FileSetSaver::SaveZurezereFiles(const QString& directory)
     m_zip.setArchiveFile(Join(directory, ArchiveName(m_values.InFile)));
     for (const QString& name : {Rabattdatei, Preisdatei, Artikeldatei, Warengruppendatei})
         AddFileToZip(Join(directory, name));
+    m_zip.setBusyHandler([this] { m_reporter.processEvents(); });
     const int added = m_zip.add();
     WriteLog(u"Files added to zip:"_s + QString::number(added), 1);
 }

@@ -53,7 +53,7 @@ int ZipArchiver::add()
         const QString target = work.filePath(QString::number(i) + u".zip"_s);
         try {
             packedPaths.append(
-                PackSingleEntry(path, QFileInfo(path).fileName().toUtf8(), target, CompressionLevel)
+                PackSingleEntry(path, QFileInfo(path).fileName().toUtf8(), target, CompressionLevel, m_busy)
                     ? target
                     : QString());
         } catch (const Error& e) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +22,9 @@ public:
     void addFile(const QString& path) { m_files.append(path); }
     const QStringList& files() const { return m_files; }
 
+    // Called every few megabytes while the files are packed, so that a window keeps repainting.
+    void setBusyHandler(std::function<void()> handler) { m_busy = std::move(handler); }
+
     // Adds the listed files and closes the archive. Returns the number of files added; the list
     // is empty afterwards, also when adding fails. Throws zz::Error naming the archive and the
     // cause when the archive cannot be opened or written; the earlier archive then stays as it was.
@@ -29,6 +33,7 @@ public:
 private:
     QString m_archive;
     QStringList m_files;
+    std::function<void()> m_busy;
 };
 
 } // namespace zz

@@ -79,7 +79,9 @@ void TestDeflatedEntry::packsAndReadsBack()
     QCOMPARE(file.write(content), content.size());
     file.close();
 
-    QVERIFY(zz::PackSingleEntry(source, name.toUtf8(), target, 2));
+    int busy = 0;
+    QVERIFY(zz::PackSingleEntry(source, name.toUtf8(), target, 2, [&busy] { ++busy; }));
+    QVERIFY(busy >= (size > 4 * kBlock ? 2 : 1)); // a word after every round of blocks
     const auto entries = zz::test::ZipEntries(target);
     QCOMPARE(entries.size(), 1);
     QCOMPARE(entries[0].first, name);
