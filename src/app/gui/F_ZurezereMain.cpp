@@ -208,12 +208,6 @@ void TForm_ZurezereMain::detachViews()
         model->detach();
 }
 
-void TForm_ZurezereMain::resetViews()
-{
-    for (LineListModel* model : m_models)
-        model->reset();
-}
-
 bool TForm_ZurezereMain::guarded(const std::function<void()>& command)
 {
     QString message;
@@ -315,8 +309,11 @@ void TForm_ZurezereMain::But3Click()
     }
     FileSetSaver saver(m_run.values(), m_run.views(), m_settings, *m_reporter);
     guarded([&] { saver.SaveZurezereFiles(directory); });
-    // Saving put the product groups in another order.
-    resetViews();
+    // Saving put the product groups in another order; the other views are as they were.
+    for (LineListModel* model : m_models) {
+        if (&model->lines() == &m_run.views().Waren)
+            model->reset();
+    }
 }
 
 void TForm_ZurezereMain::Einstellungen1Click()

@@ -73,7 +73,6 @@ private:
     void updateCommands();
     void refreshViews();
     void detachViews();
-    void resetViews();
     // Runs a command, reporting any error with its file and cause instead of passing it on.
     bool guarded(const std::function<void()>& command);
     static QString DroppedWorkbook(const QMimeData* data);

@@ -74,7 +74,7 @@ void LineListModel::measure(qsizetype from, qsizetype to)
     const qsizetype before = m_longest;
     for (qsizetype i = from; i < to; ++i) {
         // The stored UTF-8 is at least as long as the text; only a candidate is decoded.
-        const qsizetype bytes = m_lines.lineUtf8(i).size();
+        const qsizetype bytes = m_lines.lineBytes(i).size();
         if (bytes <= m_longest)
             continue;
         const qsizetype length = m_lines.line(i).size();

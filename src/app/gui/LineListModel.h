@@ -14,6 +14,7 @@ class LineListModel : public QAbstractListModel {
 
 public:
     explicit LineListModel(const LineList& lines, QObject* parent = nullptr);
+    const LineList& lines() const { return m_lines; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
