@@ -33,9 +33,16 @@ QString WindowReporter::statusText(int panel) const
 
 void WindowReporter::processEvents()
 {
+    // A run asks every 100 articles, several hundred times a second on a large list. Painting
+    // the window that often costs a fifth of the run, and no screen shows it: the window takes
+    // its events (input, the new progress text) at most every 15 ms.
+    constexpr qint64 EventsMs = 15;
+    if (m_sinceEvents.isValid() && m_sinceEvents.elapsed() < EventsMs)
+        return;
     if (m_beforeEvents)
         m_beforeEvents();
     QCoreApplication::processEvents();
+    m_sinceEvents.start();
 }
 
 void WindowReporter::showMessage(const QString& text)

@@ -3,6 +3,7 @@
 #include "support/RunReporter.h"
 
 #include <functional>
+#include <QElapsedTimer>
 
 class QLabel;
 class QWidget;
@@ -38,6 +39,7 @@ private:
     QWidget* m_window;
     QLabel* m_panels[2];
     std::function<void()> m_beforeEvents;
+    QElapsedTimer m_sinceEvents; // since the window last took its events
     FieldMappingAnswerer m_fieldMapping;
 };
 
