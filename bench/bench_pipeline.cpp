@@ -8,6 +8,7 @@
 
 #include "app/ConversionRun.h"
 #include "app/FileSetSaver.h"
+#include "BenchSupport.h"
 #include "import/SpreadsheetReader.h"
 #include "settings/ZurezereSettings.h"
 #include "support/LineSink.h"
@@ -21,11 +22,10 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#ifdef Q_OS_UNIX
-#include <sys/resource.h>
-#endif
-
 using namespace zz;
+using zz::bench::CpuSeconds;
+using zz::bench::PeakMiB;
+using zz::bench::ThreadCpuSeconds;
 
 namespace {
 
@@ -37,45 +37,6 @@ public:
 double Seconds(std::chrono::steady_clock::time_point since)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-// Processor time of the whole process (every thread), user and system: on a shared machine
-// it moves far less than the wall clock.
-double CpuSeconds()
-{
-#ifdef Q_OS_UNIX
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-#else
-    return 0;
-#endif
-}
-
-// Processor time of the calling thread alone: what is left on the run's thread when work
-// moves to a second one.
-double ThreadCpuSeconds()
-{
-#ifdef Q_OS_LINUX
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-#else
-    return 0;
-#endif
-}
-
-long PeakMiB()
-{
-#ifdef Q_OS_UNIX
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
-#else
-    return 0;
-#endif
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "app/gui/FileChooser.h"
 #include "app/gui/LineView.h"
 #include "app/gui/MessageBox.h"
+#include "BenchSupport.h"
 #include "import/FieldCatalogue.h"
 #include "settings/ZurezereSettings.h"
 
@@ -30,10 +31,6 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
-
-#ifdef Q_OS_UNIX
-#include <sys/resource.h>
-#endif
 
 using namespace Qt::StringLiterals;
 using namespace zz;
@@ -140,20 +137,6 @@ private:
     QString m_gapTo;
 };
 
-// Processor time of the process so far (every thread): on a shared machine it moves far less
-// than the wall clock.
-double CpuSeconds()
-{
-#ifdef Q_OS_UNIX
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-#else
-    return 0;
-#endif
-}
-
 double Milliseconds(const std::function<void()>& step)
 {
     QElapsedTimer clock;
@@ -243,11 +226,11 @@ int main(int argc, char** argv)
 
         // The run: the open command up to the end of the conversion. A window set to save by
         // itself asks for the folder right after; the save is timed from there.
-        const double cpuBefore = CpuSeconds();
+        const double cpuBefore = zz::bench::CpuSeconds();
         loop.start();
         open->click();
         const double openEnd = loop.stop();
-        const double cpuRun = CpuSeconds() - cpuBefore;
+        const double cpuRun = zz::bench::CpuSeconds() - cpuBefore;
         const bool automatic = saveAsked >= 0;
         const double run = automatic ? saveAsked : openEnd;
         std::printf("run      %8s s  (cpu of the open command %s s), event-loop passes %d, "
