@@ -1,6 +1,7 @@
 // The batch mode as scripts see it: the real program, started without a display.
 #include "app/BatchMode.h"
 #include "TestConfig.h"
+#include "testsupport/TestHelpers.h"
 #include "testsupport/ZipEntries.h"
 
 #include <memory>
@@ -69,14 +70,8 @@ private:
         QDir().mkpath(home + u"/cfg"_s);
         if (!config.isEmpty())
             WriteFile(home + u"/cfg/ZUV/Zurezere.conf"_s, config);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-        env.insert(u"HOME"_s, home);
-        env.insert(u"XDG_CONFIG_HOME"_s, home + u"/cfg"_s);
-        env.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
-        env.insert(u"LANG"_s, u"C.UTF-8"_s);
         QProcess process;
-        process.setProcessEnvironment(env);
+        process.setProcessEnvironment(zz::test::BatchEnvironment(home));
         process.setWorkingDirectory(dir.path());
         process.start(QStringLiteral(ZZ_ZUREZERE_EXE), arguments);
         Result result;

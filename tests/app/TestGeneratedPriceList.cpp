@@ -2,6 +2,7 @@
 // program: every data file and the log must match the stored set byte for byte (the header
 // date masked), in both code pages. This pins the output while the fast paths change.
 #include "TestConfig.h"
+#include "testsupport/TestHelpers.h"
 #include "testsupport/ZipEntries.h"
 
 #include <memory>
@@ -93,14 +94,8 @@ private Q_SLOTS:
         QVERIFY(QFile::copy(DataDir + u"pricelist-2000.xlsx"_s, book));
         const QString out = dir.filePath(u"out"_s);
 
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-        env.insert(u"HOME"_s, home);
-        env.insert(u"XDG_CONFIG_HOME"_s, home + u"/cfg"_s);
-        env.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
-        env.insert(u"LANG"_s, u"C.UTF-8"_s);
         QProcess process;
-        process.setProcessEnvironment(env);
+        process.setProcessEnvironment(zz::test::BatchEnvironment(home));
         process.setWorkingDirectory(dir.path());
         process.start(QStringLiteral(ZZ_ZUREZERE_EXE), {u"InFile="_s + book, u"OutDir="_s + out});
         QVERIFY(process.waitForFinished(120000));

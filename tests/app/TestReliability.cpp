@@ -55,24 +55,10 @@ int OpenFileDescriptors()
         QDir(u"/proc/self/fd"_s).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
 }
 
-// The environment of a batch process: no display, its own settings store below `home`.
-QProcessEnvironment BatchEnvironment(const QString& home)
-{
-    QDir().mkpath(home + u"/cfg"_s);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-    env.insert(u"HOME"_s, home);
-    env.insert(u"XDG_CONFIG_HOME"_s, home + u"/cfg"_s);
-    env.insert(u"XDG_DATA_HOME"_s, home + u"/data"_s);
-    env.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
-    env.insert(u"LANG"_s, u"C.UTF-8"_s);
-    return env;
-}
-
 void StartBatch(QProcess& process, const QString& exe, const QString& home, const QString& book,
                 const QString& out)
 {
-    process.setProcessEnvironment(BatchEnvironment(home));
+    process.setProcessEnvironment(test::BatchEnvironment(home));
     process.setWorkingDirectory(home);
     process.start(exe, {u"InFile="_s + book, u"OutDir="_s + out});
 }

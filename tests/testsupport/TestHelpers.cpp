@@ -12,6 +12,19 @@ using namespace Qt::StringLiterals;
 
 namespace zz::test {
 
+QProcessEnvironment BatchEnvironment(const QString& home)
+{
+    QDir().mkpath(home + u"/cfg"_s);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    env.insert(u"HOME"_s, home);
+    env.insert(u"XDG_CONFIG_HOME"_s, home + u"/cfg"_s);
+    env.insert(u"XDG_DATA_HOME"_s, home + u"/data"_s);
+    env.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
+    env.insert(u"LANG"_s, u"C.UTF-8"_s);
+    return env;
+}
+
 TemporaryLog::TemporaryLog()
 {
     if (m_dir.isValid())

@@ -4,6 +4,7 @@
 #include "support/Locale.h"
 
 #include <optional>
+#include <QProcessEnvironment>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -41,5 +42,9 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// The environment of the program run as a batch process in a test: no display, C locale, its
+// own settings store and data folder below `home` (created), never the user's own.
+QProcessEnvironment BatchEnvironment(const QString& home);
 
 } // namespace zz::test
