@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
 #include <memory>
 #include <QDateTime>
 #include <QFile>
@@ -12,7 +14,6 @@
 #include <system_error>
 #include <thread>
 #include <vector>
-
 #define ZLIB_CONST
 #include <zlib.h>
 
@@ -39,53 +40,54 @@ struct Block {
     // overwrite them showed in the profile.
     std::unique_ptr<unsigned char[]> packed;
     std::size_t capacity = 0;
+    std::unique_ptr<std::uint8_t[]> levelBuffer; // the packer's working memory
     std::size_t packedSize = 0;
-    uLong crc = 0;
+    std::uint32_t crc = 0;
     bool failed = false;
 };
 
 void Deflate(Block& block, int level)
 {
-    block.crc = crc32(0L, reinterpret_cast<const Bytef*>(block.data), uInt(block.size));
-    z_stream stream{};
-    if (deflateInit2(&stream, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-        block.failed = true;
-        return;
-    }
-    if (block.dictionarySize > 0)
-        deflateSetDictionary(&stream, reinterpret_cast<const Bytef*>(block.dictionary),
-                             uInt(block.dictionarySize));
-    const std::size_t bound = deflateBound(&stream, uLong(block.size)) + 64;
+    block.crc = crc32_gzip_refl(0, reinterpret_cast<const unsigned char*>(block.data), block.size);
+    // Worst case: the block stored as it is, in stored blocks of at most 64 KiB with 5 bytes each.
+    const std::size_t bound = block.size + (block.size >> 12) * 5 + 1024;
     if (block.capacity < bound) {
         block.packed = std::make_unique_for_overwrite<unsigned char[]>(bound);
         block.capacity = bound;
     }
-    stream.next_in = reinterpret_cast<const Bytef*>(block.data);
-    stream.avail_in = uInt(block.size);
-    stream.next_out = block.packed.get();
-    stream.avail_out = uInt(block.capacity);
+    static_assert(ISAL_DEF_LVL3_DEFAULT >= ISAL_DEF_LVL1_DEFAULT &&
+                  ISAL_DEF_LVL3_DEFAULT >= ISAL_DEF_LVL2_DEFAULT);
+    if (!block.levelBuffer)
+        block.levelBuffer = std::make_unique_for_overwrite<std::uint8_t[]>(ISAL_DEF_LVL3_DEFAULT);
+    auto stream = std::make_unique<isal_zstream>();
+    isal_deflate_init(stream.get());
+    stream->level = std::uint32_t(std::clamp(level, ISAL_DEF_MIN_LEVEL, ISAL_DEF_MAX_LEVEL));
+    stream->level_buf = block.levelBuffer.get();
+    stream->level_buf_size = ISAL_DEF_LVL3_DEFAULT;
     // Every block but the last ends on a byte boundary (a sync flush), so the blocks join.
-    const int flush = block.last ? Z_FINISH : Z_SYNC_FLUSH;
-    for (;;) {
-        const int status = deflate(&stream, flush);
-        if (status == Z_STREAM_ERROR) {
-            block.failed = true;
-            break;
-        }
-        if (block.last ? status == Z_STREAM_END : (stream.avail_in == 0 && stream.avail_out > 0))
-            break;
-        if (stream.avail_out == 0) {
-            const std::size_t used = block.capacity;
-            auto larger = std::make_unique_for_overwrite<unsigned char[]>(used * 2);
-            std::memcpy(larger.get(), block.packed.get(), used);
-            block.packed = std::move(larger);
-            block.capacity = used * 2;
-            stream.next_out = block.packed.get() + used;
-            stream.avail_out = uInt(block.capacity - used);
-        }
+    stream->flush = block.last ? NO_FLUSH : SYNC_FLUSH;
+    stream->end_of_stream = block.last ? 1 : 0;
+    if (block.dictionarySize > 0 &&
+        isal_deflate_set_dict(stream.get(),
+                              reinterpret_cast<std::uint8_t*>(const_cast<char*>(block.dictionary)),
+                              std::uint32_t(block.dictionarySize)) != COMP_OK) {
+        block.failed = true;
+        return;
     }
-    block.packedSize = block.capacity - stream.avail_out;
-    deflateEnd(&stream);
+    stream->next_in = reinterpret_cast<std::uint8_t*>(const_cast<char*>(block.data));
+    stream->avail_in = std::uint32_t(block.size);
+    stream->next_out = block.packed.get();
+    stream->avail_out = std::uint32_t(block.capacity);
+    if (isal_deflate(stream.get()) != COMP_OK) {
+        block.failed = true;
+        return;
+    }
+    // The bound holds: anything short of a finished block is a fault of the packer.
+    const bool finished = block.last
+                              ? stream->internal_state.state == ZSTATE_END
+                              : stream->avail_in == 0 && stream->internal_state.state == ZSTATE_NEW_HDR;
+    block.failed = !finished;
+    block.packedSize = block.capacity - stream->avail_out;
 }
 
 void Put16(QByteArray& out, std::uint32_t value)

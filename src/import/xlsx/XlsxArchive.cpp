@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <isa-l/igzip_lib.h>
 #include <mutex>
 #include <QFile>
 #include <thread>
@@ -110,12 +111,16 @@ std::unique_ptr<XlsxEntryStream> XlsxArchive::open(const std::string& name) cons
                     .arg(stat.size)
                     .arg(stat.comp_size));
     }
-    zip_file* file = zip_fopen(m_zip.get(), stored.c_str(), 0);
+    const bool deflated = (stat.valid & ZIP_STAT_COMP_METHOD) && stat.comp_method == ZIP_CM_DEFLATE &&
+                          (stat.valid & ZIP_STAT_CRC) && (stat.valid & ZIP_STAT_ENCRYPTION_METHOD);
+    zip_file* file = zip_fopen(m_zip.get(), stored.c_str(), deflated ? ZIP_FL_COMPRESSED : 0);
     if (file == nullptr)
         throw XlsxFailure(u"Der Teil %1 ist nicht lesbar (%2)."_s.arg(
             EntryName(name), QString::fromLocal8Bit(zip_strerror(m_zip.get()))));
-    return std::make_unique<XlsxEntryStream>(file, name, m_limits.maxPartBytes,
-                                             (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0);
+    const std::uint64_t size = (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
+    if (deflated)
+        return XlsxEntryStream::deflated(file, name, m_limits.maxPartBytes, size, stat.crc);
+    return std::make_unique<XlsxEntryStream>(file, name, m_limits.maxPartBytes, size);
 }
 
 std::string XlsxArchive::readAll(const std::string& name) const
@@ -129,6 +134,29 @@ std::string XlsxArchive::readAll(const std::string& name) const
         bytes.append(buffer, n);
     }
     return bytes;
+}
+
+// Inflates a deflated entry from its packed bytes.
+struct XlsxEntryStream::Inflater {
+    static constexpr std::size_t kInputSize = std::size_t(256) << 10;
+
+    inflate_state state;
+    std::unique_ptr<unsigned char[]> input = std::make_unique_for_overwrite<unsigned char[]>(kInputSize);
+    std::uint32_t crc = 0;
+    bool inputDone = false;
+    bool checked = false;
+};
+
+std::unique_ptr<XlsxEntryStream> XlsxEntryStream::deflated(zip_file* file, std::string name,
+                                                           std::uint64_t limit, std::uint64_t declaredSize,
+                                                           std::uint32_t crc)
+{
+    auto stream = std::make_unique<XlsxEntryStream>(file, std::move(name), limit, declaredSize);
+    stream->m_inflater = std::make_unique<Inflater>();
+    isal_inflate_init(&stream->m_inflater->state);
+    stream->m_inflater->state.crc_flag = ISAL_GZIP_NO_HDR; // the zip CRC is gzip's
+    stream->m_inflater->crc = crc;
+    return stream;
 }
 
 // Inflated blocks handed from the worker thread to the reader, at most kBlocks ahead, so the
@@ -227,11 +255,54 @@ void XlsxEntryStream::startReadAhead()
 
 std::size_t XlsxEntryStream::inflate(char* buffer, std::size_t size)
 {
+    if (m_inflater)
+        return inflateHere(buffer, size);
     const zip_int64_t n = zip_fread(m_file, buffer, size);
     if (n < 0)
         throw XlsxFailure(u"Der Teil %1 ist beschädigt (%2)."_s.arg(
             EntryName(m_name), QString::fromLocal8Bit(zip_file_strerror(m_file))));
     return std::size_t(n);
+}
+
+std::size_t XlsxEntryStream::inflateHere(char* buffer, std::size_t size)
+{
+    Inflater& in = *m_inflater;
+    inflate_state& state = in.state;
+    const auto damaged = [this](const QString& cause) {
+        return XlsxFailure(u"Der Teil %1 ist beschädigt (%2)."_s.arg(EntryName(m_name), cause));
+    };
+    size = std::min<std::size_t>(size, std::size_t(1) << 30);
+    for (;;) {
+        if (state.block_state == ISAL_BLOCK_FINISH) {
+            if (!in.checked) {
+                in.checked = true;
+                if (state.crc != in.crc)
+                    throw damaged(u"Prüfsumme falsch"_s);
+                if (m_declaredSize != 0 && m_declaredSize != m_inflated)
+                    throw damaged(u"Länge falsch"_s);
+            }
+            return 0;
+        }
+        if (state.avail_in == 0 && !in.inputDone) {
+            const zip_int64_t n = zip_fread(m_file, in.input.get(), Inflater::kInputSize);
+            if (n < 0)
+                throw damaged(QString::fromLocal8Bit(zip_file_strerror(m_file)));
+            in.inputDone = n == 0;
+            state.next_in = in.input.get();
+            state.avail_in = std::uint32_t(n);
+        }
+        state.next_out = reinterpret_cast<std::uint8_t*>(buffer);
+        state.avail_out = std::uint32_t(size);
+        const int status = isal_inflate(&state);
+        if (status < 0)
+            throw damaged(u"ungültige gepackte Daten"_s);
+        const std::size_t produced = size - state.avail_out;
+        m_inflated += produced;
+        if (produced > 0)
+            return produced;
+        if (state.block_state != ISAL_BLOCK_FINISH && state.avail_in == 0 && in.inputDone)
+            throw damaged(u"unerwartetes Ende"_s);
+    }
 }
 
 std::size_t XlsxEntryStream::readAhead(char* buffer, std::size_t size)

@@ -42,6 +42,11 @@ private:
 class XlsxEntryStream {
 public:
     XlsxEntryStream(zip_file* file, std::string name, std::uint64_t limit, std::uint64_t declaredSize = 0);
+    // A deflated entry read as its packed bytes (`file` opened with ZIP_FL_COMPRESSED) and
+    // inflated here, which is several times faster than libzip's zlib; the stream checks the
+    // inflated bytes against the entry's `crc`, and against `declaredSize` when that is not 0.
+    static std::unique_ptr<XlsxEntryStream> deflated(zip_file* file, std::string name, std::uint64_t limit,
+                                                     std::uint64_t declaredSize, std::uint32_t crc);
     ~XlsxEntryStream();
     XlsxEntryStream(const XlsxEntryStream&) = delete;
     XlsxEntryStream& operator=(const XlsxEntryStream&) = delete;
@@ -59,8 +64,10 @@ public:
 
 private:
     struct ReadAhead;
+    struct Inflater;
 
     std::size_t inflate(char* buffer, std::size_t size);
+    std::size_t inflateHere(char* buffer, std::size_t size);
     std::size_t readAhead(char* buffer, std::size_t size);
 
     zip_file* m_file;
@@ -68,6 +75,8 @@ private:
     std::uint64_t m_limit;
     std::uint64_t m_declaredSize;
     std::uint64_t m_total = 0;
+    std::uint64_t m_inflated = 0; // by inflateHere, which runs on the read-ahead thread when there is one
+    std::unique_ptr<Inflater> m_inflater; // set for an entry inflated here
     std::unique_ptr<ReadAhead> m_ahead;
 };
 

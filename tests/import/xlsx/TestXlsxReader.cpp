@@ -292,6 +292,9 @@ void TestXlsxReader::damagedArchive_data()
     QTest::newRow("not a zip") << u"text"_s << u"kein ZIP-Archiv"_s;
     QTest::newRow("truncated") << u"truncated"_s << u"beschädigt"_s;
     QTest::newRow("wrong CRC") << u"crc"_s << u"beschädigt"_s;
+    QTest::newRow("wrong CRC of a deflated part") << u"deflated crc"_s << u"Prüfsumme"_s;
+    QTest::newRow("deflated part damaged") << u"deflated data"_s << u"beschädigt"_s;
+    QTest::newRow("deflated part cut short") << u"deflated short"_s << u"beschädigt"_s;
     QTest::newRow("zip bomb") << u"bomb"_s << u"verdächtig stark gepackt"_s;
     QTest::newRow("part beyond the size bound") << u"large"_s << u"zu groß"_s;
     QTest::newRow("a folder") << u"folder"_s << u"kann nicht"_s;
@@ -323,6 +326,35 @@ void TestXlsxReader::damagedArchive()
         const qsizetype at = bytes.indexOf("<t>B7</t>");
         QVERIFY(at > 0);
         bytes[at + 4] = '8';
+        out.seek(0);
+        out.write(bytes);
+    } else if (kind.startsWith(u"deflated"_s)) {
+        builder.write(file);
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::ReadWrite));
+        QByteArray bytes = out.readAll();
+        // The worksheet's local header, then its central directory entry.
+        const QByteArray name = "xl/worksheets/sheet1.xml";
+        const qsizetype local = bytes.indexOf(name) - 30;
+        const qsizetype central = bytes.indexOf(name, local + 31) - 46;
+        QVERIFY(local >= 0 && central > local);
+        QCOMPARE(bytes.mid(local, 4), QByteArray("PK\x03\x04"));
+        QCOMPARE(bytes.mid(central, 4), QByteArray("PK\x01\x02"));
+        const auto u16 = [&bytes](qsizetype at) { return quint8(bytes[at]) | quint8(bytes[at + 1]) << 8; };
+        const qsizetype data = local + 30 + u16(local + 26) + u16(local + 28);
+        const qsizetype packed = u16(local + 18) | qsizetype(u16(local + 20)) << 16;
+        QVERIFY(packed > 16);
+        if (kind == u"deflated crc"_s) {
+            bytes[local + 14] = char(bytes[local + 14] ^ 0x5A);
+            bytes[central + 16] = char(bytes[central + 16] ^ 0x5A);
+        } else if (kind == u"deflated data"_s) {
+            for (qsizetype i = packed / 3; i < packed / 3 + 8; ++i)
+                bytes[data + i] = char(0xFF);
+        } else {
+            // The stated packed size shrinks, so the stream ends before its last block.
+            for (const qsizetype at : {local + 18, central + 20})
+                bytes[at] = char(quint8(bytes[at]) - 8);
+        }
         out.seek(0);
         out.write(bytes);
     } else if (kind == u"bomb"_s) {
