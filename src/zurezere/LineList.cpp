@@ -1,5 +1,7 @@
 #include "zurezere/LineList.h"
 
+#include "support/LargeMemory.h"
+
 #include <algorithm>
 #include <QStringEncoder>
 #include <vector>
@@ -9,14 +11,14 @@ namespace zz {
 namespace {
 
 // Lines are packed into chunks of this size; a longer line gets a chunk of its own.
-constexpr qsizetype kChunkSize = qsizetype(1) << 20;
+constexpr qsizetype kChunkSize = qsizetype(4) << 20;
 
 // A line's place: chunk number in the upper bits, byte offset inside the chunk in the lower.
 constexpr int kOffsetBits = 40;
 constexpr std::uint64_t kOffsetMask = (std::uint64_t(1) << kOffsetBits) - 1;
 
 struct Chunk {
-    std::unique_ptr<char[]> data;
+    LargeMemory data;
     qsizetype capacity = 0;
     qsizetype used = 0;
 };
@@ -183,7 +185,7 @@ void LineList::append(const QString& line)
     if (d.chunks.empty() || d.chunks.back().capacity - d.chunks.back().used < need) {
         Chunk chunk;
         chunk.capacity = std::max(kChunkSize, need);
-        chunk.data = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(chunk.capacity));
+        chunk.data = AllocateLarge(static_cast<std::size_t>(chunk.capacity));
         d.chunks.push_back(std::move(chunk));
     }
     Chunk& chunk = d.chunks.back();

@@ -1,5 +1,7 @@
 #include "import/xlsx/XlsxSharedStrings.h"
 
+#include "support/LargeMemory.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -139,6 +141,7 @@ void SharedStringTable::reserveForPart(std::uint64_t partBytes)
     // Pages reserved and never written cost no memory; the bound keeps a hostile size in check.
     constexpr std::uint64_t kMostBytes = std::uint64_t(1) << 30;
     m_text.reserve(std::size_t(std::min(partBytes, kMostBytes)));
+    AdviseHugePages(m_text.data(), m_text.capacity());
     // An entry takes at least "<si><t></t></si>" in the part.
     m_ends.reserve(std::size_t(std::min(partBytes, kMostBytes) / 16));
 }
