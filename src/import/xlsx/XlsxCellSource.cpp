@@ -137,7 +137,7 @@ void XlsxCellSource::restart(bool filtered)
         try {
             m->ahead = std::make_unique<SheetRowPrefetcher>(m->archive->open(m->parts.sheetPart),
                                                             PartText(m->parts.sheetPart), m_limits.maxDepth,
-                                                            m->wanted);
+                                                            m->wanted, m->context());
             return;
         } catch (const std::system_error&) {
             // No second thread to be had: the parser below reads in step.
@@ -197,10 +197,12 @@ QString XlsxCellSource::readCell(int column, int row)
     }
     if (row != m->current)
         return {};
-    const SheetCell* cell = m->cell(column);
-    if (cell == nullptr)
-        return {};
     try {
+        if (m->ahead)
+            return m->ahead->text(column);
+        const SheetCell* cell = m->cell(column);
+        if (cell == nullptr)
+            return {};
         return CellText(*cell, m->context());
     } catch (const XlsxFailure& e) {
         throw WorkbookDamaged(u"Die Arbeitsmappe %1 ist beschädigt: Die Zelle %2 %3."_s.arg(

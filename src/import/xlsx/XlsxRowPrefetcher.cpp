@@ -7,6 +7,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <string>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -18,6 +19,12 @@ struct SheetRowPrefetcher::Batch {
     std::vector<int> rows;
     std::vector<std::size_t> ends;
     std::vector<SheetCell> cells; // a pool: the first `used` belong to the rows
+    // CellText of each cell, kept as UTF-16 code units: the reader makes its own QString of
+    // them, as strings made on this thread and shared with the reader's cost two cache misses
+    // between the cores for every cell.
+    std::u16string utf16;
+    std::vector<std::size_t> textEnds;
+    std::vector<QString> damage; // why CellText failed for a cell, mostly null
     std::size_t used = 0;
     std::size_t textBytes = 0;
 
@@ -25,22 +32,35 @@ struct SheetRowPrefetcher::Batch {
     {
         rows.clear();
         ends.clear();
+        utf16.clear();
         used = 0;
         textBytes = 0;
     }
 
-    void append(const SheetParser& parser)
+    void append(const SheetParser& parser, const CellContext& context)
     {
         rows.push_back(parser.row());
         for (const SheetCell& cell : parser) {
-            if (used == cells.size())
+            if (used == cells.size()) {
                 cells.emplace_back();
-            SheetCell& to = cells[used++];
+                textEnds.emplace_back();
+                damage.emplace_back();
+            }
+            const std::size_t at = used++;
+            SheetCell& to = cells[at];
             to.column = cell.column;
             to.style = cell.style;
             to.kind = cell.kind;
             to.value.assign(cell.value);
             textBytes += cell.value.size();
+            damage[at] = QString();
+            try {
+                const QString text = CellText(cell, context);
+                utf16.append(reinterpret_cast<const char16_t*>(text.constData()), std::size_t(text.size()));
+            } catch (const XlsxFailure& e) {
+                damage[at] = e.message();
+            }
+            textEnds[at] = utf16.size();
         }
         ends.push_back(used);
     }
@@ -54,8 +74,9 @@ struct SheetRowPrefetcher::Shared {
     static constexpr std::size_t kBatches = 4;
 
     Shared(std::unique_ptr<XlsxEntryStream> entry, const QString& partName, int maxDepth,
-           std::vector<char> wantedColumns)
-        : stream(std::move(entry)), parser(partName, maxDepth), wanted(std::move(wantedColumns))
+           std::vector<char> wantedColumns, const CellContext& cellContext)
+        : stream(std::move(entry)), parser(partName, maxDepth), wanted(std::move(wantedColumns)),
+          context(cellContext)
     {
     }
 
@@ -71,6 +92,7 @@ struct SheetRowPrefetcher::Shared {
     std::unique_ptr<XlsxEntryStream> stream; // the worker's alone until it is done
     SheetParser parser;
     std::vector<char> wanted;
+    CellContext context;
     std::thread worker;
 
     void deliver(std::unique_ptr<Batch> batch)
@@ -120,7 +142,7 @@ struct SheetRowPrefetcher::Shared {
                     more = parser.nextRow();
                     if (!more)
                         break;
-                    batch->append(parser);
+                    batch->append(parser, context);
                 }
                 deliver(std::move(batch));
                 if (stop)
@@ -147,8 +169,8 @@ struct SheetRowPrefetcher::Shared {
 };
 
 SheetRowPrefetcher::SheetRowPrefetcher(std::unique_ptr<XlsxEntryStream> stream, const QString& partName,
-                                       int maxDepth, std::vector<char> wanted)
-    : m_shared(std::make_unique<Shared>(std::move(stream), partName, maxDepth, std::move(wanted))),
+                                       int maxDepth, std::vector<char> wanted, const CellContext& context)
+    : m_shared(std::make_unique<Shared>(std::move(stream), partName, maxDepth, std::move(wanted), context)),
       m_slot(XlsxMaxColumns, -1)
 {
     Shared* shared = m_shared.get();
@@ -213,6 +235,21 @@ const SheetCell* SheetRowPrefetcher::cell(int column) const
         return nullptr;
     const int slot = m_slot[std::size_t(column)];
     return slot < 0 ? nullptr : &m_batch->cells[std::size_t(slot)];
+}
+
+QString SheetRowPrefetcher::text(int column) const
+{
+    if (!m_batch || column < 0 || column >= XlsxMaxColumns)
+        return {};
+    const int slot = m_slot[std::size_t(column)];
+    if (slot < 0)
+        return {};
+    const QString& damage = m_batch->damage[std::size_t(slot)];
+    if (!damage.isNull())
+        throw XlsxFailure(damage);
+    const std::size_t begin = slot == 0 ? 0 : m_batch->textEnds[std::size_t(slot) - 1];
+    const std::size_t end = m_batch->textEnds[std::size_t(slot)];
+    return QString(reinterpret_cast<const QChar*>(m_batch->utf16.data() + begin), qsizetype(end - begin));
 }
 
 } // namespace zz

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "import/xlsx/XlsxCellText.h"
 #include "import/xlsx/XlsxSheetParser.h"
 
 #include <memory>
@@ -11,14 +12,16 @@ namespace zz {
 class XlsxEntryStream;
 
 // Inflates and parses a worksheet on a thread of its own, a few hundred rows ahead of the
-// reader, keeping only the wanted columns. The reader's side answers like SheetParser: one row
-// per nextRow(), its cells by column. Damage found ahead is thrown when the reader reaches it,
-// after every row before it was delivered.
+// reader, keeping only the wanted columns, and works out the text of each kept cell there too.
+// The reader's side answers like SheetParser: one row per nextRow(), its cells by column. Damage
+// found ahead is thrown when the reader reaches it, after every row before it was delivered; a
+// damaged cell only when the reader asks for its text.
 class SheetRowPrefetcher {
 public:
-    // `wanted` is indexed by column and must not be empty.
+    // `wanted` is indexed by column and must not be empty. What `context` points to must stay
+    // unchanged while the prefetcher lives.
     SheetRowPrefetcher(std::unique_ptr<XlsxEntryStream> stream, const QString& partName, int maxDepth,
-                       std::vector<char> wanted);
+                       std::vector<char> wanted, const CellContext& context);
     ~SheetRowPrefetcher();
     SheetRowPrefetcher(const SheetRowPrefetcher&) = delete;
     SheetRowPrefetcher& operator=(const SheetRowPrefetcher&) = delete;
@@ -29,6 +32,9 @@ public:
     int row() const;
     // The cell of the row just read in that column, or nullptr.
     const SheetCell* cell(int column) const;
+    // CellText of that cell, or the empty text when there is none. Throws XlsxFailure with
+    // CellText's cause for a damaged cell.
+    QString text(int column) const;
 
 private:
     struct Shared;
