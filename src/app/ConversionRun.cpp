@@ -45,6 +45,7 @@ void ConversionRun::setSaveEnabled(bool enabled)
 void ConversionRun::StartConversion(const QString& path)
 {
     m_values.InFile = path;
+    const DecimalSeparatorSnapshot separator;
     StartProfiler(u"Starte Konverter"_s, 1);
     QElapsedTimer clock;
     clock.start();

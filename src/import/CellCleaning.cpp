@@ -166,7 +166,8 @@ bool ReadFloat(QStringView text, QChar separator, double& value)
 // To whole hundredths, an exact half to the even neighbour (the default rounding mode).
 double RoundToHundredths(double value)
 {
-    const long double hundredths = std::nearbyint(static_cast<long double>(value) * 100.0L);
+    // rint rounds as nearbyint does, only without keeping the inexact flag, and far faster.
+    const long double hundredths = std::rint(static_cast<long double>(value) * 100.0L);
     return static_cast<double>(hundredths / 100.0L);
 }
 

@@ -235,10 +235,12 @@ std::optional<std::int64_t> RoundHalfEven(long double value)
     long double rounded;
     const int previousMode = std::fegetround();
     if (previousMode == FE_TONEAREST) {
-        rounded = std::nearbyintl(value); // the usual case: no mode to switch
+        // rintl is nearbyintl without keeping the inexact flag, which nothing here reads, and
+        // far faster (glibc saves and restores the whole floating-point state for nearbyintl).
+        rounded = std::rintl(value); // the usual case: no mode to switch
     } else {
         std::fesetround(FE_TONEAREST);
-        rounded = std::nearbyintl(value);
+        rounded = std::rintl(value);
         std::fesetround(previousMode);
     }
     // 2^63 is exact in long double; the range test comes before the conversion.
