@@ -577,15 +577,33 @@ inline QString RunXlsxXml(const std::uint8_t* data, std::size_t size)
     using namespace detail;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     QString failure;
-    try {
-        ParseWorksheetXml(bytes, [&failure](int row, const SheetCell& cell) {
-            if (row < 0 || row >= XlsxMaxRows || cell.column < 0 || cell.column >= XlsxMaxColumns)
-                failure = u"a cell outside the sheet: column %1, row %2"_s.arg(cell.column).arg(row);
-        });
-    } catch (const Error&) {
+    // The quick worksheet reader and expat alone must give the same cells and refuse the same.
+    std::string cells[2];
+    bool refused[2] = {false, false};
+    for (const bool quick : {false, true}) {
+        std::string& seen = cells[quick];
+        try {
+            ParseWorksheetXml(
+                bytes,
+                [&failure, &seen](int row, const SheetCell& cell) {
+                    if (row < 0 || row >= XlsxMaxRows || cell.column < 0 || cell.column >= XlsxMaxColumns)
+                        failure = u"a cell outside the sheet: column %1, row %2"_s.arg(cell.column).arg(row);
+                    seen += std::to_string(row) + ',' + std::to_string(cell.column) + ',' +
+                            std::to_string(int(cell.kind)) + ',' + std::to_string(cell.style) + ':' +
+                            cell.value + '\n';
+                },
+                quick);
+        } catch (const Error&) {
+            refused[quick] = true;
+        }
     }
     if (!failure.isEmpty())
         return failure;
+    if (refused[0] != refused[1])
+        return refused[1] ? u"the quick worksheet reader refuses what expat reads"_s
+                          : u"the quick worksheet reader reads what expat refuses"_s;
+    if (cells[0] != cells[1])
+        return u"the quick worksheet reader gives other cells than expat"_s;
     // The full XML parser is the reference; the quick reader of the plain shape either gives
     // up or gives the same table, and never accepts what the full parser refuses.
     SharedStringTable full;

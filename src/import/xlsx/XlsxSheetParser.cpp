@@ -1,5 +1,6 @@
 #include "import/xlsx/XlsxSheetParser.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace Qt::StringLiterals;
@@ -45,10 +46,78 @@ void SheetParser::start(ChunkReader read)
     m_phonetic = 0;
     m_rowFromCell = m_inSheetData = m_inRow = m_inInline = m_collect = false;
     m_suspended = m_finalFed = m_finished = false;
+    m_quickStop = false;
+    m_quick.reset();
+    if (m_quickAllowed) {
+        m_quick = std::make_unique<QuickXmlReader>(
+            [this](char* buffer, std::size_t size) { return m_read(buffer, size); },
+            QuickXmlReader::Handlers{this, &SheetParser::onStart, &SheetParser::onEnd, &SheetParser::onText});
+    }
+}
+
+// Hands the part over to expat where the quick reader gave up: a fresh parser is brought to the
+// same place with the bare tags of the elements still open (its handlers only count the depth),
+// then reads the rest. Returns true when a row ended in what was handed over. Line numbers in
+// expat's messages after a hand-over count from the hand-over.
+bool SheetParser::handOver()
+{
+    const std::string prefix = m_quick->replayPrefix();
+    const std::string_view rest = m_quick->unread();
+    const bool done = m_quick->streamDone();
+    m_parserOwner = makeParser();
+    XML_SetElementHandler(m_parser, &SheetParser::onReplayStart, &SheetParser::onReplayEnd);
+    if (!prefix.empty() && XML_Parse(m_parser, prefix.data(), int(prefix.size()), XML_FALSE) != XML_STATUS_OK)
+        throwParseError();
+    XML_SetElementHandler(m_parser, &SheetParser::onStart, &SheetParser::onEnd);
+    XML_SetCharacterDataHandler(m_parser, &SheetParser::onText);
+    void* buffer = XML_GetBuffer(m_parser, int(std::max<std::size_t>(rest.size(), 1)));
+    if (buffer == nullptr)
+        throw XlsxFailure(u"Kein Speicher für den XML-Leser."_s);
+    std::memcpy(buffer, rest.data(), rest.size());
+    const int size = int(rest.size());
+    m_quick.reset(); // `rest` is gone from here on
+    m_finalFed = done;
+    const XML_Status status = XML_ParseBuffer(m_parser, size, done);
+    if (status == XML_STATUS_ERROR)
+        throwParseError();
+    if (status == XML_STATUS_SUSPENDED) {
+        m_suspended = true;
+        return true;
+    }
+    if (done)
+        m_finished = true;
+    return false;
+}
+
+void XMLCALL SheetParser::onReplayStart(void* data, const XML_Char*, const XML_Char**)
+{
+    static_cast<SheetParser*>(data)->enter();
+}
+
+void XMLCALL SheetParser::onReplayEnd(void* data, const XML_Char*)
+{
+    static_cast<SheetParser*>(data)->leave();
 }
 
 bool SheetParser::nextRow()
 {
+    if (m_quick) {
+        m_quickStop = false;
+        switch (m_quick->run(m_quickStop)) {
+        case QuickXmlReader::Step::Stopped:
+            if (failed())
+                throwParseError();
+            return true;
+        case QuickXmlReader::Step::End:
+            m_quick.reset();
+            m_finished = true;
+            return false;
+        case QuickXmlReader::Step::GiveUp:
+            if (handOver())
+                return true;
+            break;
+        }
+    }
     for (;;) {
         if (m_suspended) {
             m_suspended = false;
@@ -224,6 +293,15 @@ void SheetParser::startCell(const XML_Char** attributes)
 void XMLCALL SheetParser::onStart(void* data, const XML_Char* name, const XML_Char** attributes)
 {
     auto* self = static_cast<SheetParser*>(data);
+    self->startElement(name, attributes);
+    // The quick reader stops at a failure as expat does.
+    if (self->m_quick && self->failed())
+        self->m_quickStop = true;
+}
+
+void SheetParser::startElement(const XML_Char* name, const XML_Char** attributes)
+{
+    SheetParser* self = this;
     if (!self->enter())
         return;
     const std::string_view local = Local(name);
@@ -280,7 +358,10 @@ void XMLCALL SheetParser::onEnd(void* data, const XML_Char* name)
             self->m_inRow = false;
             self->m_current = nullptr;
             self->m_previousRow = self->m_row;
-            XML_StopParser(self->m_parser, XML_TRUE);
+            if (self->m_quick)
+                self->m_quickStop = true;
+            else
+                XML_StopParser(self->m_parser, XML_TRUE);
         } else if (local == "rPh") {
             --self->m_phonetic;
         }
@@ -302,9 +383,10 @@ void XMLCALL SheetParser::onText(void* data, const XML_Char* text, int length)
 }
 
 void ParseWorksheetXml(std::string_view bytes,
-                       const std::function<void(int row, const SheetCell& cell)>& onCell)
+                       const std::function<void(int row, const SheetCell& cell)>& onCell, bool quick)
 {
     SheetParser parser(u"xl/worksheets/sheet1.xml"_s, XlsxLimits().maxDepth);
+    parser.setQuick(quick);
     parser.start(ReadFromMemory(bytes));
     while (parser.nextRow()) {
         for (const SheetCell& cell : parser)

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "import/xlsx/XlsxQuickXml.h"
 #include "import/xlsx/XlsxXml.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,16 +56,27 @@ public:
     // Which columns to keep (indexed by column; nullptr keeps all). Takes effect from the next row.
     void setWanted(const std::vector<char>* wanted) { m_wanted = wanted; }
 
+    // Whether the next start() reads with the quick reader, which hands over to expat at the
+    // first thing it does not take (on by default; tests compare both ways).
+    void setQuick(bool quick) { m_quickAllowed = quick; }
+
 private:
     static void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** attributes);
     static void XMLCALL onEnd(void* data, const XML_Char* name);
     static void XMLCALL onText(void* data, const XML_Char* text, int length);
+    static void XMLCALL onReplayStart(void* data, const XML_Char* name, const XML_Char** attributes);
+    static void XMLCALL onReplayEnd(void* data, const XML_Char* name);
+    bool handOver();
+    void startElement(const XML_Char* name, const XML_Char** attributes);
     void startRow(const XML_Char** attributes);
     void startCell(const XML_Char** attributes);
     bool setRow(long long index);
 
     XmlParserPtr m_parserOwner;
     ChunkReader m_read;
+    std::unique_ptr<QuickXmlReader> m_quick; // reads until it gives up, then expat reads on
+    bool m_quickAllowed = true;
+    bool m_quickStop = false; // a row ended (or a handler failed) while the quick reader reads
     const std::vector<char>* m_wanted = nullptr;
     std::vector<SheetCell> m_cells; // a pool: the first m_count are the row's cells
     std::vector<int> m_slot;        // column -> index into m_cells, -1 for none
@@ -85,7 +98,8 @@ private:
 
 // Parses a whole worksheet part held in memory, calling `onCell` for every cell (fuzzing, tests).
 // Throws XlsxFailure on malformed or hostile XML.
+// `quick` false reads with expat alone.
 void ParseWorksheetXml(std::string_view bytes,
-                       const std::function<void(int row, const SheetCell& cell)>& onCell);
+                       const std::function<void(int row, const SheetCell& cell)>& onCell, bool quick = true);
 
 } // namespace zz

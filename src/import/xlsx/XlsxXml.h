@@ -29,6 +29,7 @@ public:
     XmlParserPtr makeParser(char separator = 0);
 
     void fail(const QString& cause);
+    bool failed() const { return !m_failure.isEmpty(); }
     // Counts an element start; false (and the parser stopped) beyond the depth bound.
     bool enter();
     void leave() { --m_depth; }

@@ -1,0 +1,479 @@
+#include "import/xlsx/XlsxQuickXml.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace zz {
+
+namespace {
+
+constexpr std::size_t kFirstBuffer = std::size_t(1) << 20;
+// More attributes than this in one tag are left to expat (the duplicate check is quadratic).
+constexpr std::size_t kMostAttributes = 64;
+
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool IsNameStart(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':';
+}
+
+bool IsNameChar(char c)
+{
+    return IsNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-';
+}
+
+// Bytes that text and attribute values take as they are: printable ASCII but for the markup
+// characters that need a closer look.
+struct PlainTable {
+    bool plain[256] = {};
+    constexpr PlainTable()
+    {
+        for (int c = 0x20; c < 0x80; ++c)
+            plain[c] = c != '&' && c != '<' && c != ']';
+    }
+};
+constexpr PlainTable kPlain;
+
+bool IsXmlChar(std::uint32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+void AppendUtf8(std::string& out, std::uint32_t c)
+{
+    if (c < 0x80) {
+        out.push_back(char(c));
+    } else if (c < 0x800) {
+        out.push_back(char(0xC0 | (c >> 6)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(char(0xE0 | (c >> 12)));
+        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(char(0xF0 | (c >> 18)));
+        out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    }
+}
+
+// The length of the well-formed UTF-8 sequence of an XML character at p, or 0.
+std::size_t Utf8Length(const unsigned char* p, const unsigned char* e)
+{
+    const auto continuation = [](unsigned char c) { return (c & 0xC0) == 0x80; };
+    const unsigned char c = p[0];
+    if (c >= 0xC2 && c <= 0xDF)
+        return e - p >= 2 && continuation(p[1]) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+        if (e - p < 3 || !continuation(p[1]) || !continuation(p[2]))
+            return 0;
+        if ((c == 0xE0 && p[1] < 0xA0) || (c == 0xED && p[1] > 0x9F))
+            return 0; // overlong, or a surrogate
+        if (c == 0xEF && p[1] == 0xBF && p[2] >= 0xBE)
+            return 0; // U+FFFE and U+FFFF are no XML characters
+        return 3;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        if (e - p < 4 || !continuation(p[1]) || !continuation(p[2]) || !continuation(p[3]))
+            return 0;
+        if ((c == 0xF0 && p[1] < 0x90) || (c == 0xF4 && p[1] > 0x8F))
+            return 0;
+        return 4;
+    }
+    return 0;
+}
+
+// The pseudo-attribute `name` = "value" of an XML declaration at p, with the white space
+// before it; advances p. Empty when it is not there.
+std::string_view PseudoAttribute(std::string_view& rest, std::string_view name)
+{
+    std::string_view p = rest;
+    std::size_t spaces = 0;
+    while (spaces < p.size() && IsSpace(p[spaces]))
+        ++spaces;
+    if (spaces == 0)
+        return {};
+    p.remove_prefix(spaces);
+    if (p.substr(0, name.size()) != name)
+        return {};
+    p.remove_prefix(name.size());
+    while (!p.empty() && IsSpace(p.front()))
+        p.remove_prefix(1);
+    if (p.empty() || p.front() != '=')
+        return {};
+    p.remove_prefix(1);
+    while (!p.empty() && IsSpace(p.front()))
+        p.remove_prefix(1);
+    if (p.empty() || (p.front() != '"' && p.front() != '\''))
+        return {};
+    const char quote = p.front();
+    p.remove_prefix(1);
+    const std::size_t close = p.find(quote);
+    if (close == std::string_view::npos || close == 0)
+        return {};
+    const std::string_view value = p.substr(0, close);
+    rest = p.substr(close + 1);
+    return value;
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return (x >= 'A' && x <= 'Z' ? x + 32 : x) == (y >= 'A' && y <= 'Z' ? y + 32 : y);
+           });
+}
+
+} // namespace
+
+QuickXmlReader::QuickXmlReader(ChunkReader read, Handlers handlers)
+    : m_read(std::move(read)), m_handlers(handlers), m_buffer(kFirstBuffer, '\0')
+{
+}
+
+bool QuickXmlReader::fill()
+{
+    if (m_eof)
+        return false;
+    // Before the root element nothing is dropped: expat may have to read the prolog again.
+    if (m_rootStarted && m_pos > 0) {
+        std::memmove(m_buffer.data(), m_buffer.data() + m_pos, m_end - m_pos);
+        m_end -= m_pos;
+        m_pos = 0;
+    }
+    if (m_end == m_buffer.size()) {
+        if (m_buffer.size() >= MaxToken)
+            return false;
+        m_buffer.resize(std::min(MaxToken, m_buffer.size() * 2));
+    }
+    const std::size_t n = m_read(m_buffer.data() + m_end, m_buffer.size() - m_end);
+    if (n == 0) {
+        m_eof = true;
+        return false;
+    }
+    m_end += n;
+    return true;
+}
+
+QuickXmlReader::Step QuickXmlReader::run(const bool& stop)
+{
+    for (;;) {
+        if (m_pos == m_end) {
+            if (!fill()) {
+                if (!m_eof)
+                    return Step::GiveUp;
+                return m_rootEnded ? Step::End : Step::GiveUp;
+            }
+            continue;
+        }
+        const bool isText = m_buffer[m_pos] != '<';
+        Token token = Token::GiveUp;
+        if (isText) {
+            token = text();
+        } else if (m_end - m_pos < 2) {
+            token = Token::More;
+        } else if (m_buffer[m_pos + 1] == '/') {
+            token = endTag();
+        } else if (m_buffer[m_pos + 1] == '?') {
+            token = m_pos == 0 && !m_rootStarted ? declaration() : Token::GiveUp;
+        } else if (m_buffer[m_pos + 1] != '!' && !m_rootEnded) {
+            token = startTag();
+        }
+        switch (token) {
+        case Token::Done:
+            if (stop)
+                return Step::Stopped;
+            break;
+        case Token::More:
+            // Text runs to the end of the stream; anything else cut off there is an error
+            // that expat reports.
+            if (!fill() && !(m_eof && isText))
+                return Step::GiveUp;
+            break;
+        case Token::GiveUp:
+            return Step::GiveUp;
+        }
+    }
+}
+
+QuickXmlReader::Token QuickXmlReader::text()
+{
+    const char* begin = m_buffer.data() + m_pos;
+    const char* end = m_buffer.data() + m_end;
+    const char* lt = static_cast<const char*>(std::memchr(begin, '<', std::size_t(end - begin)));
+    if (lt == nullptr) {
+        if (!m_eof)
+            return Token::More;
+        lt = end;
+    }
+    if (!m_rootStarted || m_rootEnded) {
+        // Outside the root element only white space.
+        for (const char* p = begin; p < lt; ++p) {
+            if (!IsSpace(*p))
+                return Token::GiveUp;
+        }
+        m_pos = std::size_t(lt - m_buffer.data());
+        return Token::Done;
+    }
+    if (lt == end || !decode(begin, lt, false))
+        return Token::GiveUp;
+    m_pos = std::size_t(lt - m_buffer.data());
+    if (!m_decoded.empty() && m_handlers.text)
+        m_handlers.text(m_handlers.data, m_decoded.data(), int(m_decoded.size()));
+    return Token::Done;
+}
+
+bool QuickXmlReader::decode(const char* p, const char* e, bool attribute)
+{
+    m_decoded.clear();
+    while (p < e) {
+        const char* run = p;
+        while (p < e && kPlain.plain[static_cast<unsigned char>(*p)])
+            ++p;
+        m_decoded.append(run, std::size_t(p - run));
+        if (p == e)
+            break;
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == '\t' || c == '\n') {
+            m_decoded.push_back(attribute ? ' ' : char(c));
+            ++p;
+        } else if (c == '\r') {
+            // A line end is one LF, in an attribute value one space.
+            m_decoded.push_back(attribute ? ' ' : '\n');
+            p += (p + 1 < e && p[1] == '\n') ? 2 : 1;
+        } else if (c == ']') {
+            if (!attribute && e - p >= 3 && p[1] == ']' && p[2] == '>')
+                return false;
+            m_decoded.push_back(']');
+            ++p;
+        } else if (c == '&') {
+            const char* semicolon = static_cast<const char*>(
+                std::memchr(p, ';', std::size_t(std::min<std::ptrdiff_t>(e - p, 12))));
+            if (semicolon == nullptr)
+                return false;
+            const std::string_view name(p + 1, std::size_t(semicolon - p - 1));
+            if (name == "lt") {
+                m_decoded.push_back('<');
+            } else if (name == "gt") {
+                m_decoded.push_back('>');
+            } else if (name == "amp") {
+                m_decoded.push_back('&');
+            } else if (name == "quot") {
+                m_decoded.push_back('"');
+            } else if (name == "apos") {
+                m_decoded.push_back('\'');
+            } else if (name.size() >= 2 && name[0] == '#') {
+                const bool hex = name[1] == 'x';
+                const std::string_view digits = name.substr(hex ? 2 : 1);
+                if (digits.empty() || digits.size() > 7)
+                    return false;
+                std::uint32_t value = 0;
+                for (const char d : digits) {
+                    int v = -1;
+                    if (d >= '0' && d <= '9')
+                        v = d - '0';
+                    else if (hex && d >= 'a' && d <= 'f')
+                        v = d - 'a' + 10;
+                    else if (hex && d >= 'A' && d <= 'F')
+                        v = d - 'A' + 10;
+                    if (v < 0)
+                        return false;
+                    value = value * (hex ? 16 : 10) + std::uint32_t(v);
+                }
+                if (!IsXmlChar(value))
+                    return false;
+                AppendUtf8(m_decoded, value);
+            } else {
+                return false;
+            }
+            p = semicolon + 1;
+        } else if (c >= 0x80) {
+            const std::size_t n = Utf8Length(reinterpret_cast<const unsigned char*>(p),
+                                             reinterpret_cast<const unsigned char*>(e));
+            if (n == 0)
+                return false;
+            m_decoded.append(p, n);
+            p += n;
+        } else {
+            return false; // '<' in an attribute value, or a control character
+        }
+    }
+    return true;
+}
+
+QuickXmlReader::Token QuickXmlReader::endTag()
+{
+    const char* begin = m_buffer.data() + m_pos + 2;
+    const char* end = m_buffer.data() + m_end;
+    const char* gt = static_cast<const char*>(std::memchr(begin, '>', std::size_t(end - begin)));
+    if (gt == nullptr)
+        return Token::More;
+    if (m_open.empty())
+        return Token::GiveUp;
+    const std::string& name = m_open.back();
+    if (std::size_t(gt - begin) < name.size() || std::memcmp(begin, name.data(), name.size()) != 0)
+        return Token::GiveUp;
+    const char* p = begin + name.size();
+    while (p < gt && IsSpace(*p))
+        ++p;
+    if (p != gt)
+        return Token::GiveUp;
+    m_pos = std::size_t(gt + 1 - m_buffer.data());
+    m_tag = std::move(m_open.back());
+    m_open.pop_back();
+    if (m_open.empty())
+        m_rootEnded = true;
+    if (m_handlers.end)
+        m_handlers.end(m_handlers.data, m_tag.c_str());
+    return Token::Done;
+}
+
+QuickXmlReader::Token QuickXmlReader::startTag()
+{
+    const char* p = m_buffer.data() + m_pos + 1;
+    const char* end = m_buffer.data() + m_end;
+    if (!IsNameStart(*p))
+        return Token::GiveUp;
+    const char* name = p++;
+    while (p < end && IsNameChar(*p))
+        ++p;
+    if (p == end)
+        return Token::More;
+    m_tag.assign(name, std::size_t(p - name));
+    m_tag.push_back('\0');
+    m_offsets.clear();
+    bool empty = false;
+    for (;;) {
+        const char* spaces = p;
+        while (p < end && IsSpace(*p))
+            ++p;
+        if (p == end)
+            return Token::More;
+        if (*p == '>') {
+            ++p;
+            break;
+        }
+        if (*p == '/') {
+            if (p + 1 == end)
+                return Token::More;
+            if (p[1] != '>')
+                return Token::GiveUp;
+            p += 2;
+            empty = true;
+            break;
+        }
+        if (p == spaces || !IsNameStart(*p) || m_offsets.size() >= 2 * kMostAttributes)
+            return Token::GiveUp;
+        const char* attribute = p++;
+        while (p < end && IsNameChar(*p))
+            ++p;
+        const std::string_view attributeName(attribute, std::size_t(p - attribute));
+        while (p < end && IsSpace(*p))
+            ++p;
+        if (p == end)
+            return Token::More;
+        if (*p != '=')
+            return Token::GiveUp;
+        ++p;
+        while (p < end && IsSpace(*p))
+            ++p;
+        if (p == end)
+            return Token::More;
+        const char quote = *p;
+        if (quote != '"' && quote != '\'')
+            return Token::GiveUp;
+        ++p;
+        const char* close = static_cast<const char*>(std::memchr(p, quote, std::size_t(end - p)));
+        if (close == nullptr)
+            return Token::More;
+        for (std::size_t i = 0; i < m_offsets.size(); i += 2) {
+            if (attributeName == std::string_view(m_tag.data() + m_offsets[i]))
+                return Token::GiveUp; // the same attribute twice
+        }
+        if (!decode(p, close, true))
+            return Token::GiveUp;
+        m_offsets.push_back(m_tag.size());
+        m_tag.append(attributeName);
+        m_tag.push_back('\0');
+        m_offsets.push_back(m_tag.size());
+        m_tag.append(m_decoded);
+        m_tag.push_back('\0');
+        p = close + 1;
+    }
+    m_attributes.clear();
+    for (const std::size_t offset : m_offsets)
+        m_attributes.push_back(m_tag.data() + offset);
+    m_attributes.push_back(nullptr);
+    m_rootStarted = true;
+    m_pos = std::size_t(p - m_buffer.data());
+    if (!empty)
+        m_open.emplace_back(m_tag.c_str());
+    if (m_handlers.start)
+        m_handlers.start(m_handlers.data, m_tag.c_str(), m_attributes.data());
+    if (empty) {
+        if (m_open.empty())
+            m_rootEnded = true;
+        if (m_handlers.end)
+            m_handlers.end(m_handlers.data, m_tag.c_str());
+    }
+    return Token::Done;
+}
+
+QuickXmlReader::Token QuickXmlReader::declaration()
+{
+    const std::string_view all(m_buffer.data(), m_end);
+    const std::size_t close = all.find("?>");
+    if (close == std::string_view::npos)
+        return all.size() > 4096 ? Token::GiveUp : Token::More;
+    std::string_view rest = all.substr(0, close);
+    if (rest.substr(0, 5) != "<?xml")
+        return Token::GiveUp;
+    rest.remove_prefix(5);
+    if (PseudoAttribute(rest, "version") != "1.0")
+        return Token::GiveUp;
+    std::string_view probe = rest;
+    const std::string_view encoding = PseudoAttribute(probe, "encoding");
+    if (!encoding.empty()) {
+        if (!EqualsIgnoringCase(encoding, "UTF-8"))
+            return Token::GiveUp;
+        rest = probe;
+    }
+    probe = rest;
+    const std::string_view standalone = PseudoAttribute(probe, "standalone");
+    if (!standalone.empty()) {
+        if (standalone != "yes" && standalone != "no")
+            return Token::GiveUp;
+        rest = probe;
+    }
+    for (const char c : rest) {
+        if (!IsSpace(c))
+            return Token::GiveUp;
+    }
+    m_pos = close + 2;
+    return Token::Done;
+}
+
+std::string QuickXmlReader::replayPrefix() const
+{
+    if (!m_rootStarted)
+        return {};
+    if (m_rootEnded)
+        return "<_/>";
+    std::string prefix;
+    for (const std::string& name : m_open)
+        prefix += '<' + name + '>';
+    return prefix;
+}
+
+std::string_view QuickXmlReader::unread() const
+{
+    const std::size_t from = m_rootStarted ? m_pos : 0;
+    return std::string_view(m_buffer.data() + from, m_end - from);
+}
+
+} // namespace zz
