@@ -8,7 +8,9 @@
 #include "zurezere/TextShaping.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -19,6 +21,8 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -144,14 +148,86 @@ void FileSetSaver::SaveZurezereFiles(const QString& directory)
     for (const QString& name : {Rabattdatei, Preisdatei, Warengruppendatei, Artikeldatei})
         QFile::remove(Join(directory, name));
 
-    SaveViewToFile(m_views.Data, Join(directory, Artikeldatei));
+    // The article file, the largest, is written on a second thread while this one writes the
+    // others. Each file is complete under a temporary name first; then they are put in place in
+    // the order of the set, and the first that failed ends the save there, so the outcome is
+    // that of writing them one after the other.
+    struct Pending {
+        QString path;
+        std::unique_ptr<QSaveFile> file;
+        std::exception_ptr failure;
+    };
+    Pending data{Join(directory, Artikeldatei), nullptr, nullptr};
+    std::atomic<qsizetype> dataLines{0};
+    std::atomic<bool> dataDone{false};
+    const auto writeData = [&] {
+        try {
+            data.file = WriteView(m_views.Data, data.path, &dataLines);
+        } catch (...) {
+            data.failure = std::current_exception();
+        }
+        dataDone = true;
+    };
+    std::thread writer;
+    try {
+        writer = std::thread(writeData);
+    } catch (const std::system_error&) {
+        writeData(); // no thread to be had: this one writes it first
+    }
+    struct Joiner {
+        std::thread& thread;
+        ~Joiner()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+    } joiner{writer};
+
+    std::vector<Pending> others;
+    const auto write = [&](const LineList& view, const QString& name) {
+        Pending pending{Join(directory, name), nullptr, nullptr};
+        try {
+            pending.file = WriteView(view, pending.path, nullptr);
+        } catch (...) {
+            pending.failure = std::current_exception();
+        }
+        others.push_back(std::move(pending));
+    };
     ResortWaren(m_views.Waren);
-    SaveViewToFile(m_views.Waren, Join(directory, Warengruppendatei));
+    write(m_views.Waren, Warengruppendatei);
     if (m_views.Rabatte.count() > 1)
-        SaveViewToFile(m_views.Rabatte, Join(directory, Rabattdatei));
+        write(m_views.Rabatte, Rabattdatei);
     if (m_views.Preise.count() > 1)
-        SaveViewToFile(m_views.Preise, Join(directory, Preisdatei));
-    SaveViewToFile(m_views.RichEdit_Error, Join(directory, Logkopie));
+        write(m_views.Preise, Preisdatei);
+    write(m_views.RichEdit_Error, Logkopie);
+
+    // Waiting for the article file, the window keeps repainting and shows its progress; the
+    // panel ends with what writing the log copy, the last file of the set, left there.
+    const bool codepage850 = m_settings.values().CheckBoxUmlaute;
+    const QString lastProgress = m_reporter.statusText(0);
+    bool progressShown = false;
+    while (!dataDone) {
+        if (codepage850) {
+            m_reporter.setStatusText(0, QString::number(dataLines.load()));
+            progressShown = true;
+        }
+        m_reporter.processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    }
+    if (progressShown)
+        m_reporter.setStatusText(0, lastProgress);
+    if (writer.joinable())
+        writer.join();
+    others.insert(others.begin(), std::move(data));
+    for (Pending& pending : others) {
+        // An earlier file of this name must not outlive a failed write of the new one.
+        QFile::remove(pending.path);
+        if (pending.failure)
+            std::rethrow_exception(pending.failure);
+        errno = 0;
+        if (!pending.file->commit())
+            WriteFailed(pending.path, Cause(*pending.file, errno));
+    }
 
     m_zip.setArchiveFile(Join(directory, ArchiveName(m_values.InFile)));
     for (const QString& name : {Rabattdatei, Preisdatei, Artikeldatei, Warengruppendatei})
@@ -163,21 +239,30 @@ void FileSetSaver::SaveZurezereFiles(const QString& directory)
 
 void FileSetSaver::SaveViewToFile(const LineList& view, const QString& path)
 {
-    const bool codepage850 = m_settings.values().CheckBoxUmlaute;
     // An earlier file of this name must not outlive a failed write of the new one.
     QFile::remove(path);
-    QSaveFile file(path);
+    const std::unique_ptr<QSaveFile> file = WriteView(view, path, nullptr);
     errno = 0;
-    if (!file.open(QIODevice::WriteOnly))
-        WriteFailed(path, Cause(file, errno));
+    if (!file->commit())
+        WriteFailed(path, Cause(*file, errno));
+}
+
+std::unique_ptr<QSaveFile> FileSetSaver::WriteView(const LineList& view, const QString& path,
+                                                   std::atomic<qsizetype>* progress)
+{
+    const bool codepage850 = m_settings.values().CheckBoxUmlaute;
+    auto file = std::make_unique<QSaveFile>(path);
+    errno = 0;
+    if (!file->open(QIODevice::WriteOnly))
+        WriteFailed(path, Cause(*file, errno));
 
     const CodepageTable& table = TableFor(codepage850);
     std::vector<char> chunk(static_cast<std::size_t>(ChunkSize));
     char* out = chunk.data();
     auto flush = [&] {
         const qint64 size = out - chunk.data();
-        if (file.write(chunk.data(), size) != size)
-            WriteFailed(path, Cause(file, errno));
+        if (file->write(chunk.data(), size) != size)
+            WriteFailed(path, Cause(*file, errno));
         out = chunk.data();
     };
     const qsizetype count = view.count();
@@ -194,13 +279,16 @@ void FileSetSaver::SaveViewToFile(const LineList& view, const QString& path)
         *out++ = '\r';
         *out++ = '\n';
         if (codepage850 && i % ProgressEvery == 0) {
-            m_reporter.setStatusText(0, QString::number(i));
-            m_reporter.processEvents();
+            if (progress != nullptr) {
+                progress->store(i, std::memory_order_relaxed);
+            } else {
+                m_reporter.setStatusText(0, QString::number(i));
+                m_reporter.processEvents();
+            }
         }
     }
     flush();
-    if (!file.commit())
-        WriteFailed(path, Cause(file, errno));
+    return file;
 }
 
 void FileSetSaver::AddFileToZip(const QString& path)

@@ -3,7 +3,11 @@
 #include "app/ZipArchiver.h"
 #include "zurezere/RunState.h"
 
+#include <atomic>
+#include <memory>
 #include <QString>
+
+class QSaveFile;
 
 namespace zz {
 
@@ -45,6 +49,12 @@ public:
     static QString ArchiveName(const QString& inFile);
 
 private:
+    // Writes the view as SaveViewToFile does into a file that is not yet in place (commit()
+    // puts it there). With `progress` the line count goes there instead of to the reporter, for
+    // a file written on another thread.
+    std::unique_ptr<QSaveFile> WriteView(const LineList& view, const QString& path,
+                                         std::atomic<qsizetype>* progress);
+
     RunValues& m_values;
     Views& m_views;
     ZurezereSettings& m_settings;

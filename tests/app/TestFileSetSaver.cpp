@@ -320,12 +320,29 @@ private Q_SLOTS:
     }
 
     // A full disk: the save stops at the file that does not fit; nothing stands half written
-    // under a final name, the files before it stay, the archive is not written.
+    // under a final name, the files before it stay, the later ones and the archive are not
+    // written. The article file is written beside the others, but the outcome is the same.
+    void fullDisk_data()
+    {
+        QTest::addColumn<QString>("large");
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("price file") << u"DATPREIS.001"_s
+                                    << QStringList{u"ZUREZERE.001"_s, u"ZUREZERE.RAB"_s, u"ZUREZERE.WRG"_s};
+        QTest::newRow("article file") << u"ZUREZERE.001"_s << QStringList{};
+        QTest::newRow("log copy") << u"PlexaZUREZERE4Konverter.LOG"_s
+                                  << QStringList{u"ZUREZERE.001"_s, u"ZUREZERE.RAB"_s, u"ZUREZERE.WRG"_s};
+    }
+
     void fullDisk()
     {
+        QFETCH(QString, large);
+        QFETCH(QStringList, files);
         fillViews(1, 0);
+        LineList& view = large == u"DATPREIS.001"_s   ? m_views->Preise
+                         : large == u"ZUREZERE.001"_s ? m_views->Data
+                                                      : m_views->RichEdit_Error;
         for (int i = 0; i < 20000; ++i)
-            m_views->Preise.append(u"P;A;%1;1;100000;1;90000;;;;;;;;;;;;;;;;;;;;;;;;"_s.arg(i));
+            view.append(u"P;A;%1;1;100000;1;90000;;;;;;;;;;;;;;;;;;;;;;;;"_s.arg(i));
         const auto previous = std::signal(SIGXFSZ, SIG_IGN);
         rlimit old{};
         getrlimit(RLIMIT_FSIZE, &old);
@@ -341,11 +358,11 @@ private Q_SLOTS:
         setrlimit(RLIMIT_FSIZE, &old);
         std::signal(SIGXFSZ, previous);
 
-        QVERIFY2(message.contains(out(u"DATPREIS.001"_s)), qPrintable(message));
+        QVERIFY2(message.contains(out(large)), qPrintable(message));
         QVERIFY2(!message.contains(u"Unknown error"_s), qPrintable(message)); // the cause is named
-        QCOMPARE(QDir(out()).entryList(QDir::Files | QDir::Hidden),
-                 (QStringList{u"ZUREZERE.001"_s, u"ZUREZERE.RAB"_s, u"ZUREZERE.WRG"_s}));
-        QCOMPARE(ReadAll(out(u"ZUREZERE.001"_s)).count("\r\n"), 2);
+        QCOMPARE(QDir(out()).entryList(QDir::Files | QDir::Hidden), files);
+        if (!files.isEmpty())
+            QCOMPARE(ReadAll(out(u"ZUREZERE.001"_s)).count("\r\n"), 2);
     }
 
     // An archive that cannot be updated ends the save with an error instead of a silent success;
