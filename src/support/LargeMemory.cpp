@@ -1,7 +1,12 @@
 #include "support/LargeMemory.h"
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -53,7 +58,96 @@ void AdviseHugePages(void* data, std::size_t size)
         madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 }
 
+namespace {
+
+class Prefaulter {
+public:
+    static Prefaulter& instance()
+    {
+        static Prefaulter prefaulter;
+        return prefaulter;
+    }
+
+    ~Prefaulter()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    LargeMemory take()
+    {
+        LargeMemory block;
+        {
+            std::unique_lock lock(m_mutex);
+            if (!m_started) {
+                m_started = true;
+                try {
+                    m_thread = std::thread([this] { run(); });
+                } catch (const std::system_error&) {
+                    m_stop = true; // no helper to be had: every block is mapped here
+                }
+            }
+            if (!m_ready.empty()) {
+                block = std::move(m_ready.front());
+                m_ready.pop_front();
+            }
+        }
+        m_changed.notify_all();
+        return block ? std::move(block) : AllocateLarge(LargeBlockSize);
+    }
+
+private:
+    static constexpr std::size_t kAhead = 4;
+
+    void run()
+    {
+        for (;;) {
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [this] { return m_stop || m_ready.size() < kAhead; });
+                if (m_stop)
+                    return;
+            }
+            LargeMemory block;
+            try {
+                block = AllocateLarge(LargeBlockSize);
+            } catch (const std::bad_alloc&) {
+                return; // the thread that asks next finds out for itself
+            }
+            volatile char* bytes = block.get();
+            for (std::size_t i = 0; i < LargeBlockSize; i += 4096)
+                bytes[i] = 0;
+            const std::lock_guard lock(m_mutex);
+            m_ready.push_back(std::move(block));
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<LargeMemory> m_ready;
+    std::thread m_thread;
+    bool m_started = false;
+    bool m_stop = false;
+};
+
+} // namespace
+
+LargeMemory TakeLargeBlock()
+{
+    return Prefaulter::instance().take();
+}
+
 #else
+
+LargeMemory TakeLargeBlock()
+{
+    return AllocateLarge(LargeBlockSize);
+}
 
 void LargeMemoryRelease::operator()(char* data) const noexcept
 {

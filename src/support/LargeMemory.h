@@ -16,6 +16,12 @@ using LargeMemory = std::unique_ptr<char[], LargeMemoryRelease>;
 // At least `size` bytes, not zeroed. Throws std::bad_alloc when there is no memory.
 LargeMemory AllocateLarge(std::size_t size);
 
+// Blocks of LargeBlockSize bytes for buffers that grow block by block. A helper thread keeps a
+// few of them touched ahead, so that the system clears their pages there and not on the thread
+// that fills them (on a 1,000,000-row run that was about a tenth of the run's thread).
+constexpr std::size_t LargeBlockSize = std::size_t(4) << 20;
+LargeMemory TakeLargeBlock();
+
 // Asks for huge pages for the whole 2 MiB pages inside [data, data + size) of an allocation that
 // is not written yet; a hint only, which the system may ignore.
 void AdviseHugePages(void* data, std::size_t size);

@@ -11,7 +11,7 @@ namespace zz {
 namespace {
 
 // Lines are packed into chunks of this size; a longer line gets a chunk of its own.
-constexpr qsizetype kChunkSize = qsizetype(4) << 20;
+constexpr qsizetype kChunkSize = qsizetype(LargeBlockSize);
 
 // A line's place: chunk number in the upper bits, byte offset inside the chunk in the lower.
 constexpr int kOffsetBits = 40;
@@ -185,7 +185,8 @@ void LineList::append(const QString& line)
     if (d.chunks.empty() || d.chunks.back().capacity - d.chunks.back().used < need) {
         Chunk chunk;
         chunk.capacity = std::max(kChunkSize, need);
-        chunk.data = AllocateLarge(static_cast<std::size_t>(chunk.capacity));
+        chunk.data = chunk.capacity == kChunkSize ? TakeLargeBlock()
+                                                  : AllocateLarge(static_cast<std::size_t>(chunk.capacity));
         d.chunks.push_back(std::move(chunk));
     }
     Chunk& chunk = d.chunks.back();
