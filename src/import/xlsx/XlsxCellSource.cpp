@@ -51,7 +51,8 @@ struct XlsxCellSource::State {
 
     bool nextRow() { return ahead ? ahead->nextRow() : parser.nextRow(); }
     int row() const { return ahead ? ahead->row() : parser.row(); }
-    const SheetCell* cell(int column) const { return ahead ? ahead->cell(column) : parser.cell(column); }
+    // Only for the parser reading in step: the prefetcher hands out texts.
+    const SheetCell* cell(int column) const { return parser.cell(column); }
 };
 
 XlsxCellSource::XlsxCellSource(const XlsxLimits& limits) : m_limits(limits) {}

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <QDate>
 #include <QDateTime>
+#include <QStringDecoder>
 #include <QTime>
 
 using namespace Qt::StringLiterals;
@@ -69,7 +70,11 @@ std::optional<QString> FormatIsoDate(std::string_view raw)
 
 } // namespace
 
-std::optional<QString> FormatPlainDecimal(std::string_view text)
+namespace {
+
+// The digits of a plain decimal ("-12.50") as the general format shows them ("-12,5"), appended
+// to `out`; false, with `out` unchanged, for any other text or one that needs rounding.
+bool AppendPlainDecimal(std::string_view text, std::u16string& out)
 {
     bool negative = false;
     if (!text.empty() && text.front() == '-') {
@@ -80,11 +85,11 @@ std::optional<QString> FormatPlainDecimal(std::string_view text)
     std::string_view whole = text.substr(0, point);
     std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
     if (whole.empty() && fraction.empty())
-        return std::nullopt;
+        return false;
     for (const std::string_view part : {whole, fraction}) {
         for (const char c : part) {
             if (c < '0' || c > '9')
-                return std::nullopt;
+                return false;
         }
     }
     while (!whole.empty() && whole.front() == '0')
@@ -95,28 +100,49 @@ std::optional<QString> FormatPlainDecimal(std::string_view text)
     if (whole.empty()) {
         while (leadingFractionZeros < fraction.size() && fraction[leadingFractionZeros] == '0')
             ++leadingFractionZeros;
-        if (leadingFractionZeros == fraction.size())
-            return QStringLiteral("0");
+        if (leadingFractionZeros == fraction.size()) {
+            out.push_back(u'0');
+            return true;
+        }
         if (leadingFractionZeros > 4)
-            return std::nullopt;
+            return false;
     }
     const std::size_t significant =
         whole.empty() ? fraction.size() - leadingFractionZeros : whole.size() + fraction.size();
     if (significant > 15 || whole.size() > 15)
-        return std::nullopt;
-    QString out;
-    out.reserve(qsizetype(whole.size() + fraction.size() + 3));
+        return false;
     if (negative)
-        out += u'-';
+        out.push_back(u'-');
     if (whole.empty())
-        out += u'0';
+        out.push_back(u'0');
     else
-        out += QLatin1StringView(whole.data(), qsizetype(whole.size()));
+        out.append(whole.begin(), whole.end());
     if (!fraction.empty()) {
-        out += DecimalSeparator();
-        out += QLatin1StringView(fraction.data(), qsizetype(fraction.size()));
+        out.push_back(DecimalSeparator().unicode());
+        out.append(fraction.begin(), fraction.end());
     }
-    return out;
+    return true;
+}
+
+void AppendUtf8(std::u16string& out, std::string_view utf8)
+{
+    // Stateless: a byte order mark at the start is dropped on every call, as fromUtf8 does.
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const std::size_t start = out.size();
+    out.resize(start + std::size_t(decoder.requiredSpace(qsizetype(utf8.size()))));
+    auto* begin = reinterpret_cast<QChar*>(out.data() + start);
+    const QChar* end = decoder.appendToBuffer(begin, QByteArrayView(utf8.data(), qsizetype(utf8.size())));
+    out.resize(start + std::size_t(end - begin));
+}
+
+} // namespace
+
+std::optional<QString> FormatPlainDecimal(std::string_view text)
+{
+    std::u16string out;
+    if (!AppendPlainDecimal(text, out))
+        return std::nullopt;
+    return QString(reinterpret_cast<const QChar*>(out.data()), qsizetype(out.size()));
 }
 
 namespace {
@@ -216,6 +242,33 @@ QString CellText(const SheetCell& cell, const CellContext& context)
             return *text;
     }
     return FormatGeneral(static_cast<long double>(*value));
+}
+
+void AppendCellText(const SheetCell& cell, const CellContext& context, std::u16string& out)
+{
+    if (cell.kind == CellKind::SharedString) {
+        const std::string_view text = Trimmed(cell.value);
+        std::size_t index = 0;
+        const auto result = std::from_chars(text.data(), text.data() + text.size(), index);
+        const std::size_t size = context.strings ? context.strings->size() : 0;
+        if (!text.empty() && result.ec == std::errc() && result.ptr == text.data() + text.size() &&
+            index < size) {
+            AppendUtf8(out, context.strings->at(index));
+            return;
+        }
+    } else if (cell.kind == CellKind::Number) {
+        const std::string_view raw = Trimmed(cell.value);
+        if (raw.empty())
+            return;
+        const bool dateStyle = context.dateStyles && cell.style >= 0 &&
+                               std::size_t(cell.style) < context.dateStyles->size() &&
+                               (*context.dateStyles)[std::size_t(cell.style)];
+        if (!dateStyle && AppendPlainDecimal(raw, out))
+            return;
+    }
+    // Everything else, damage included, the way CellText gives it.
+    const QString text = CellText(cell, context);
+    out.append(reinterpret_cast<const char16_t*>(text.constData()), std::size_t(text.size()));
 }
 
 } // namespace zz

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <QString>
+#include <string>
 #include <vector>
 
 namespace zz {
@@ -22,6 +23,9 @@ struct CellContext {
 // "True" / "False"; an error value as the empty text. Throws XlsxFailure for a damaged cell
 // (a shared-string index out of range, a number that is none).
 QString CellText(const SheetCell& cell, const CellContext& context);
+// The same text appended to `out` as UTF-16 code units; shared strings and plain numbers go
+// there without a QString in between. On a throw `out` is as it was.
+void AppendCellText(const SheetCell& cell, const CellContext& context, std::u16string& out);
 
 // A date serial number of the workbook's date system as text; std::nullopt outside the years
 // 1900 (1904) to 9999.

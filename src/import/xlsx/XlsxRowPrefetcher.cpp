@@ -14,26 +14,27 @@ using namespace Qt::StringLiterals;
 
 namespace zz {
 
-// Rows handed over in one piece: their indexes, where each row's cells end, and the cells.
+// Rows handed over in one piece: their indexes, where each row's cells end, each cell's column
+// and text. The texts are kept as UTF-16 code units: the reader makes its own QString of them,
+// as strings made on this thread and shared with the reader cost two cache misses between the
+// cores for every cell.
 struct SheetRowPrefetcher::Batch {
     std::vector<int> rows;
-    std::vector<std::size_t> ends;
-    std::vector<SheetCell> cells; // a pool: the first `used` belong to the rows
-    // CellText of each cell, kept as UTF-16 code units: the reader makes its own QString of
-    // them, as strings made on this thread and shared with the reader's cost two cache misses
-    // between the cores for every cell.
+    std::vector<std::size_t> ends;     // per row, the end of its cells
+    std::vector<int> columns;          // per cell
+    std::vector<std::size_t> textEnds; // per cell, the end of its text in utf16
     std::u16string utf16;
-    std::vector<std::size_t> textEnds;
-    std::vector<QString> damage; // why CellText failed for a cell, mostly null
-    std::size_t used = 0;
+    std::vector<std::pair<std::size_t, QString>> damage; // cells whose text failed, and why
     std::size_t textBytes = 0;
 
     void clear()
     {
         rows.clear();
         ends.clear();
+        columns.clear();
+        textEnds.clear();
         utf16.clear();
-        used = 0;
+        damage.clear();
         textBytes = 0;
     }
 
@@ -41,28 +42,16 @@ struct SheetRowPrefetcher::Batch {
     {
         rows.push_back(parser.row());
         for (const SheetCell& cell : parser) {
-            if (used == cells.size()) {
-                cells.emplace_back();
-                textEnds.emplace_back();
-                damage.emplace_back();
-            }
-            const std::size_t at = used++;
-            SheetCell& to = cells[at];
-            to.column = cell.column;
-            to.style = cell.style;
-            to.kind = cell.kind;
-            to.value.assign(cell.value);
+            columns.push_back(cell.column);
             textBytes += cell.value.size();
-            damage[at] = QString();
             try {
-                const QString text = CellText(cell, context);
-                utf16.append(reinterpret_cast<const char16_t*>(text.constData()), std::size_t(text.size()));
+                AppendCellText(cell, context, utf16);
             } catch (const XlsxFailure& e) {
-                damage[at] = e.message();
+                damage.emplace_back(columns.size() - 1, e.message());
             }
-            textEnds[at] = utf16.size();
+            textEnds.push_back(utf16.size());
         }
-        ends.push_back(used);
+        ends.push_back(columns.size());
     }
 };
 
@@ -217,7 +206,7 @@ bool SheetRowPrefetcher::nextRow()
     m_current = m_next++;
     const std::size_t begin = m_current == 0 ? 0 : m_batch->ends[m_current - 1];
     for (std::size_t i = begin; i < m_batch->ends[m_current]; ++i) {
-        const int column = m_batch->cells[i].column;
+        const int column = m_batch->columns[i];
         m_slot[std::size_t(column)] = int(i);
         m_slotted.push_back(column);
     }
@@ -229,14 +218,6 @@ int SheetRowPrefetcher::row() const
     return m_batch ? m_batch->rows[m_current] : -1;
 }
 
-const SheetCell* SheetRowPrefetcher::cell(int column) const
-{
-    if (!m_batch || column < 0 || column >= XlsxMaxColumns)
-        return nullptr;
-    const int slot = m_slot[std::size_t(column)];
-    return slot < 0 ? nullptr : &m_batch->cells[std::size_t(slot)];
-}
-
 QString SheetRowPrefetcher::text(int column) const
 {
     if (!m_batch || column < 0 || column >= XlsxMaxColumns)
@@ -244,11 +225,13 @@ QString SheetRowPrefetcher::text(int column) const
     const int slot = m_slot[std::size_t(column)];
     if (slot < 0)
         return {};
-    const QString& damage = m_batch->damage[std::size_t(slot)];
-    if (!damage.isNull())
-        throw XlsxFailure(damage);
-    const std::size_t begin = slot == 0 ? 0 : m_batch->textEnds[std::size_t(slot) - 1];
-    const std::size_t end = m_batch->textEnds[std::size_t(slot)];
+    const auto cell = std::size_t(slot);
+    for (const auto& [damaged, cause] : m_batch->damage) {
+        if (damaged == cell)
+            throw XlsxFailure(cause);
+    }
+    const std::size_t begin = cell == 0 ? 0 : m_batch->textEnds[cell - 1];
+    const std::size_t end = m_batch->textEnds[cell];
     return QString(reinterpret_cast<const QChar*>(m_batch->utf16.data() + begin), qsizetype(end - begin));
 }
 

@@ -30,8 +30,6 @@ public:
     bool nextRow();
     // The 0-based index of the row just read.
     int row() const;
-    // The cell of the row just read in that column, or nullptr.
-    const SheetCell* cell(int column) const;
     // CellText of that cell, or the empty text when there is none. Throws XlsxFailure with
     // CellText's cause for a damaged cell.
     QString text(int column) const;

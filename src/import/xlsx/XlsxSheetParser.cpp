@@ -14,8 +14,13 @@ constexpr int Chunk = 1 << 20;
 // The local part of a name of a part parsed without namespaces ("x:row" -> "row").
 std::string_view Local(const char* name)
 {
-    const char* colon = std::strchr(name, ':');
-    return colon ? std::string_view(colon + 1) : std::string_view(name);
+    // One pass for the usual short name without a prefix (strchr and strlen showed).
+    const char* p = name;
+    for (; *p != '\0'; ++p) {
+        if (*p == ':')
+            return std::string_view(p + 1);
+    }
+    return std::string_view(name, std::size_t(p - name));
 }
 
 QString CellRef(const char* ref)
