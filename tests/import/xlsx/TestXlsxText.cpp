@@ -28,6 +28,8 @@ private Q_SLOTS:
     void sharedStrings();
     void quickSharedStrings_data();
     void quickSharedStrings();
+    void appendedAsCellText_data();
+    void appendedAsCellText();
 };
 
 void TestXlsxText::plainDecimalAgreesWithGeneral_data()
@@ -271,6 +273,65 @@ void TestXlsxText::quickSharedStrings()
     QCOMPARE(fast.size(), full.size());
     for (std::size_t i = 0; i < full.size(); ++i)
         QCOMPARE(fast.at(i), full.at(i));
+}
+
+// The texts the row prefetcher appends are CellText's, damage included.
+void TestXlsxText::appendedAsCellText_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("style");
+    QTest::addColumn<QByteArray>("value");
+    const auto add = [](const char* name, zz::CellKind kind, int style, const char* value) {
+        QTest::newRow(name) << int(kind) << style << QByteArray(value);
+    };
+    add("shared string", zz::CellKind::SharedString, 0, "0");
+    add("shared string with byte order mark", zz::CellKind::SharedString, 0, " 1 ");
+    add("shared string not UTF-8", zz::CellKind::SharedString, 0, "2");
+    add("shared string out of range", zz::CellKind::SharedString, 0, "3");
+    add("shared string index no number", zz::CellKind::SharedString, 0, "x");
+    add("plain number", zz::CellKind::Number, 0, "-0012.5000");
+    add("small number", zz::CellKind::Number, 0, "0.00000125");
+    add("number with exponent", zz::CellKind::Number, 0, "1.5E+20");
+    add("number with a date style", zz::CellKind::Number, 1, "45000.5");
+    add("empty number", zz::CellKind::Number, 0, " ");
+    add("no number", zz::CellKind::Number, 0, "12a");
+    add("inline string", zz::CellKind::InlineString, 0, "a_x0041_b");
+    add("boolean", zz::CellKind::Boolean, 0, "1");
+}
+
+void TestXlsxText::appendedAsCellText()
+{
+    QFETCH(int, kind);
+    QFETCH(int, style);
+    QFETCH(QByteArray, value);
+    const zz::test::DecimalSeparatorGuard separator(u',');
+    zz::SharedStringTable strings;
+    strings.append("Größe");
+    strings.append("\xEF\xBB\xBFmit BOM");
+    strings.append("a\xC3\x28"
+                   "b");
+    const std::vector<bool> dateStyles{false, true};
+    const zz::CellContext context{&strings, &dateStyles, false};
+    zz::SheetCell cell;
+    cell.kind = zz::CellKind(kind);
+    cell.style = style;
+    cell.value = value.toStdString();
+
+    QString expected;
+    bool damaged = false;
+    try {
+        expected = zz::CellText(cell, context);
+    } catch (const zz::XlsxFailure&) {
+        damaged = true;
+    }
+    std::u16string out = u"vorher|";
+    try {
+        zz::AppendCellText(cell, context, out);
+        QVERIFY(!damaged);
+    } catch (const zz::XlsxFailure&) {
+        QVERIFY(damaged);
+    }
+    QCOMPARE(QString::fromStdU16String(out), u"vorher|"_s + expected);
 }
 
 QTEST_GUILESS_MAIN(TestXlsxText)
