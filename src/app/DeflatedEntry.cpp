@@ -135,7 +135,7 @@ QByteArray EntryFields(const QByteArray& name, const QDateTime& modified, std::u
     return out;
 }
 
-void WriteAll(QFile& file, const char* data, qint64 size)
+void WriteAll(QFileDevice& file, const char* data, qint64 size)
 {
     if (file.write(data, size) != size)
         throw Error(file.errorString());
@@ -143,8 +143,10 @@ void WriteAll(QFile& file, const char* data, qint64 size)
 
 } // namespace
 
-bool PackSingleEntry(const QString& source, const QByteArray& entryName, const QString& target, int level,
-                     const std::function<void()>& busy)
+DeflatedArchiveWriter::DeflatedArchiveWriter(QFileDevice& out) : m_out(out) {}
+
+bool DeflatedArchiveWriter::add(const QString& source, const QByteArray& entryName, int level,
+                                const std::function<void()>& busy)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
@@ -154,14 +156,14 @@ bool PackSingleEntry(const QString& source, const QByteArray& entryName, const Q
         return false;
     const QDateTime modified = QFileInfo(in).lastModified();
 
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Error(out.errorString());
+    const qint64 headerOffset = m_offset;
+    if (headerOffset >= kMostBytes)
+        return false;
     // The local header first with the sizes still open; they are filled in at the end.
     QByteArray header;
     Put32(header, 0x04034b50);
     header += EntryFields(entryName, modified, 0, 0, 0) + entryName;
-    WriteAll(out, header.constData(), header.size());
+    WriteAll(m_out, header.constData(), header.size());
 
     const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
     const auto buffer = std::make_unique_for_overwrite<char[]>(kWindow + threads * kBlock);
@@ -205,7 +207,7 @@ bool PackSingleEntry(const QString& source, const QByteArray& entryName, const Q
             const Block& block = blocks[i];
             if (block.failed)
                 throw Error(u"Der Packer meldet einen Fehler."_s);
-            WriteAll(out, reinterpret_cast<const char*>(block.packed.get()), qint64(block.packedSize));
+            WriteAll(m_out, reinterpret_cast<const char*>(block.packed.get()), qint64(block.packedSize));
             crc = crc32_combine(crc, block.crc, z_off_t(block.size));
             packed += qint64(block.packedSize);
         }
@@ -217,38 +219,57 @@ bool PackSingleEntry(const QString& source, const QByteArray& entryName, const Q
         if (busy)
             busy();
     } while (done < total);
-    const qint64 directoryOffset = kLocalHeaderSize + entryName.size() + packed;
-    if (directoryOffset >= 0xFFFFFFFFLL)
+    m_offset = headerOffset + header.size() + packed;
+    if (m_offset >= kMostBytes)
         return false;
 
     const QByteArray fields =
         EntryFields(entryName, modified, std::uint32_t(crc), std::uint32_t(packed), std::uint32_t(total));
-    QByteArray directory;
-    Put32(directory, 0x02014b50);
-    Put16(directory, (3u << 8) | 20); // made by: Unix, 2.0
-    directory += fields;
-    Put16(directory, 0); // comment
-    Put16(directory, 0); // disk
-    Put16(directory, 0); // internal attributes
-    Put32(directory, 0100644u << 16);
-    Put32(directory, 0); // offset of the local header
-    directory += entryName;
+    Put32(m_directory, 0x02014b50);
+    Put16(m_directory, (3u << 8) | 20); // made by: Unix, 2.0
+    m_directory += fields;
+    Put16(m_directory, 0); // comment
+    Put16(m_directory, 0); // disk
+    Put16(m_directory, 0); // internal attributes
+    Put32(m_directory, 0100644u << 16);
+    Put32(m_directory, std::uint32_t(headerOffset));
+    m_directory += entryName;
+    ++m_entries;
+    if (!m_out.seek(headerOffset + 4))
+        throw Error(m_out.errorString());
+    WriteAll(m_out, fields.constData(), fields.size());
+    if (!m_out.seek(m_offset))
+        throw Error(m_out.errorString());
+    return true;
+}
+
+void DeflatedArchiveWriter::finish()
+{
     QByteArray end;
     Put32(end, 0x06054b50);
     Put16(end, 0);
     Put16(end, 0);
-    Put16(end, 1);
-    Put16(end, 1);
-    Put32(end, std::uint32_t(directory.size()));
-    Put32(end, std::uint32_t(directoryOffset));
+    Put16(end, std::uint32_t(m_entries));
+    Put16(end, std::uint32_t(m_entries));
+    Put32(end, std::uint32_t(m_directory.size()));
+    Put32(end, std::uint32_t(m_offset));
     Put16(end, 0);
-    directory += end;
-    WriteAll(out, directory.constData(), directory.size());
-    if (!out.seek(4))
+    WriteAll(m_out, m_directory.constData(), m_directory.size());
+    WriteAll(m_out, end.constData(), end.size());
+    if (!m_out.flush())
+        throw Error(m_out.errorString());
+}
+
+bool PackSingleEntry(const QString& source, const QByteArray& entryName, const QString& target, int level,
+                     const std::function<void()>& busy)
+{
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw Error(out.errorString());
-    WriteAll(out, fields.constData(), fields.size());
-    if (!out.flush())
-        throw Error(out.errorString());
+    DeflatedArchiveWriter writer(out);
+    if (!writer.add(source, entryName, level, busy))
+        return false;
+    writer.finish();
     out.close();
     if (out.error() != QFileDevice::NoError)
         throw Error(out.errorString());

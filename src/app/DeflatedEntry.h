@@ -4,7 +4,29 @@
 #include <QByteArray>
 #include <QString>
 
+class QFileDevice;
+
 namespace zz {
+
+// Writes a new zip archive into `out` (open for writing, empty) entry by entry, each file
+// packed as PackSingleEntry packs it.
+class DeflatedArchiveWriter {
+public:
+    explicit DeflatedArchiveWriter(QFileDevice& out);
+    // Adds `source` as `entryName`. Returns false when the file or the archive grows too large
+    // for an archive without zip64 extensions (`out` is then of no use). Throws zz::Error with
+    // the cause when the file cannot be read or the archive not written.
+    bool add(const QString& source, const QByteArray& entryName, int level,
+             const std::function<void()>& busy = {});
+    // Writes the central directory and flushes. Throws zz::Error.
+    void finish();
+
+private:
+    QFileDevice& m_out;
+    qint64 m_offset = 0;
+    QByteArray m_directory;
+    int m_entries = 0;
+};
 
 // Packs the file `source` into a new zip archive `target` that holds it as its one entry
 // `entryName`, deflated at `level`. The file is cut into blocks that several threads deflate at

@@ -4,9 +4,11 @@
 #include "support/Error.h"
 
 #include <memory>
+#include <optional>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <vector>
 #include <zip.h>
@@ -38,9 +40,55 @@ QString OpenErrorText(int code)
 
 } // namespace
 
+std::optional<int> ZipArchiver::writeWhole(const QStringList& files)
+{
+    QStringList names;
+    for (const QString& path : files)
+        names.append(QFileInfo(path).fileName());
+    if (QFileInfo::exists(m_archive)) {
+        int code = 0;
+        const std::unique_ptr<zip_t, ZipDiscard> old(
+            zip_open(QFile::encodeName(m_archive).constData(), ZIP_RDONLY, &code));
+        if (!old)
+            return std::nullopt; // libzip's way reports what is wrong with it
+        int commentLength = 0;
+        if (zip_get_archive_comment(old.get(), &commentLength, ZIP_FL_ENC_RAW) != nullptr &&
+            commentLength > 0)
+            return std::nullopt;
+        const zip_int64_t count = zip_get_num_entries(old.get(), 0);
+        for (zip_int64_t i = 0; i < count; ++i) {
+            const char* name = zip_get_name(old.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+            if (name == nullptr || !names.contains(QString::fromUtf8(name)))
+                return std::nullopt; // an entry that stays: libzip keeps it
+        }
+    }
+    QSaveFile out(m_archive);
+    if (!out.open(QIODevice::WriteOnly))
+        Fail(m_archive, out.errorString());
+    DeflatedArchiveWriter writer(out);
+    for (int i = 0; i < files.size(); ++i) {
+        try {
+            if (!writer.add(files[i], names[i].toUtf8(), CompressionLevel, m_busy))
+                return std::nullopt; // too large for an archive without zip64: libzip writes it
+        } catch (const Error& e) {
+            Fail(m_archive, QDir::toNativeSeparators(files[i]) + u": "_s + e.message());
+        }
+    }
+    try {
+        writer.finish();
+    } catch (const Error& e) {
+        Fail(m_archive, e.message());
+    }
+    if (!out.commit())
+        Fail(m_archive, out.errorString());
+    return int(files.size());
+}
+
 int ZipArchiver::add()
 {
     const QStringList files = std::exchange(m_files, {});
+    if (const std::optional<int> added = writeWhole(files))
+        return *added;
     // Each file is first packed on all cores into an archive of its own in a private folder
     // beside the archive; libzip then copies the packed entries without packing them again.
     QTemporaryDir work(QFileInfo(m_archive).absolutePath() + u"/.ZUREZERE_pack-XXXXXX"_s);

@@ -1,14 +1,16 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <QString>
 #include <QStringList>
 
 namespace zz {
 
 // The archive of a saved file set. Files are put on a list first and then added in one go;
-// an existing archive is opened and an entry of the same name is replaced. libzip writes the
-// new archive to a temporary file beside it and renames it into place when it is complete.
+// an existing archive is opened and an entry of the same name is replaced, other entries stay.
+// The new archive is written to a temporary file beside it and renamed into place when it is
+// complete (by our block packer when no other entry stays, otherwise by libzip).
 class ZipArchiver {
 public:
     // Deflate level of the entries, on the scale of our block packer (0 to 3): level 2 packs a
@@ -32,6 +34,11 @@ public:
     int add();
 
 private:
+    // A new archive, or one that holds nothing but entries this call replaces, is written whole
+    // by the block packer and put in place when complete: packing each file into an archive of
+    // its own for libzip to copy wrote every packed byte twice. std::nullopt leaves it to libzip.
+    std::optional<int> writeWhole(const QStringList& files);
+
     QString m_archive;
     QStringList m_files;
     std::function<void()> m_busy;
