@@ -1,5 +1,7 @@
 #include "support/LargeMemory.h"
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -142,12 +144,96 @@ LargeMemory TakeLargeBlock()
     return Prefaulter::instance().take();
 }
 
+struct PagesAhead::Helper {
+    static constexpr std::size_t kAhead = std::size_t(16) << 20;
+    static constexpr std::size_t kStep = std::size_t(2) << 20;
+
+    char* begin = nullptr;
+    std::size_t size = 0;
+    std::atomic<std::size_t> filled{0};
+    std::size_t told = 0; // the writer's side: `filled` when it last woke the helper
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool stop = false;
+    std::thread thread;
+
+    void run()
+    {
+        std::size_t done = 0;
+        for (;;) {
+            std::size_t target = 0;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] {
+                    target = std::min(size, filled.load() + kAhead) / kStep * kStep;
+                    return stop || target > done;
+                });
+                if (stop)
+                    return;
+            }
+            if (madvise(begin + done, target - done, MADV_POPULATE_WRITE) != 0)
+                return; // not supported here: the writer's thread clears its pages itself
+            done = target;
+        }
+    }
+};
+
+PagesAhead::PagesAhead(void* data, std::size_t size)
+{
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (start + 4095) / 4096 * 4096;
+    const std::uintptr_t end = (start + size) / 4096 * 4096;
+    if (end <= first)
+        return;
+    auto helper = std::make_unique<Helper>();
+    helper->begin = reinterpret_cast<char*>(first);
+    helper->size = end - first;
+    try {
+        Helper* h = helper.get();
+        helper->thread = std::thread([h] { h->run(); });
+    } catch (const std::system_error&) {
+        return;
+    }
+    m_helper = std::move(helper);
+}
+
+PagesAhead::~PagesAhead()
+{
+    if (!m_helper)
+        return;
+    {
+        const std::lock_guard lock(m_helper->mutex);
+        m_helper->stop = true;
+    }
+    m_helper->changed.notify_all();
+    m_helper->thread.join();
+}
+
+void PagesAhead::advance(std::size_t filled)
+{
+    if (!m_helper)
+        return;
+    m_helper->filled.store(filled, std::memory_order_relaxed);
+    if (filled >= m_helper->told + Helper::kStep) {
+        m_helper->told = filled;
+        {
+            const std::lock_guard lock(m_helper->mutex);
+        }
+        m_helper->changed.notify_one();
+    }
+}
+
 #else
 
 LargeMemory TakeLargeBlock()
 {
     return AllocateLarge(LargeBlockSize);
 }
+
+struct PagesAhead::Helper {};
+PagesAhead::PagesAhead(void*, std::size_t) {}
+PagesAhead::~PagesAhead() = default;
+void PagesAhead::advance(std::size_t) {}
 
 void LargeMemoryRelease::operator()(char* data) const noexcept
 {

@@ -26,4 +26,21 @@ LargeMemory TakeLargeBlock();
 // is not written yet; a hint only, which the system may ignore.
 void AdviseHugePages(void* data, std::size_t size);
 
+// Populates the pages of a buffer on a thread of its own a little ahead of a writer that fills
+// it from the front, so that the system clears them there and not on the writer's thread. The
+// writer says how far it got with advance(). Populating never changes what the pages hold.
+class PagesAhead {
+public:
+    PagesAhead(void* data, std::size_t size);
+    ~PagesAhead();
+    PagesAhead(const PagesAhead&) = delete;
+    PagesAhead& operator=(const PagesAhead&) = delete;
+
+    void advance(std::size_t filled);
+
+private:
+    struct Helper;
+    std::unique_ptr<Helper> m_helper;
+};
+
 } // namespace zz

@@ -91,6 +91,7 @@ void XlsxCellSource::open(const QString& path)
                 ParseSharedStrings(read, PartText(state->parts.sharedStringsPart), m_limits.maxDepth,
                                    state->strings);
             }
+            state->strings.doneFilling();
         }
         if (!state->parts.stylesPart.empty())
             state->dateStyles = ParseDateStyles(state->archive->readAll(state->parts.stylesPart),

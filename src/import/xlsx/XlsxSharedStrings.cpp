@@ -134,6 +134,12 @@ void SharedStringTable::append(std::string_view utf8)
         throw XlsxFailure(u"Die Tabelle der gemeinsamen Texte ist zu groß."_s);
     m_text.append(utf8);
     m_ends.push_back(std::uint32_t(m_text.size()));
+    if (m_ahead) {
+        if (m_text.data() == m_aheadOf)
+            m_ahead->advance(m_text.size());
+        else
+            m_ahead.reset(); // the room moved: the part said it was smaller than it is
+    }
 }
 
 void SharedStringTable::reserveForPart(std::uint64_t partBytes)
@@ -142,18 +148,24 @@ void SharedStringTable::reserveForPart(std::uint64_t partBytes)
     constexpr std::uint64_t kMostBytes = std::uint64_t(1) << 30;
     m_text.reserve(std::size_t(std::min(partBytes, kMostBytes)));
     AdviseHugePages(m_text.data(), m_text.capacity());
+    if (m_text.capacity() >= (std::size_t(8) << 20)) {
+        m_ahead = std::make_unique<PagesAhead>(m_text.data(), m_text.capacity());
+        m_aheadOf = m_text.data();
+    }
     // An entry takes at least "<si><t></t></si>" in the part.
     m_ends.reserve(std::size_t(std::min(partBytes, kMostBytes) / 16));
 }
 
 void SharedStringTable::reset()
 {
+    m_ahead.reset();
     m_text.clear();
     m_ends.clear();
 }
 
 void SharedStringTable::clear()
 {
+    m_ahead.reset();
     m_text.clear();
     m_text.shrink_to_fit();
     m_ends.clear();

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "import/xlsx/XlsxXml.h"
+#include "support/LargeMemory.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,10 +25,15 @@ public:
     // Makes room for the texts of a part of this many bytes in one go (the texts are shorter
     // than their XML), so the table is not copied over and over as it grows.
     void reserveForPart(std::uint64_t partBytes);
+    // The table is complete: no more pages are made ready ahead of it.
+    void doneFilling() { m_ahead.reset(); }
 
 private:
     std::string m_text;
     std::vector<std::uint32_t> m_ends;
+    // Clears the pages of the reserved room on another thread just ahead of the texts.
+    std::unique_ptr<PagesAhead> m_ahead;
+    const char* m_aheadOf = nullptr; // the room m_ahead works on
 };
 
 // Parses a shared-string part; throws XlsxFailure naming `partName` on malformed or hostile XML.
