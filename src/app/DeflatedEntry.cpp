@@ -27,7 +27,6 @@ constexpr std::size_t kBlock = std::size_t(4) << 20;
 constexpr std::size_t kWindow = 32768;
 // Sizes stay below the 32-bit fields of a plain entry, with room for data that does not shrink.
 constexpr qint64 kMostBytes = 0xF0000000LL;
-constexpr qint64 kLocalHeaderSize = 30;
 
 // One block of the file and what deflating it gave.
 struct Block {
