@@ -19,6 +19,8 @@ namespace zz {
 namespace {
 
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
+// Below this an allocation is ordinary heap memory: a mapping of its own is not worth it.
+constexpr std::size_t kSmall = std::size_t(1) << 20;
 
 } // namespace
 
@@ -26,12 +28,18 @@ constexpr std::size_t kHugePage = std::size_t(2) << 20;
 
 void LargeMemoryRelease::operator()(char* data) const noexcept
 {
-    if (data != nullptr)
+    if (data == nullptr)
+        return;
+    if (size == 0)
+        delete[] data;
+    else
         munmap(data, size);
 }
 
 LargeMemory AllocateLarge(std::size_t size)
 {
+    if (size < kSmall)
+        return LargeMemory(new char[std::max<std::size_t>(size, 1)], LargeMemoryRelease{0});
     const std::size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
     if (rounded < size || rounded > SIZE_MAX - kHugePage)
         throw std::bad_alloc();

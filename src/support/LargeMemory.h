@@ -13,7 +13,8 @@ struct LargeMemoryRelease {
 };
 using LargeMemory = std::unique_ptr<char[], LargeMemoryRelease>;
 
-// At least `size` bytes, not zeroed. Throws std::bad_alloc when there is no memory.
+// At least `size` bytes, not zeroed (below 1 MiB ordinary heap memory). Throws std::bad_alloc
+// when there is no memory.
 LargeMemory AllocateLarge(std::size_t size);
 
 // Blocks of LargeBlockSize bytes for buffers that grow block by block. A helper thread keeps a

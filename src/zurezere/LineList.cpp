@@ -12,6 +12,7 @@ namespace {
 
 // Lines are packed into chunks of this size; a longer line gets a chunk of its own.
 constexpr qsizetype kChunkSize = qsizetype(LargeBlockSize);
+constexpr qsizetype kFirstChunkSize = qsizetype(64) << 10;
 
 // A line's place: chunk number in the upper bits, byte offset inside the chunk in the lower.
 constexpr int kOffsetBits = 40;
@@ -22,6 +23,33 @@ struct Chunk {
     qsizetype capacity = 0;
     qsizetype used = 0;
 };
+
+// True when the text holds half of a surrogate pair.
+bool HasLoneSurrogate(QStringView text)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (!QChar::isSurrogate(c))
+            continue;
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            ++i;
+            continue;
+        }
+        return true;
+    }
+    return false;
+}
+
+// The text as a line list holds it (UTF-8, encoded as append() does) and gives it back.
+QString AsHeld(const QString& text)
+{
+    QStringEncoder encoder{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
+    QByteArray bytes(encoder.requiredSpace(text.size()), Qt::Uninitialized);
+    const char* end = encoder.appendToBuffer(bytes.data(), text);
+    bytes.truncate(end - bytes.constData());
+    return QString::fromUtf8(bytes);
+}
 
 // True when the UTF-8 bytes [p, p + n) decode to a text that begins with `text`.
 bool Utf8StartsWith(const char* p, qsizetype n, QStringView text)
@@ -184,7 +212,9 @@ void LineList::append(const QString& line)
     const qsizetype need = d.encoder.requiredSpace(line.size());
     if (d.chunks.empty() || d.chunks.back().capacity - d.chunks.back().used < need) {
         Chunk chunk;
-        chunk.capacity = std::max(kChunkSize, need);
+        // A small first chunk, so that a short list does not hold a block of megabytes.
+        const qsizetype size = d.chunks.empty() ? kFirstChunkSize : kChunkSize;
+        chunk.capacity = std::max(size, need);
         chunk.data = chunk.capacity == kChunkSize ? TakeLargeBlock()
                                                   : AllocateLarge(static_cast<std::size_t>(chunk.capacity));
         d.chunks.push_back(std::move(chunk));
@@ -236,6 +266,10 @@ bool LineList::hasLineStartingWith(const QString& text) const
         return false;
     if (text.isEmpty())
         return true;
+    // Lines are held as UTF-8, where half a surrogate pair becomes U+FFFD: a text is looked for
+    // as the list would hold it, so that a line is always found by the text it was appended with.
+    if (HasLoneSurrogate(text))
+        return hasLineStartingWith(AsHeld(text));
     if (!d.indexed)
         return d.scan(text);
 

@@ -78,7 +78,8 @@ private Q_SLOTS:
     }
 
     // Half a character (a surrogate cut from its pair) comes back as U+FFFD, as UTF-8 holds it,
-    // and the prefix answers agree with the line as it reads back.
+    // and a text is looked for as the list holds it: a line is found by the text it was appended
+    // with, so a group with half a character in it is written once.
     void loneSurrogate()
     {
         LineList list(LineList::PrefixIndex::On);
@@ -90,9 +91,14 @@ private Q_SLOTS:
         QCOMPARE(list.line(1), u"\uFFFDb"_s);
         QCOMPARE(list.line(2), u"c"_s + pair + u"d"_s);
         QVERIFY(list.hasLineStartingWith(u"a\uFFFD"_s));
-        QVERIFY(!list.hasLineStartingWith(u"a"_s + pair.at(0)));
-        QVERIFY(list.hasLineStartingWith(u"c"_s + pair.at(0)));
+        QVERIFY(list.hasLineStartingWith(u"a"_s + pair.at(0)));
+        QVERIFY(list.hasLineStartingWith(pair.at(1) + u"b"_s));
+        QVERIFY(list.hasLineStartingWith(u"a"_s + pair.at(1)));  // the other half reads as U+FFFD too
+        QVERIFY(!list.hasLineStartingWith(u"c"_s + pair.at(0))); // "c\uFFFD" begins no line
         QVERIFY(list.hasLineStartingWith(u"c"_s + pair));
+        LineList scanned(LineList::PrefixIndex::Off);
+        scanned.append(u"a"_s + pair.at(0));
+        QVERIFY(scanned.hasLineStartingWith(u"a"_s + pair.at(0)));
     }
 
     void takeAllAndClear()
@@ -208,7 +214,10 @@ private Q_SLOTS:
                 default:
                     text = randomText(8);
                 }
-                const bool expected = ScanStartsWith(lines, text);
+                // A text is looked for as the list holds it (half a surrogate pair as U+FFFD).
+                LineList held;
+                held.append(text);
+                const bool expected = ScanStartsWith(lines, held.line(0));
                 if (indexed.hasLineStartingWith(text) != expected ||
                     plain.hasLineStartingWith(text) != expected)
                     QFAIL(qPrintable(u"wrong answer for \"%1\""_s.arg(text)));
