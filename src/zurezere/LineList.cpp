@@ -184,6 +184,25 @@ struct LineList::Impl {
         }
     }
 
+    // True when some line, as held, begins with `text` (its UTF-16 code units as given).
+    bool startsAny(const QString& text) const
+    {
+        if (text.isEmpty())
+            return true;
+        if (!indexed)
+            return scan(text);
+        std::uint64_t hash = 0;
+        for (const QChar c : text)
+            hash = hash * kHashBase + c.unicode();
+        const qsizetype candidate = prefixes.find(PrefixKey(hash, text.size()));
+        if (candidate < 0)
+            return false; // every prefix of every line is in the table
+        if (lineStartsWith(candidate, text))
+            return true;
+        // Two different prefixes share a key: only a scan can tell.
+        return scan(text);
+    }
+
     bool scan(QStringView text) const
     {
         const qsizetype n = static_cast<qsizetype>(places.size());
@@ -264,25 +283,12 @@ bool LineList::hasLineStartingWith(const QString& text) const
     const Impl& d = *m_impl;
     if (d.places.empty())
         return false;
-    if (text.isEmpty())
-        return true;
-    // Lines are held as UTF-8, where half a surrogate pair becomes U+FFFD: a text is looked for
-    // as the list would hold it, so that a line is always found by the text it was appended with.
+    // Lines are held as UTF-8, where half a surrogate pair becomes U+FFFD: such a text is also
+    // looked for as the list would hold it, so that a line is always found by the text it was
+    // appended with (and still by a prefix that cuts one of its pairs).
     if (HasLoneSurrogate(text))
-        return hasLineStartingWith(AsHeld(text));
-    if (!d.indexed)
-        return d.scan(text);
-
-    std::uint64_t hash = 0;
-    for (const QChar c : text)
-        hash = hash * kHashBase + c.unicode();
-    const qsizetype candidate = d.prefixes.find(PrefixKey(hash, text.size()));
-    if (candidate < 0)
-        return false; // every prefix of every line is in the table
-    if (d.lineStartsWith(candidate, text))
-        return true;
-    // Two different prefixes share a key: only a scan can tell.
-    return d.scan(text);
+        return d.startsAny(text) || d.startsAny(AsHeld(text));
+    return d.startsAny(text);
 }
 
 } // namespace zz

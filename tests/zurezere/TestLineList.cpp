@@ -77,9 +77,10 @@ private Q_SLOTS:
             QCOMPARE(list.line(i), expected.at(i));
     }
 
-    // Half a character (a surrogate cut from its pair) comes back as U+FFFD, as UTF-8 holds it,
-    // and a text is looked for as the list holds it: a line is found by the text it was appended
-    // with, so a group with half a character in it is written once.
+    // Half a character (a surrogate cut from its pair) comes back as U+FFFD, as UTF-8 holds it.
+    // A text with half a character is looked for as given and as the list would hold it: a line
+    // is found by the text it was appended with (so such a group is written once) and by a
+    // prefix that cuts one of its pairs.
     void loneSurrogate()
     {
         LineList list(LineList::PrefixIndex::On);
@@ -93,8 +94,9 @@ private Q_SLOTS:
         QVERIFY(list.hasLineStartingWith(u"a\uFFFD"_s));
         QVERIFY(list.hasLineStartingWith(u"a"_s + pair.at(0)));
         QVERIFY(list.hasLineStartingWith(pair.at(1) + u"b"_s));
-        QVERIFY(list.hasLineStartingWith(u"a"_s + pair.at(1)));  // the other half reads as U+FFFD too
-        QVERIFY(!list.hasLineStartingWith(u"c"_s + pair.at(0))); // "c\uFFFD" begins no line
+        QVERIFY(list.hasLineStartingWith(u"a"_s + pair.at(1))); // the other half reads as U+FFFD too
+        QVERIFY(list.hasLineStartingWith(u"c"_s + pair.at(0)));
+        QVERIFY(!list.hasLineStartingWith(u"d"_s + pair.at(0)));
         QVERIFY(list.hasLineStartingWith(u"c"_s + pair));
         LineList scanned(LineList::PrefixIndex::Off);
         scanned.append(u"a"_s + pair.at(0));
@@ -214,10 +216,11 @@ private Q_SLOTS:
                 default:
                     text = randomText(8);
                 }
-                // A text is looked for as the list holds it (half a surrogate pair as U+FFFD).
+                // A text is looked for as given and as the list holds it (half a surrogate pair
+                // as U+FFFD).
                 LineList held;
                 held.append(text);
-                const bool expected = ScanStartsWith(lines, held.line(0));
+                const bool expected = ScanStartsWith(lines, text) || ScanStartsWith(lines, held.line(0));
                 if (indexed.hasLineStartingWith(text) != expected ||
                     plain.hasLineStartingWith(text) != expected)
                     QFAIL(qPrintable(u"wrong answer for \"%1\""_s.arg(text)));
