@@ -38,57 +38,6 @@ struct PlainTable {
 };
 constexpr PlainTable kPlain;
 
-bool IsXmlChar(std::uint32_t c)
-{
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
-           (c >= 0x10000 && c <= 0x10FFFF);
-}
-
-void AppendUtf8(std::string& out, std::uint32_t c)
-{
-    if (c < 0x80) {
-        out.push_back(char(c));
-    } else if (c < 0x800) {
-        out.push_back(char(0xC0 | (c >> 6)));
-        out.push_back(char(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(char(0xE0 | (c >> 12)));
-        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(char(0xF0 | (c >> 18)));
-        out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (c & 0x3F)));
-    }
-}
-
-// The length of the well-formed UTF-8 sequence of an XML character at p, or 0.
-std::size_t Utf8Length(const unsigned char* p, const unsigned char* e)
-{
-    const auto continuation = [](unsigned char c) { return (c & 0xC0) == 0x80; };
-    const unsigned char c = p[0];
-    if (c >= 0xC2 && c <= 0xDF)
-        return e - p >= 2 && continuation(p[1]) ? 2 : 0;
-    if (c >= 0xE0 && c <= 0xEF) {
-        if (e - p < 3 || !continuation(p[1]) || !continuation(p[2]))
-            return 0;
-        if ((c == 0xE0 && p[1] < 0xA0) || (c == 0xED && p[1] > 0x9F))
-            return 0; // overlong, or a surrogate
-        if (c == 0xEF && p[1] == 0xBF && p[2] >= 0xBE)
-            return 0; // U+FFFE and U+FFFF are no XML characters
-        return 3;
-    }
-    if (c >= 0xF0 && c <= 0xF4) {
-        if (e - p < 4 || !continuation(p[1]) || !continuation(p[2]) || !continuation(p[3]))
-            return 0;
-        if ((c == 0xF0 && p[1] < 0x90) || (c == 0xF4 && p[1] > 0x8F))
-            return 0;
-        return 4;
-    }
-    return 0;
-}
-
 // The pseudo-attribute `name` = "value" of an XML declaration at p, with the white space
 // before it; advances p. Empty when it is not there.
 std::string_view PseudoAttribute(std::string_view& rest, std::string_view name)
@@ -285,16 +234,15 @@ bool QuickXmlReader::decode(const char* p, const char* e, bool attribute)
                         return false;
                     value = value * (hex ? 16 : 10) + std::uint32_t(v);
                 }
-                if (!IsXmlChar(value))
+                if (!IsXmlChar(char32_t(value)))
                     return false;
-                AppendUtf8(m_decoded, value);
+                AppendUtf8(m_decoded, char32_t(value));
             } else {
                 return false;
             }
             p = semicolon + 1;
         } else if (c >= 0x80) {
-            const std::size_t n = Utf8Length(reinterpret_cast<const unsigned char*>(p),
-                                             reinterpret_cast<const unsigned char*>(e));
+            const std::size_t n = XmlCharUtf8Length(std::string_view(p, std::size_t(e - p)));
             if (n == 0)
                 return false;
             m_decoded.append(p, n);

@@ -37,25 +37,6 @@ int EscapeAt(std::string_view text)
     return unit;
 }
 
-void AppendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out.push_back(char(c));
-    } else if (c < 0x800) {
-        out.push_back(char(0xC0 | (c >> 6)));
-        out.push_back(char(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(char(0xE0 | (c >> 12)));
-        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(char(0xF0 | (c >> 18)));
-        out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (c & 0x3F)));
-    }
-}
-
 class SharedStringParser : public XmlGuard {
 public:
     SharedStringParser(const QString& partName, int maxDepth, SharedStringTable& table)
@@ -374,13 +355,6 @@ private:
         return true;
     }
 
-    // A character XML allows.
-    static bool IsXmlChar(char32_t c)
-    {
-        return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
-               (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
-    }
-
     // The character data of an item into m_text: references replaced, UTF-8 checked. Line ends
     // other than LF, "]]>" and anything not allowed are left to the XML parser.
     bool decode(std::string_view text)
@@ -404,7 +378,7 @@ private:
                 continue;
             }
             if (c >= 0x80) {
-                const std::size_t n = Utf8Length(text.substr(i));
+                const std::size_t n = XmlCharUtf8Length(text.substr(i));
                 if (n == 0)
                     return false;
                 i += n;
@@ -461,38 +435,6 @@ private:
             return false;
         AppendUtf8(m_text, value);
         return true;
-    }
-
-    // The length of the well-formed UTF-8 sequence of an allowed character at the start, or 0.
-    static std::size_t Utf8Length(std::string_view s)
-    {
-        const auto b0 = static_cast<unsigned char>(s[0]);
-        std::size_t n = 0;
-        char32_t c = 0;
-        if (b0 >= 0xC2 && b0 <= 0xDF) {
-            n = 2;
-            c = b0 & 0x1F;
-        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-            n = 3;
-            c = b0 & 0x0F;
-        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-            n = 4;
-            c = b0 & 0x07;
-        } else {
-            return 0;
-        }
-        if (s.size() < n)
-            return 0;
-        for (std::size_t k = 1; k < n; ++k) {
-            const auto b = static_cast<unsigned char>(s[k]);
-            if ((b & 0xC0) != 0x80)
-                return 0;
-            c = (c << 6) | (b & 0x3F);
-        }
-        const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (c < least[n] || (c >= 0xD800 && c <= 0xDFFF) || !IsXmlChar(c))
-            return 0;
-        return n;
     }
 
     const ChunkReader& m_read;
