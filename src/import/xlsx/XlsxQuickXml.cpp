@@ -216,28 +216,7 @@ bool QuickXmlReader::decode(const char* p, const char* e, bool attribute)
                 m_decoded.push_back('"');
             } else if (name == "apos") {
                 m_decoded.push_back('\'');
-            } else if (name.size() >= 2 && name[0] == '#') {
-                const bool hex = name[1] == 'x';
-                const std::string_view digits = name.substr(hex ? 2 : 1);
-                if (digits.empty() || digits.size() > 7)
-                    return false;
-                std::uint32_t value = 0;
-                for (const char d : digits) {
-                    int v = -1;
-                    if (d >= '0' && d <= '9')
-                        v = d - '0';
-                    else if (hex && d >= 'a' && d <= 'f')
-                        v = d - 'a' + 10;
-                    else if (hex && d >= 'A' && d <= 'F')
-                        v = d - 'A' + 10;
-                    if (v < 0)
-                        return false;
-                    value = value * (hex ? 16 : 10) + std::uint32_t(v);
-                }
-                if (!IsXmlChar(char32_t(value)))
-                    return false;
-                AppendUtf8(m_decoded, char32_t(value));
-            } else {
+            } else if (!AppendCharacterReference(m_decoded, name, 7)) {
                 return false;
             }
             p = semicolon + 1;

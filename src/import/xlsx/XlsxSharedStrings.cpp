@@ -401,39 +401,12 @@ private:
                 m_text += '"';
             else if (name == "apos")
                 m_text += '\'';
-            else if (!characterReference(name))
+            else if (!AppendCharacterReference(m_text, name, 8))
                 return false;
             i = semicolon + 1;
             plain = i;
         }
         m_text.append(text.substr(plain));
-        return true;
-    }
-
-    bool characterReference(std::string_view name)
-    {
-        if (name.size() < 2 || name[0] != '#')
-            return false;
-        const bool hex = name[1] == 'x';
-        const std::string_view digits = name.substr(hex ? 2 : 1);
-        if (digits.empty() || digits.size() > 8)
-            return false;
-        char32_t value = 0;
-        for (const char d : digits) {
-            int digit = -1;
-            if (d >= '0' && d <= '9')
-                digit = d - '0';
-            else if (hex && d >= 'a' && d <= 'f')
-                digit = d - 'a' + 10;
-            else if (hex && d >= 'A' && d <= 'F')
-                digit = d - 'A' + 10;
-            if (digit < 0)
-                return false;
-            value = value * (hex ? 16 : 10) + char32_t(digit);
-        }
-        if (!IsXmlChar(value))
-            return false;
-        AppendUtf8(m_text, value);
         return true;
     }
 

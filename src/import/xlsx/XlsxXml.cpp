@@ -1,5 +1,6 @@
 #include "import/xlsx/XlsxXml.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace Qt::StringLiterals;
@@ -145,6 +146,33 @@ void AppendUtf8(std::string& out, char32_t c)
         out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
         out.push_back(char(0x80 | (c & 0x3F)));
     }
+}
+
+bool AppendCharacterReference(std::string& out, std::string_view name, std::size_t mostDigits)
+{
+    if (name.size() < 2 || name[0] != '#')
+        return false;
+    const bool hex = name[1] == 'x';
+    const std::string_view digits = name.substr(hex ? 2 : 1);
+    if (digits.empty() || digits.size() > std::min<std::size_t>(mostDigits, 8))
+        return false;
+    char32_t value = 0;
+    for (const char d : digits) {
+        int digit = -1;
+        if (d >= '0' && d <= '9')
+            digit = d - '0';
+        else if (hex && d >= 'a' && d <= 'f')
+            digit = d - 'a' + 10;
+        else if (hex && d >= 'A' && d <= 'F')
+            digit = d - 'A' + 10;
+        if (digit < 0)
+            return false;
+        value = value * (hex ? 16 : 10) + char32_t(digit);
+    }
+    if (!IsXmlChar(value))
+        return false;
+    AppendUtf8(out, value);
+    return true;
 }
 
 std::string_view LocalName(const char* name)

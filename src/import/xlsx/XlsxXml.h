@@ -60,6 +60,10 @@ bool IsXmlChar(char32_t c);
 // The length of the well-formed UTF-8 sequence of a character XML allows at the start of `s`,
 // or 0 (also for ASCII, which needs no sequence).
 std::size_t XmlCharUtf8Length(std::string_view s);
+// Appends the character of a reference ("#65" or "#x41", the text between '&' and ';') as UTF-8;
+// false, with `out` unchanged, when it is no reference to a character XML allows or has more
+// than `mostDigits` digits (at most 8, so the value cannot overflow).
+bool AppendCharacterReference(std::string& out, std::string_view name, std::size_t mostDigits);
 // Appends the code point `c` encoded as UTF-8.
 void AppendUtf8(std::string& out, char32_t c);
 
