@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cfenv>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <locale.h>
@@ -76,6 +78,46 @@ locale_t CNumericLocale()
     return locale;
 }
 
+// For a positive number a few decimal places from a whole number of at most 14 digits (prices
+// mostly): its digits without trailing zeros and the power of ten of the first one, as rounding
+// it to fifteen significant digits gives them, without the C library's slow exact conversion.
+// False for any other number.
+bool ShortDecimalDigits(long double magnitude, std::string& digits, int& exponent)
+{
+    // A quarter of a unit in the fifteenth significant digit of a number of d digits before
+    // scaling.
+    static constexpr std::array<long double, 15> kQuarterUnit = {
+        0.25e-15L, 0.25e-14L, 0.25e-13L, 0.25e-12L, 0.25e-11L, 0.25e-10L, 0.25e-9L, 0.25e-8L,
+        0.25e-7L,  0.25e-6L,  0.25e-5L,  0.25e-4L,  0.25e-3L,  0.25e-2L,  0.25e-1L};
+    long double scale = 1;
+    for (int places = 1; places <= 6; ++places) {
+        scale *= 10;
+        const long double scaled = magnitude * scale;
+        const long double whole = std::rintl(scaled);
+        if (!(whole < 1e14L))
+            return false;
+        if (whole < 1)
+            continue;
+        const auto number = static_cast<std::uint64_t>(whole);
+        char buffer[24];
+        const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof buffer, number);
+        const auto count = static_cast<int>(written.ptr - buffer);
+        int kept = count;
+        while (kept > 1 && buffer[kept - 1] == '0')
+            --kept;
+        // Off from the whole number by less than half a unit in the fifteenth digit, the number
+        // rounds to the whole one's digits (the scaling itself is off by at most 2^-64 of it, far
+        // below the margin kept here). Just below a power of ten the digits are a decade lower.
+        const bool powerOfTen = kept == 1 && buffer[0] == '1';
+        if (std::fabs(scaled - whole) > kQuarterUnit[std::size_t(count - (powerOfTen ? 1 : 0))])
+            continue;
+        digits.assign(buffer, std::size_t(kept));
+        exponent = count - 1 - places;
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QString FitToWidth(const QString& text, int width)
@@ -87,17 +129,23 @@ QString FitToWidth(const QString& text, int width)
     return text + QString(width - text.size(), u' ');
 }
 
-QString Trim(const QString& text)
+QStringView TrimmedView(QStringView text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
-    while (begin < end && text.at(begin).unicode() <= 32)
+    while (begin < end && text[begin].unicode() <= 32)
         ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= 32)
+    while (end > begin && text[end - 1].unicode() <= 32)
         --end;
-    if (begin == 0 && end == text.size())
+    return text.sliced(begin, end - begin);
+}
+
+QString Trim(const QString& text)
+{
+    const QStringView view = TrimmedView(text);
+    if (view.size() == text.size())
         return text;
-    return text.mid(begin, end - begin);
+    return view.toString();
 }
 
 QString ReplaceEvery(const QString& pattern, const QString& replacement, const QString& text)
@@ -207,24 +255,34 @@ QString WrapLongText(const QString& text)
     return Trim(WrapAtBreakChars(text, u"\n"_s, breakChars, 40));
 }
 
-QStringList SplitLines(const QString& text)
+void SplitLines(QStringView text, std::vector<QStringView>& lines)
 {
-    QStringList lines;
+    lines.clear();
     const qsizetype length = text.size();
     qsizetype start = 0;
     qsizetype i = 0;
     while (i < length) {
-        const QChar c = text.at(i);
+        const QChar c = text[i];
         if (c == u'\r' || c == u'\n') {
-            lines.append(text.mid(start, i - start));
-            i += (c == u'\r' && i + 1 < length && text.at(i + 1) == u'\n') ? 2 : 1;
+            lines.push_back(text.sliced(start, i - start));
+            i += (c == u'\r' && i + 1 < length && text[i + 1] == u'\n') ? 2 : 1;
             start = i;
         } else {
             ++i;
         }
     }
     if (start < length)
-        lines.append(text.mid(start));
+        lines.push_back(text.sliced(start));
+}
+
+QStringList SplitLines(const QString& text)
+{
+    std::vector<QStringView> views;
+    SplitLines(text, views);
+    QStringList lines;
+    lines.reserve(qsizetype(views.size()));
+    for (const QStringView view : views)
+        lines.append(view.toString());
     return lines;
 }
 
@@ -278,19 +336,24 @@ QString FormatGeneral(long double value)
             return QString::number(whole);
     }
 
-    // Fifteen significant digits, rounded by the C library: "d.dddddddddddddde±x". The decimal
-    // point of the process locale does not matter, only the digits and the exponent are read.
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.14Le", std::fabs(value));
+    // The significant digits (without trailing zeros) and the power of ten of the first one.
     std::string digits;
-    const char* p = buffer;
-    for (; *p != '\0' && *p != 'e' && *p != 'E'; ++p) {
-        if (*p >= '0' && *p <= '9')
-            digits.push_back(*p);
+    int exponent = 0;
+    if (!ShortDecimalDigits(std::fabs(value), digits, exponent)) {
+        // Fifteen significant digits, rounded by the C library: "d.dddddddddddddde±x". The
+        // decimal point of the process locale does not matter, only the digits and the exponent
+        // are read.
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%.14Le", std::fabs(value));
+        const char* p = buffer;
+        for (; *p != '\0' && *p != 'e' && *p != 'E'; ++p) {
+            if (*p >= '0' && *p <= '9')
+                digits.push_back(*p);
+        }
+        exponent = (*p != '\0') ? std::atoi(p + 1) : 0;
+        while (digits.size() > 1 && digits.back() == '0')
+            digits.pop_back();
     }
-    const int exponent = (*p != '\0') ? std::atoi(p + 1) : 0;
-    while (digits.size() > 1 && digits.back() == '0')
-        digits.pop_back();
 
     const QChar separator = DecimalSeparator();
     QString text;

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QByteArray>
-#include <QString>
-#include <QStringList>
 #include <bitset>
 #include <cstdint>
 #include <optional>
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <vector>
 
 namespace zz {
 
@@ -18,6 +19,7 @@ QString FitToWidth(const QString& text, int width);
 
 // Removes characters of code 32 or lower at both ends.
 QString Trim(const QString& text);
+QStringView TrimmedView(QStringView text);
 
 // Replaces the first occurrence of `pattern`, searching from the start each time, until none
 // is left. `replacement` must not contain `pattern`.
@@ -35,6 +37,8 @@ QString WrapLongText(const QString& text);
 
 // Cuts at CR LF, lone CR and lone LF; a break at the very end starts no further line.
 QStringList SplitLines(const QString& text);
+// The same lines as views into the text, in place of those `lines` held.
+void SplitLines(QStringView text, std::vector<QStringView>& lines);
 
 // Rounds to a whole number, halves to even; std::nullopt when the result does not fit 64 bits.
 std::optional<std::int64_t> RoundHalfEven(long double value);

@@ -1,8 +1,12 @@
 #include "testsupport/TestHelpers.h"
 #include "zurezere/TextShaping.h"
 
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <QtTest>
+#include <vector>
 
 using namespace zz;
 using namespace Qt::StringLiterals;
@@ -37,6 +41,7 @@ private Q_SLOTS:
     void toHundredths();
     void formatGeneral_data();
     void formatGeneral();
+    void formatGeneralRoundsToFifteenDigits();
     void readLocaleNumber_data();
     void readLocaleNumber();
     void toZurezereCodepage_data();
@@ -279,6 +284,57 @@ void TestTextShaping::formatGeneral()
     QFETCH(QString, expected);
     test::DecimalSeparatorGuard guard(separator);
     QCOMPARE(FormatGeneral(value), expected);
+}
+
+void TestTextShaping::formatGeneralRoundsToFifteenDigits()
+{
+    // Between 0.0001 and 1E15 the general form is what the C library's "%.15Lg" gives: fifteen
+    // significant digits, correctly rounded, without trailing zeros.
+    test::DecimalSeparatorGuard guard(QChar(u'.'));
+    std::vector<long double> values;
+    for (int i = 1; i <= 200000; i += 7) {
+        values.push_back(static_cast<long double>(i) / 100.0L);
+        values.push_back(static_cast<long double>(static_cast<double>(i) / 100.0));
+        values.push_back(static_cast<long double>(i) / 1000.0L);
+        values.push_back(static_cast<long double>(static_cast<double>(i) * 0.0001));
+        values.push_back(static_cast<long double>(i) * 1234567.0L / 100.0L);
+    }
+    // Next to the places where the fifteenth digit changes, and numbers of many digits.
+    for (const long double base : {1234.56789012345L, 0.123456789012345L, 99999999999999.5L, 0.3L,
+                                   12345678901234.56L, 0.0001L, 9.99999999999999L}) {
+        long double below = base;
+        long double above = base;
+        for (int step = 0; step < 40; ++step) {
+            values.push_back(below);
+            values.push_back(above);
+            below = std::nextafter(below, 0.0L);
+            above = std::nextafter(above, 1e30L);
+        }
+        values.push_back(base * (1 - 0.3e-15L));
+        values.push_back(base * (1 + 0.3e-15L));
+    }
+    values.push_back(static_cast<long double>(0.1 + 0.2));
+    std::uint64_t state = 12345;
+    for (int i = 0; i < 20000; ++i) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        const long double mantissa = static_cast<long double>(state >> 11) / 9007199254740992.0L;
+        values.push_back(mantissa * std::pow(10.0L, static_cast<long double>(i % 18 - 3)));
+    }
+
+    int compared = 0;
+    for (const long double value : values) {
+        if (!(value >= 0.0001L && value < 1e15L) || value == std::floor(value))
+            continue;
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%.15Lg", value);
+        const QString expected = QString::fromLatin1(buffer);
+        if (FormatGeneral(value) != expected || FormatGeneral(-value) != u'-' + expected) {
+            std::snprintf(buffer, sizeof buffer, "%.25Lg", value);
+            QFAIL(qPrintable(u"%1: %2"_s.arg(QString::fromLatin1(buffer), FormatGeneral(value))));
+        }
+        ++compared;
+    }
+    QVERIFY(compared > 100000);
 }
 
 void TestTextShaping::readLocaleNumber_data()
