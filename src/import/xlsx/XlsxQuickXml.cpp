@@ -150,6 +150,16 @@ QuickXmlReader::Step QuickXmlReader::run(const bool& stop)
     }
 }
 
+void QuickXmlReader::appendToTag(const char* data, std::size_t size)
+{
+    const std::size_t needed = m_tagUsed + size + 1;
+    if (m_tag.size() < needed)
+        m_tag.resize(std::max<std::size_t>(needed, 2 * m_tag.size()));
+    std::memcpy(m_tag.data() + m_tagUsed, data, size);
+    m_tag[m_tagUsed + size] = '\0';
+    m_tagUsed = needed;
+}
+
 QuickXmlReader::Token QuickXmlReader::text()
 {
     const char* begin = m_buffer.data() + m_pos;
@@ -251,12 +261,12 @@ QuickXmlReader::Token QuickXmlReader::endTag()
     if (p != gt)
         return Token::GiveUp;
     m_pos = std::size_t(gt + 1 - m_buffer.data());
-    m_tag = std::move(m_open.back());
+    m_endName = std::move(m_open.back());
     m_open.pop_back();
     if (m_open.empty())
         m_rootEnded = true;
     if (m_handlers.end)
-        m_handlers.end(m_handlers.data, m_tag.c_str());
+        m_handlers.end(m_handlers.data, m_endName.c_str());
     return Token::Done;
 }
 
@@ -271,8 +281,9 @@ QuickXmlReader::Token QuickXmlReader::startTag()
         ++p;
     if (p == end)
         return Token::More;
-    m_tag.assign(name, std::size_t(p - name));
-    m_tag.push_back('\0');
+    const std::size_t nameLength = std::size_t(p - name);
+    m_tagUsed = 0;
+    appendToTag(name, nameLength);
     m_offsets.clear();
     bool empty = false;
     for (;;) {
@@ -319,17 +330,16 @@ QuickXmlReader::Token QuickXmlReader::startTag()
         if (close == nullptr)
             return Token::More;
         for (std::size_t i = 0; i < m_offsets.size(); i += 2) {
-            if (attributeName == std::string_view(m_tag.data() + m_offsets[i]))
+            const std::size_t length = m_offsets[i + 1] - m_offsets[i] - 1;
+            if (attributeName == std::string_view(m_tag.data() + m_offsets[i], length))
                 return Token::GiveUp; // the same attribute twice
         }
         if (!decode(p, close, true))
             return Token::GiveUp;
-        m_offsets.push_back(m_tag.size());
-        m_tag.append(attributeName);
-        m_tag.push_back('\0');
-        m_offsets.push_back(m_tag.size());
-        m_tag.append(m_decoded);
-        m_tag.push_back('\0');
+        m_offsets.push_back(m_tagUsed);
+        appendToTag(attributeName.data(), attributeName.size());
+        m_offsets.push_back(m_tagUsed);
+        appendToTag(m_decoded.data(), m_decoded.size());
         p = close + 1;
     }
     m_attributes.clear();
@@ -339,14 +349,14 @@ QuickXmlReader::Token QuickXmlReader::startTag()
     m_rootStarted = true;
     m_pos = std::size_t(p - m_buffer.data());
     if (!empty)
-        m_open.emplace_back(m_tag.c_str());
+        m_open.emplace_back(m_tag.data(), nameLength);
     if (m_handlers.start)
-        m_handlers.start(m_handlers.data, m_tag.c_str(), m_attributes.data());
+        m_handlers.start(m_handlers.data, m_tag.data(), m_attributes.data());
     if (empty) {
         if (m_open.empty())
             m_rootEnded = true;
         if (m_handlers.end)
-            m_handlers.end(m_handlers.data, m_tag.c_str());
+            m_handlers.end(m_handlers.data, m_tag.data());
     }
     return Token::Done;
 }

@@ -56,6 +56,8 @@ private:
     Token endTag();
     Token startTag();
     Token declaration();
+    // Appends the bytes and a NUL to the tag (a name or a value as the handlers take it).
+    void appendToTag(const char* data, std::size_t size);
     bool decode(const char* p, const char* e, bool attribute);
 
     ChunkReader m_read;
@@ -68,7 +70,9 @@ private:
     bool m_rootEnded = false;
     std::vector<std::string> m_open; // names of the open elements
     std::string m_decoded;           // decoded text or attribute value
-    std::string m_tag;               // name and attributes, each NUL-terminated
+    std::vector<char> m_tag;         // name and attributes, each NUL-terminated
+    std::size_t m_tagUsed = 0;       // the bytes of m_tag in use
+    std::string m_endName;           // the name of the element just ended
     std::vector<std::size_t> m_offsets;
     std::vector<const char*> m_attributes;
 };
