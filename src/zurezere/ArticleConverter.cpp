@@ -3,7 +3,9 @@
 #include "support/Error.h"
 #include "zurezere/TextShaping.h"
 
+#include <charconv>
 #include <cmath>
+#include <vector>
 
 namespace zz {
 
@@ -35,50 +37,71 @@ void WriteStaffelRecord(RunContext& run, const QString& artikelNr, std::int32_t 
     run.views.Data.append(record);
 }
 
-// The long text reduced to lines: blanks collapsed and wrapped at 40 columns, or, with the wrap
-// switched off, the cell's own lines; runs of blank lines become one (the last line stays).
-QStringList LongTextLines(const QString& langtext, bool noWrap)
+// True when the text holds two blanks in a row.
+bool HasDoubleBlank(const QString& text)
 {
-    QString text = langtext;
-    if (!noWrap) {
-        text = ReplaceEvery(u"    "_s, u" "_s, text);
-        text = ReplaceEvery(u"  "_s, u" "_s, text);
-        text = WrapLongText(Trim(text));
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size();
+    for (qsizetype i = 1; i < n; ++i) {
+        if (p[i] == u' ' && p[i - 1] == u' ')
+            return true;
     }
-    const QStringList lines = SplitLines(text);
-    if (lines.size() < 3)
-        return lines;
-
-    QStringList reduced;
-    reduced.reserve(lines.size());
-    reduced.append(lines.first());
-    bool previousBlank = Trim(lines.first()).isEmpty();
-    for (qsizetype i = 1; i < lines.size() - 1; ++i) {
-        const bool blank = Trim(lines.at(i)).isEmpty();
-        if (blank && previousBlank)
-            continue;
-        reduced.append(lines.at(i));
-        previousBlank = blank;
-    }
-    reduced.append(lines.last());
-    return reduced;
+    return false;
 }
 
-void WriteLongText(RunContext& run, const QStringList& lines, const QString& key)
+// The long text reduced to lines: blanks collapsed and wrapped at 40 columns, or, with the wrap
+// switched off, the cell's own lines; runs of blank lines become one (the last line stays).
+// The lines are views into `shaped`, which holds the text they were cut from.
+void LongTextLines(const QString& langtext, bool noWrap, QString& shaped, std::vector<QStringView>& lines)
 {
-    for (qsizetype i = 0; i < lines.size(); i += 2) {
-        const QString first = Trim(lines.at(i));
-        const QString second = i + 1 < lines.size() ? Trim(lines.at(i + 1)) : QString();
-        QString record;
-        record.reserve(24 + key.size() + first.size() + second.size());
+    shaped = langtext;
+    if (!noWrap) {
+        if (HasDoubleBlank(shaped)) {
+            shaped = ReplaceEvery(u"    "_s, u" "_s, shaped);
+            shaped = ReplaceEvery(u"  "_s, u" "_s, shaped);
+        }
+        shaped = WrapLongText(Trim(shaped));
+    }
+    SplitLines(shaped, lines);
+    if (lines.size() < 3)
+        return;
+
+    std::size_t kept = 1;
+    bool previousBlank = TrimmedView(lines.front()).isEmpty();
+    for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
+        const bool blank = TrimmedView(lines[i]).isEmpty();
+        if (blank && previousBlank)
+            continue;
+        lines[kept++] = lines[i];
+        previousBlank = blank;
+    }
+    lines[kept++] = lines.back();
+    lines.resize(kept);
+}
+
+void AppendNumber(QString& out, std::size_t number)
+{
+    char digits[24];
+    const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, number);
+    out += QLatin1StringView(digits, written.ptr);
+}
+
+void WriteLongText(RunContext& run, const std::vector<QStringView>& lines, const QString& key)
+{
+    QString record;
+    for (std::size_t i = 0; i < lines.size(); i += 2) {
+        const QStringView first = TrimmedView(lines[i]);
+        const QStringView second = i + 1 < lines.size() ? TrimmedView(lines[i + 1]) : QStringView();
+        record.resize(0); // keeps the room of the record before
+        record.reserve(48 + key.size() + first.size() + second.size());
         record += u"T;N;"_s;
         record += key;
         record += u";;"_s;
-        record += QString::number(i + 1);
+        AppendNumber(record, i + 1);
         record += u";;"_s;
         record += first;
         record += u';';
-        record += QString::number(i + 2);
+        AppendNumber(record, i + 2);
         record += u";;"_s;
         record += second;
         record += u';';
@@ -171,8 +194,11 @@ void ConvertArticle(RunContext& run, const TMaterial& article)
     // 6. Long text as T records, keyed by the article's number in the run.
     const QString longTextKey = QString::number(values.ArticleCount);
     m.Textkennzeichen = u'0';
-    if (!Trim(m.Langtext).isEmpty()) {
-        WriteLongText(run, LongTextLines(m.Langtext, run.settings.values().CB_NOWRAP), longTextKey);
+    if (!TrimmedView(m.Langtext).isEmpty()) {
+        QString shaped;
+        std::vector<QStringView> lines;
+        LongTextLines(m.Langtext, run.settings.values().CB_NOWRAP, shaped, lines);
+        WriteLongText(run, lines, longTextKey);
         m.Textkennzeichen = u'3';
     }
 
