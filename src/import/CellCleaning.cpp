@@ -223,11 +223,12 @@ QString RemoveInvalidChars(const QString& text, LineSink& errors)
     return result;
 }
 
-QString CleanCellText(const QString& raw, bool keepLineBreaks, LineSink& errors)
+namespace {
+
+// The first place where cleaning does more than trimming, or the end of the text.
+qsizetype FirstToClean(QStringView raw, bool keepLineBreaks)
 {
-    // Fast path: nothing to replace or remove, so only trimming can change the text, and
-    // trimming alone is never reported.
-    const char16_t* data = reinterpret_cast<const char16_t*>(raw.constData());
+    const char16_t* data = raw.utf16();
     const qsizetype n = raw.size();
     qsizetype first = 0;
     for (; first < n; ++first) {
@@ -235,12 +236,15 @@ QString CleanCellText(const QString& raw, bool keepLineBreaks, LineSink& errors)
         if (c == u';' || IsInvalidChar(c) || (!keepLineBreaks && IsLineBreak(c)))
             break;
     }
-    if (first == n)
-        return Trimmed(raw);
+    return first;
+}
 
+// Cleans the text from `first` on, where something beyond trimming has to change.
+QString CleanFrom(const QString& raw, qsizetype first, bool keepLineBreaks, LineSink& errors)
+{
     QString replaced = raw;
     QChar* out = replaced.data();
-    for (qsizetype i = first; i < n; ++i) {
+    for (qsizetype i = first; i < raw.size(); ++i) {
         const char16_t c = out[i].unicode();
         if (c == u';')
             out[i] = u',';
@@ -251,6 +255,27 @@ QString CleanCellText(const QString& raw, bool keepLineBreaks, LineSink& errors)
     if (QStringView(cleaned) != TrimmedView(raw))
         errors.appendLine(u"Info: Ungültige Eingabedaten in:"_s + raw + u"->"_s + cleaned);
     return cleaned;
+}
+
+} // namespace
+
+QString CleanCellText(const QString& raw, bool keepLineBreaks, LineSink& errors)
+{
+    // Fast path: nothing to replace or remove, so only trimming can change the text, and
+    // trimming alone is never reported.
+    const qsizetype first = FirstToClean(raw, keepLineBreaks);
+    if (first == raw.size())
+        return Trimmed(raw);
+    return CleanFrom(raw, first, keepLineBreaks, errors);
+}
+
+QStringView CleanCellText(QStringView raw, bool keepLineBreaks, LineSink& errors, QString& owned)
+{
+    const qsizetype first = FirstToClean(raw, keepLineBreaks);
+    if (first == raw.size())
+        return TrimmedView(raw);
+    owned = CleanFrom(raw.toString(), first, keepLineBreaks, errors);
+    return owned;
 }
 
 QString KeepLettersAndDigits(const QString& text)
@@ -273,7 +298,7 @@ QString KeepLettersAndDigits(const QString& text)
     return result;
 }
 
-long double ParseMoney(const QString& text, LineSink& errors)
+long double ParseMoney(QStringView text, LineSink& errors)
 {
     if (text.isEmpty())
         return 0;
@@ -282,8 +307,8 @@ long double ParseMoney(const QString& text, LineSink& errors)
     if (ReadFloat(text, separator, value))
         return RoundToHundredths(value);
 
-    errors.appendLine(u"Info Money (Nur Zahl erwartet) . -> , : "_s + text);
-    const QString replaced = ReplaceChar(u'.', u',', text);
+    errors.appendLine(u"Info Money (Nur Zahl erwartet) . -> , : "_s + text.toString());
+    const QString replaced = ReplaceChar(u'.', u',', text.toString());
     if (ReadFloat(replaced, separator, value))
         return RoundToHundredths(value);
     errors.appendLine(u"Error Money (Nur Zahl erwartet) . -> , fehlgeschlagen : "_s + replaced);
@@ -332,12 +357,12 @@ std::optional<std::int64_t> ParseWholeNumber(QStringView text)
     return magnitude == limit ? std::numeric_limits<std::int64_t>::min() : -std::int64_t(magnitude);
 }
 
-std::int64_t ReadInt64(const QString& text, std::int64_t defaultValue)
+std::int64_t ReadInt64(QStringView text, std::int64_t defaultValue)
 {
     return ParseWholeNumber(text).value_or(defaultValue);
 }
 
-std::int32_t ReadInt32(const QString& text, std::int32_t defaultValue)
+std::int32_t ReadInt32(QStringView text, std::int32_t defaultValue)
 {
     const std::optional<std::int64_t> value = ParseWholeNumber(text);
     if (!value || *value < std::numeric_limits<std::int32_t>::min() ||

@@ -21,6 +21,9 @@ QString ReplaceChar(QChar from, QChar to, const QString& text);
 // the characters [ \ ] ^ { | } ~ are removed and the text is trimmed (codes 0 to 32). Every
 // change beyond trimming is reported as "Info: Ungültige Eingabedaten in:" raw "->" cleaned.
 QString CleanCellText(const QString& raw, bool keepLineBreaks, LineSink& errors);
+// The same for a view: the cleaned text as a view into `raw` when only trimming changes it,
+// otherwise a view of `owned`, which then holds it.
+QStringView CleanCellText(QStringView raw, bool keepLineBreaks, LineSink& errors, QString& owned);
 
 // The text without [ \ ] ^ { | } ~; one message per removed character.
 QString RemoveInvalidChars(const QString& text, LineSink& errors);
@@ -31,7 +34,7 @@ QString KeepLettersAndDigits(const QString& text);
 // A price: a number in the locale's form (zz::DecimalSeparator()), rounded to hundredths with
 // halves to even. A text that is no number is tried once more with "." read as ","; when that
 // fails too the result is 0. Both attempts are reported; an empty text gives 0 silently.
-long double ParseMoney(const QString& text, LineSink& errors);
+long double ParseMoney(QStringView text, LineSink& errors);
 
 // The standard whole-number syntax: optional leading blanks, an optional sign, then decimal
 // digits, or hexadecimal digits after "$", "x" or "0x" (either case); nothing may follow.
@@ -40,7 +43,7 @@ std::optional<std::int64_t> ParseWholeNumber(QStringView text);
 
 // Whole-number readings of a cell: `defaultValue` for an empty text, any other text and a
 // number outside the width, without a message.
-std::int64_t ReadInt64(const QString& text, std::int64_t defaultValue);
-std::int32_t ReadInt32(const QString& text, std::int32_t defaultValue);
+std::int64_t ReadInt64(QStringView text, std::int64_t defaultValue);
+std::int32_t ReadInt32(QStringView text, std::int32_t defaultValue);
 
 } // namespace zz

@@ -29,6 +29,14 @@ public:
     // May throw zz::Error when the cell cannot be read (the reader then takes the empty text).
     virtual QString readCell(int column, int row) = 0;
 
+    // The same text as a view that stays valid until the next call on this source. A source
+    // that holds its cells' texts hands out views of them without making a string.
+    virtual QStringView readCellView(int column, int row)
+    {
+        m_lastCell = readCell(column, row);
+        return m_lastCell;
+    }
+
     // A hint given after the heading row: the columns that data rows will be read from.
     // A streaming source may drop every other column; reading another column still works.
     virtual void setWantedColumns(const std::vector<int>& columns) { (void)columns; }
@@ -38,6 +46,9 @@ public:
 
     // Safe to call more than once and on a source that never opened.
     virtual void close() = 0;
+
+private:
+    QString m_lastCell; // what the last view of readCellView() shows
 };
 
 } // namespace zz

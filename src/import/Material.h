@@ -15,9 +15,9 @@ namespace zz {
 template <int N> class FixedText {
 public:
     // Converts first, then cuts: a character outside the BMP is one "?", never two.
-    void assign(const QString& text)
+    void assign(QStringView text)
     {
-        const char16_t* in = QStringView(text).utf16();
+        const char16_t* in = text.utf16();
         const qsizetype size = text.size();
         int n = 0;
         for (qsizetype i = 0; i < size && n < N; ++i) {
@@ -26,6 +26,11 @@ public:
             m_chars[n++] = ToCp1252Char(in[i]);
         }
         m_length = static_cast<std::uint8_t>(n);
+    }
+    FixedText& operator=(QStringView text)
+    {
+        assign(text);
+        return *this;
     }
     FixedText& operator=(const QString& text)
     {

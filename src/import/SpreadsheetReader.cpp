@@ -32,14 +32,14 @@ public:
     SpaltenIndexTable& table() { return m_table; }
 
     // The cleaned text of field f in row r (1-based); empty when the field has no column or
-    // the cell cannot be read.
-    QString ReadCellText(int r, int f, bool keepLineBreaks)
+    // the cell cannot be read. The view stays valid until the next cell is read.
+    QStringView ReadCellText(int r, int f, bool keepLineBreaks)
     {
         const std::int32_t c = m_table[f];
         if (c <= 0)
             return {};
         try {
-            return CleanCellText(m_source.readCell(c - 1, r - 1), keepLineBreaks, m_errors);
+            return CleanCellText(m_source.readCellView(c - 1, r - 1), keepLineBreaks, m_errors, m_cleaned);
         } catch (const WorkbookDamaged&) {
             // A damaged workbook ends the run; taking the empty text would end the rows early
             // and report an incomplete table as read.
@@ -53,15 +53,15 @@ public:
     {
         ClearMaterial(m);
         m.ArtikelNr = text(r, FeldArtikelNr);
-        m.Bezeichnung1 = text(r, FeldBezeichnung1);
-        m.Bezeichnung2 = text(r, FeldBezeichnung2);
+        m.Bezeichnung1 = text(r, FeldBezeichnung1).toString();
+        m.Bezeichnung2 = text(r, FeldBezeichnung2).toString();
         m.WG = text(r, FeldWarengruppe);
         m.WGBezeichnung = text(r, FeldWarengruppenbezeichnung);
         m.Listenpreis = ParseMoney(text(r, FeldListenpreis), m_errors);
         m.Kundenpreis = ParseMoney(text(r, FeldKundenpreis), m_errors);
         m.ME = text(r, FeldMengeneinheit);
         m.VPE = ReadInt64(text(r, FeldVerpackungseinheit), 1);
-        m.Langtext = ReadCellText(r, FeldLangtext, m_keepLineBreaks);
+        m.Langtext = ReadCellText(r, FeldLangtext, m_keepLineBreaks).toString();
         m.EAN = text(r, FeldEAN);
         m.Matchcode = text(r, FeldMatchcode);
         m.HWG = text(r, FeldHauptWarengruppe);
@@ -71,7 +71,7 @@ public:
         if (m_table[FeldRabattgruppe] != 0 && m_table[FeldRabatt] != 0 &&
             m_table[FeldRabattgruppenbezeichnung] != 0) {
             m.Rabattgruppe = text(r, FeldRabattgruppe);
-            m.Rabatt = text(r, FeldRabatt);
+            m.Rabatt = text(r, FeldRabatt).toString();
             m.RabattgruppenBez = text(r, FeldRabattgruppenbezeichnung);
         }
         // A graduated price is read only as a pair of quantity and price.
@@ -87,12 +87,13 @@ public:
     }
 
 private:
-    QString text(int r, int f) { return ReadCellText(r, f, false); }
+    QStringView text(int r, int f) { return ReadCellText(r, f, false); }
 
     CellSource& m_source;
     LineSink& m_errors;
     const bool m_keepLineBreaks;
     SpaltenIndexTable m_table{};
+    QString m_cleaned; // the text of the last cell when cleaning changed more than its ends
 };
 
 // The columns data rows are read from, for a source that keeps only those.

@@ -95,6 +95,12 @@ void TestCellCleaning::cleanCellText()
     test::StringSink errors;
     QCOMPARE(CleanCellText(raw, keepLineBreaks, errors), cleaned);
     QCOMPARE(errors.lines, messages);
+
+    // The reader's form, on a view, gives the same text and messages.
+    test::StringSink viewErrors;
+    QString owned;
+    QCOMPARE(CleanCellText(QStringView(raw), keepLineBreaks, viewErrors, owned).toString(), cleaned);
+    QCOMPARE(viewErrors.lines, messages);
 }
 
 void TestCellCleaning::removeInvalidCharsReportsEachOne()

@@ -179,7 +179,7 @@ void XlsxCellSource::setWantedColumns(const std::vector<int>& columns)
     m->restartPending = true;
 }
 
-QString XlsxCellSource::readCell(int column, int row)
+QStringView XlsxCellSource::cellView(int column, int row, QString& holder)
 {
     if (!m || column < 0 || column >= XlsxMaxColumns || row < 0 || row >= XlsxMaxRows)
         return {};
@@ -205,11 +205,24 @@ QString XlsxCellSource::readCell(int column, int row)
         const SheetCell* cell = m->cell(column);
         if (cell == nullptr)
             return {};
-        return CellText(*cell, m->context());
+        holder = CellText(*cell, m->context());
+        return holder;
     } catch (const XlsxFailure& e) {
         throw WorkbookDamaged(u"Die Arbeitsmappe %1 ist beschädigt: Die Zelle %2 %3."_s.arg(
             QDir::toNativeSeparators(m->path), CellReference(column, row), e.message()));
     }
+}
+
+QString XlsxCellSource::readCell(int column, int row)
+{
+    QString holder;
+    const QStringView view = cellView(column, row, holder);
+    return view.data() == holder.constData() ? holder : view.toString();
+}
+
+QStringView XlsxCellSource::readCellView(int column, int row)
+{
+    return cellView(column, row, m_lastCell);
 }
 
 void XlsxCellSource::forEachCell(const std::function<void(int column, int row, const QString& text)>& visit)

@@ -21,6 +21,7 @@ public:
 
     void open(const QString& path) override;
     QString readCell(int column, int row) override;
+    QStringView readCellView(int column, int row) override;
     // Columns are 0-based, as for readCell().
     void setWantedColumns(const std::vector<int>& columns) override;
     void close() override;
@@ -37,10 +38,13 @@ private:
     void restart(bool filtered);
     void ensureRow(int row);
     [[noreturn]] void damaged(const QString& cause);
+    // The cell's text: a view into the rows parsed ahead, or of `holder`, which takes it.
+    QStringView cellView(int column, int row, QString& holder);
 
     XlsxLimits m_limits;
     std::function<void()> m_busy;
     std::unique_ptr<State> m;
+    QString m_lastCell; // what the last view of readCellView() shows, when not parsed ahead
 };
 
 } // namespace zz

@@ -218,7 +218,7 @@ int SheetRowPrefetcher::row() const
     return m_batch ? m_batch->rows[m_current] : -1;
 }
 
-QString SheetRowPrefetcher::text(int column) const
+QStringView SheetRowPrefetcher::text(int column) const
 {
     if (!m_batch || column < 0 || column >= XlsxMaxColumns)
         return {};
@@ -232,7 +232,7 @@ QString SheetRowPrefetcher::text(int column) const
     }
     const std::size_t begin = cell == 0 ? 0 : m_batch->textEnds[cell - 1];
     const std::size_t end = m_batch->textEnds[cell];
-    return QString(reinterpret_cast<const QChar*>(m_batch->utf16.data() + begin), qsizetype(end - begin));
+    return QStringView(m_batch->utf16.data() + begin, qsizetype(end - begin));
 }
 
 } // namespace zz

@@ -30,9 +30,9 @@ public:
     bool nextRow();
     // The 0-based index of the row just read.
     int row() const;
-    // CellText of that cell, or the empty text when there is none. Throws XlsxFailure with
-    // CellText's cause for a damaged cell.
-    QString text(int column) const;
+    // CellText of that cell, or the empty text when there is none; the view stays valid until
+    // the next row. Throws XlsxFailure with CellText's cause for a damaged cell.
+    QStringView text(int column) const;
 
 private:
     struct Shared;
