@@ -117,14 +117,17 @@ QByteArray ToCp1252(QStringView text)
     return bytes;
 }
 
+char16_t FromCp1252Char(unsigned char byte)
+{
+    return (byte >= 0x80 && byte <= 0x9F) ? kSpecials[byte - 0x80] : char16_t(byte);
+}
+
 QString FromCp1252(const char* data, qsizetype size)
 {
     QString text(size, Qt::Uninitialized);
     char16_t* out = reinterpret_cast<char16_t*>(text.data());
-    for (qsizetype i = 0; i < size; ++i) {
-        const auto byte = static_cast<unsigned char>(data[i]);
-        out[i] = (byte >= 0x80 && byte <= 0x9F) ? kSpecials[byte - 0x80] : char16_t(byte);
-    }
+    for (qsizetype i = 0; i < size; ++i)
+        out[i] = FromCp1252Char(static_cast<unsigned char>(data[i]));
     return text;
 }
 

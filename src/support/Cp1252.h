@@ -15,6 +15,8 @@ char ToCp1252Char(char16_t c);
 // Every character to its Windows-1252 byte; a character outside the BMP becomes one '?'.
 QByteArray ToCp1252(QStringView text);
 
+// The UTF-16 code unit of a Windows-1252 byte.
+char16_t FromCp1252Char(unsigned char byte);
 QString FromCp1252(const char* data, qsizetype size);
 inline QString FromCp1252(const QByteArray& bytes)
 {

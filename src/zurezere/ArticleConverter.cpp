@@ -17,24 +17,29 @@ constexpr qsizetype kDesignationWidth = 40;
 constexpr qsizetype kDesignationOverflow = 255;
 constexpr qsizetype kAutoLongTextFrom = 80;
 
+// The builder of the records, reused from record to record.
+LineBuilder& RecordLine()
+{
+    thread_local LineBuilder line;
+    line.clear();
+    return line;
+}
+
+template <int N> LineBuilder& operator<<(LineBuilder& line, const FixedText<N>& text)
+{
+    return line.appendCp1252(text.data(), text.size());
+}
+
 // One graduated price: a Z record when the quantity and the price are both not 0.
 void WriteStaffelRecord(RunContext& run, const QString& artikelNr, std::int32_t menge, long double preis)
 {
     const long double quantity = menge;
     if (quantity == 0 || preis == 0)
         return;
-    const QString price = FormatGeneral(preis);
-    const QString amount = FormatGeneral(quantity);
-    QString record;
-    record.reserve(20 + artikelNr.size() + price.size() + amount.size());
-    record += u"Z;N;"_s;
-    record += artikelNr;
-    record += u";1;1;1;;1;"_s;
-    record += price;
-    record += u';';
-    record += amount;
-    record += u";;"_s;
-    run.views.Data.append(record);
+    LineBuilder& line = RecordLine();
+    line << "Z;N;" << artikelNr << ";1;1;1;;1;" << FormatGeneral(preis) << ";" << FormatGeneral(quantity)
+         << ";;";
+    run.views.Data.append(line);
 }
 
 // True when the text holds two blanks in a row.
@@ -79,33 +84,14 @@ void LongTextLines(const QString& langtext, bool noWrap, QString& shaped, std::v
     lines.resize(kept);
 }
 
-void AppendNumber(QString& out, std::size_t number)
-{
-    char digits[24];
-    const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, number);
-    out += QLatin1StringView(digits, written.ptr);
-}
-
 void WriteLongText(RunContext& run, const std::vector<QStringView>& lines, const QString& key)
 {
-    QString record;
     for (std::size_t i = 0; i < lines.size(); i += 2) {
-        const QStringView first = TrimmedView(lines[i]);
         const QStringView second = i + 1 < lines.size() ? TrimmedView(lines[i + 1]) : QStringView();
-        record.resize(0); // keeps the room of the record before
-        record.reserve(48 + key.size() + first.size() + second.size());
-        record += u"T;N;"_s;
-        record += key;
-        record += u";;"_s;
-        AppendNumber(record, i + 1);
-        record += u";;"_s;
-        record += first;
-        record += u';';
-        AppendNumber(record, i + 2);
-        record += u";;"_s;
-        record += second;
-        record += u';';
-        run.views.Data.append(record);
+        LineBuilder& line = RecordLine();
+        line << "T;N;" << key << ";;" << std::int64_t(i + 1) << ";;" << TrimmedView(lines[i]) << ";"
+             << std::int64_t(i + 2) << ";;" << second << ";";
+        run.views.Data.append(line);
     }
 }
 
@@ -202,7 +188,7 @@ void ConvertArticle(RunContext& run, const TMaterial& article)
         m.Textkennzeichen = u'3';
     }
 
-    // 7. A record up to the main group.
+    // 7. Unit and price of the A record.
     if (m.ME.isEmpty())
         m.ME = values.Mengeneinheit.left(4);
     const QString rabattgruppe = m.Rabattgruppe.toString();
@@ -223,84 +209,43 @@ void ConvertArticle(RunContext& run, const TMaterial& article)
         price = hundredths(m.Listenpreis);
     }
 
-    QString record;
-    record.reserve(40 + artikelNr.size() + m.Bezeichnung1.size() + m.Bezeichnung2.size() + price.size() +
-                   mainGroup.size() + longTextKey.size());
-    record += u"A;N;"_s;
-    record += artikelNr;
-    record += u';';
-    record += QChar(m.Textkennzeichen);
-    if (m.Bezeichnung2.isEmpty()) {
-        record += u"1;"_s;
-        record += m.Bezeichnung1;
-        record += u";;"_s;
-    } else {
-        record += u"0;"_s;
-        record += m.Bezeichnung1;
-        record += u';';
-        record += m.Bezeichnung2;
-        record += u';';
-    }
-    record += priceMark;
-    record += u";0;"_s;
-    record += m.ME.toString();
-    record += u';';
-    record += price;
-    record += u';';
-    record += rabattgruppe;
-    record += u';';
-    record += mainGroup;
-    record += u';';
-
     // 8. P record: list price and the discount in hundredths of a percent.
     if (m.Kundenpreis != 0 && m.Listenpreis != 0) {
         const long double discount = 1.0L - m.Kundenpreis / m.Listenpreis;
         const std::optional<QString> listPrice = ToHundredths(m.Listenpreis);
         const std::optional<std::int64_t> rounded = RoundHalfEven(discount * 10000.0L);
         if (listPrice && rounded) {
-            const QString discountText = FormatGeneral(static_cast<long double>(*rounded));
-            QString p;
-            p.reserve(40 + artikelNr.size() + listPrice->size() + discountText.size());
-            p += u"P;A;"_s;
-            p += artikelNr;
-            p += u";1;"_s;
-            p += *listPrice;
-            p += u";1;"_s;
-            p += discountText;
-            p += u";;;;;;;;;;;;;;;;;;;;;;;;"_s;
+            LineBuilder& p = RecordLine();
+            p << "P;A;" << artikelNr << ";1;" << *listPrice << ";1;"
+              << FormatGeneral(static_cast<long double>(*rounded)) << ";;;;;;;;;;;;;;;;;;;;;;;;";
             views.Preise.append(p);
         } else {
             views.RichEdit_Error.append(u"Error Berechnung Rabatt"_s);
         }
     }
 
-    // 9. A record, end: the long-text key, or a blank without long text.
-    if (m.Textkennzeichen == u'0') {
-        record += u" ;"_s;
-    } else {
-        record += longTextKey;
-        record += u';';
+    // 9. A record (another view than the P record): up to the main group, then the long-text
+    //    key, or a blank without long text.
+    {
+        LineBuilder& a = RecordLine();
+        a << "A;N;" << artikelNr << ";" << m.Textkennzeichen;
+        if (m.Bezeichnung2.isEmpty())
+            a << "1;" << m.Bezeichnung1 << ";;";
+        else
+            a << "0;" << m.Bezeichnung1 << ";" << m.Bezeichnung2 << ";";
+        a << priceMark << ";0;" << m.ME << ";" << price << ";" << rabattgruppe << ";" << mainGroup << ";";
+        if (m.Textkennzeichen == u'0')
+            a << " ;";
+        else
+            a << longTextKey << ";";
+        views.Data.append(a);
     }
-    views.Data.append(record);
 
     // 10. B record.
     {
-        const QString matchcode = m.Matchcode.toString();
-        const QString ean = m.EAN.toString();
-        const QString vpe = QString::number(m.VPE);
-        QString b;
-        b.reserve(30 + artikelNr.size() + matchcode.size() + ean.size() + warengruppe.size() + vpe.size());
-        b += u"B;N;"_s;
-        b += artikelNr;
-        b += u';';
-        b += matchcode;
-        b += u";;;;;;"_s;
-        b += ean;
-        b += u";;"_s;
-        b += warengruppe;
-        b += u";0;"_s;
-        b += vpe;
-        b += u";;;"_s;
+        LineBuilder& b = RecordLine();
+        b << "B;N;" << artikelNr << ";" << m.Matchcode << ";;;;;;" << m.EAN << ";;" << warengruppe << ";0;"
+          << std::int64_t(m.VPE) << ";;;";
         views.Data.append(b);
     }
 

@@ -1,8 +1,11 @@
 #include "zurezere/LineList.h"
 
+#include "support/Cp1252.h"
 #include "support/LargeMemory.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <QStringEncoder>
 #include <vector>
 
@@ -225,10 +228,9 @@ void LineList::clear()
     m_impl->prefixes.clear();
 }
 
-void LineList::append(const QString& line)
+char* LineList::room(qsizetype need)
 {
     Impl& d = *m_impl;
-    const qsizetype need = d.encoder.requiredSpace(line.size());
     if (d.chunks.empty() || d.chunks.back().capacity - d.chunks.back().used < need) {
         Chunk chunk;
         // A small first chunk, so that a short list does not hold a block of megabytes.
@@ -239,13 +241,158 @@ void LineList::append(const QString& line)
         d.chunks.push_back(std::move(chunk));
     }
     Chunk& chunk = d.chunks.back();
+    return chunk.data.get() + chunk.used;
+}
+
+void LineList::commit(const char* end)
+{
+    Impl& d = *m_impl;
+    Chunk& chunk = d.chunks.back();
     const std::uint64_t place = (static_cast<std::uint64_t>(d.chunks.size() - 1) << kOffsetBits) |
                                 static_cast<std::uint64_t>(chunk.used);
-    char* end = d.encoder.appendToBuffer(chunk.data.get() + chunk.used, line);
     chunk.used = end - chunk.data.get();
     d.places.push_back(place);
     if (d.indexed)
         d.indexLine(static_cast<qsizetype>(d.places.size()) - 1);
+}
+
+void LineList::append(const QString& line)
+{
+    char* at = room(m_impl->encoder.requiredSpace(line.size()));
+    commit(m_impl->encoder.appendToBuffer(at, line));
+}
+
+void LineList::append(LineBuilder& line)
+{
+    const QByteArrayView bytes = line.finish();
+    char* at = room(bytes.size());
+    if (!bytes.isEmpty())
+        std::memcpy(at, bytes.data(), static_cast<std::size_t>(bytes.size()));
+    commit(at + bytes.size());
+}
+
+char* LineBuilder::room(qsizetype most)
+{
+    if (m_capacity - m_size < most) {
+        const qsizetype capacity = std::max(m_size + most, 2 * m_capacity + 256);
+        auto bytes = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(capacity));
+        if (m_size > 0)
+            std::memcpy(bytes.get(), m_bytes.get(), static_cast<std::size_t>(m_size));
+        m_bytes = std::move(bytes);
+        m_capacity = capacity;
+    }
+    return m_bytes.get() + m_size;
+}
+
+namespace {
+
+char* PutReplacement(char* out)
+{
+    *out++ = '\xEF';
+    *out++ = '\xBF';
+    *out++ = '\xBD';
+    return out;
+}
+
+char* PutPair(char* out, char16_t high, char16_t low)
+{
+    const char32_t c = QChar::surrogateToUcs4(high, low);
+    *out++ = static_cast<char>(0xF0 | (c >> 18));
+    *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    return out;
+}
+
+} // namespace
+
+LineBuilder& LineBuilder::operator<<(QStringView text)
+{
+    const char16_t* in = text.utf16();
+    const qsizetype n = text.size();
+    // Three bytes at most for each code unit, and the replacement of a pending half pair.
+    char* out = room(3 * n + 3);
+    qsizetype i = 0;
+    if (m_pendingHigh != 0) {
+        if (n > 0 && QChar::isLowSurrogate(in[0])) {
+            out = PutPair(out, m_pendingHigh, in[0]);
+            i = 1;
+        } else if (n > 0) {
+            out = PutReplacement(out);
+        }
+        if (n > 0)
+            m_pendingHigh = 0;
+    }
+    for (; i < n; ++i) {
+        const char16_t c = in[i];
+        if (c < 0x80) {
+            *out++ = static_cast<char>(c);
+        } else if (c < 0x800) {
+            *out++ = static_cast<char>(0xC0 | (c >> 6));
+            *out++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else if (!QChar::isSurrogate(c)) {
+            *out++ = static_cast<char>(0xE0 | (c >> 12));
+            *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *out++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(in[i + 1])) {
+            out = PutPair(out, c, in[i + 1]);
+            ++i;
+        } else if (QChar::isHighSurrogate(c) && i + 1 == n) {
+            m_pendingHigh = c;
+        } else {
+            out = PutReplacement(out);
+        }
+    }
+    m_size = out - m_bytes.get();
+    return *this;
+}
+
+void LineBuilder::appendAscii(const char* ascii, qsizetype size)
+{
+    // An ASCII character is never the second half of a pair.
+    if (m_pendingHigh != 0) {
+        m_size = PutReplacement(room(3)) - m_bytes.get();
+        m_pendingHigh = 0;
+    }
+    std::memcpy(room(size), ascii, static_cast<std::size_t>(size));
+    m_size += size;
+}
+
+LineBuilder& LineBuilder::operator<<(const char* ascii)
+{
+    appendAscii(ascii, static_cast<qsizetype>(std::strlen(ascii)));
+    return *this;
+}
+
+LineBuilder& LineBuilder::operator<<(std::int64_t number)
+{
+    char digits[24];
+    const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, number);
+    appendAscii(digits, static_cast<qsizetype>(written.ptr - digits));
+    return *this;
+}
+
+LineBuilder& LineBuilder::appendCp1252(const char* data, qsizetype size)
+{
+    char16_t units[256];
+    while (size > 0) {
+        const qsizetype n = std::min<qsizetype>(size, qsizetype(std::size(units)));
+        for (qsizetype i = 0; i < n; ++i)
+            units[i] = FromCp1252Char(static_cast<unsigned char>(data[i]));
+        *this << QStringView(units, n);
+        data += n;
+        size -= n;
+    }
+    return *this;
+}
+
+QByteArrayView LineBuilder::finish()
+{
+    if (m_pendingHigh != 0) {
+        m_size = PutReplacement(room(3)) - m_bytes.get();
+        m_pendingHigh = 0;
+    }
+    return QByteArrayView(m_bytes.get(), m_size);
 }
 
 qsizetype LineList::count() const

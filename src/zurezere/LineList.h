@@ -5,10 +5,47 @@
 #include <cstdint>
 #include <memory>
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
 namespace zz {
+
+// One line put together from pieces straight in the form a line list holds (UTF-8), without a
+// string of its own; the line reads as the pieces joined into one string would. Reused from
+// line to line, it keeps its room.
+class LineBuilder {
+public:
+    LineBuilder() = default;
+    LineBuilder(const LineBuilder&) = delete;
+    LineBuilder& operator=(const LineBuilder&) = delete;
+
+    void clear()
+    {
+        m_size = 0;
+        m_pendingHigh = 0;
+    }
+    LineBuilder& operator<<(QStringView text);
+    LineBuilder& operator<<(const QString& text) { return *this << QStringView(text); }
+    LineBuilder& operator<<(char16_t c) { return *this << QStringView(&c, 1); }
+    // Plain ASCII text, as in the record literals.
+    LineBuilder& operator<<(const char* ascii);
+    LineBuilder& operator<<(std::int64_t number);
+    // Windows-1252 bytes, as fixed texts hold them.
+    LineBuilder& appendCp1252(const char* data, qsizetype size);
+
+    // The bytes of the line; a high surrogate left at the end counts as half a pair.
+    QByteArrayView finish();
+
+private:
+    char* room(qsizetype most);
+    void appendAscii(const char* ascii, qsizetype size);
+
+    std::unique_ptr<char[]> m_bytes;
+    qsizetype m_capacity = 0;
+    qsizetype m_size = 0;
+    char16_t m_pendingHigh = 0; // the last piece ended with it: a pair if the next begins low
+};
 
 // One of the five views of a run: an ordered list of text lines that a run appends to.
 // Lines are stored compactly (millions of them per run). With the prefix index switched on,
@@ -24,6 +61,7 @@ public:
 
     void clear();
     void append(const QString& line);
+    void append(LineBuilder& line);
     void appendLine(const QString& line) override { append(line); }
 
     qsizetype count() const;
@@ -41,6 +79,10 @@ public:
     QByteArrayView lineBytes(qsizetype index) const;
 
 private:
+    // Room for a line of at most `need` bytes, and the line's end once it is written there.
+    char* room(qsizetype need);
+    void commit(const char* end);
+
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };

@@ -58,6 +58,55 @@ private Q_SLOTS:
         }
     }
 
+    // A line built from pieces is stored as the pieces joined into one string would be, also
+    // where a surrogate pair is split between two pieces or half a pair stands alone.
+    void builtLineEqualsJoinedPieces_data()
+    {
+        QTest::addColumn<QStringList>("pieces");
+        const QString high(QChar(0xD83D));
+        const QString low(QChar(0xDE00));
+        QTest::newRow("record") << QStringList{u"A;N;"_s, u"4711"_s, u";"_s, u"Größe ÄÖÜ ß 5 €"_s, u";;"_s};
+        QTest::newRow("pair inside a piece") << QStringList{u"Rohr 😀 Bogen"_s, u";"_s};
+        QTest::newRow("pair split between pieces") << QStringList{u"a"_s + high, low + u"b"_s};
+        QTest::newRow("pair split over an empty piece") << QStringList{high, QString(), low};
+        QTest::newRow("high half at the end") << QStringList{u"x"_s, u"y"_s + high};
+        QTest::newRow("high half before ASCII") << QStringList{high, u";"_s};
+        QTest::newRow("low half alone") << QStringList{low, u"x"_s + low};
+        QTest::newRow("two high halves") << QStringList{high, high + low};
+        QTest::newRow("empty") << QStringList{};
+        QTest::newRow("long") << QStringList{QString(5000, u'ä'), QString(70000, u'x')};
+    }
+
+    void builtLineEqualsJoinedPieces()
+    {
+        QFETCH(QStringList, pieces);
+        LineList joined;
+        joined.append(pieces.join(QString()));
+        LineList built;
+        LineBuilder line;
+        for (int round = 0; round < 2; ++round) { // the second time in the room of the first
+            line.clear();
+            for (const QString& piece : pieces)
+                line << piece;
+            built.append(line);
+            QCOMPARE(built.lineUtf8(round), joined.lineUtf8(0));
+        }
+
+        // ASCII, numbers and Windows-1252 bytes are pieces too.
+        LineList mixedJoined;
+        mixedJoined.append(pieces.join(QString()) + u";-42;Ma\u00dfe \u20ac"_s);
+        line.clear();
+        for (const QString& piece : pieces)
+            line << piece;
+        line << ";" << std::int64_t(-42) << ";";
+        line.appendCp1252("Ma\xDF"
+                          "e \x80",
+                          6);
+        LineList mixed;
+        mixed.append(line);
+        QCOMPARE(mixed.lineUtf8(0), mixedJoined.lineUtf8(0));
+    }
+
     // Many lines of random length fill several chunks; every line reads back in its place.
     void manyLinesAcrossChunks()
     {
