@@ -142,7 +142,7 @@ void WriteAll(QFileDevice& file, const char* data, qint64 size)
 
 } // namespace
 
-DeflatedArchiveWriter::DeflatedArchiveWriter(QFileDevice& out) : m_out(out) {}
+DeflatedArchiveWriter::DeflatedArchiveWriter(QFileDevice& out) : m_out(out), m_writeback(out) {}
 
 bool DeflatedArchiveWriter::add(const QString& source, const QByteArray& entryName, int level,
                                 const std::function<void()>& busy)
@@ -207,6 +207,7 @@ bool DeflatedArchiveWriter::add(const QString& source, const QByteArray& entryNa
             if (block.failed)
                 throw Error(u"Der Packer meldet einen Fehler."_s);
             WriteAll(m_out, reinterpret_cast<const char*>(block.packed.get()), qint64(block.packedSize));
+            m_writeback.written();
             crc = crc32_combine(crc, block.crc, z_off_t(block.size));
             packed += qint64(block.packedSize);
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/Writeback.h"
+
 #include <functional>
 #include <QByteArray>
 #include <QString>
@@ -23,6 +25,7 @@ public:
 
 private:
     QFileDevice& m_out;
+    EarlyWriteback m_writeback;
     qint64 m_offset = 0;
     QByteArray m_directory;
     int m_entries = 0;

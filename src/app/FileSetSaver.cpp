@@ -5,6 +5,7 @@
 #include "support/Error.h"
 #include "support/Log.h"
 #include "support/RunReporter.h"
+#include "support/Writeback.h"
 #include "zurezere/TextShaping.h"
 
 #include <algorithm>
@@ -259,10 +260,12 @@ std::unique_ptr<QSaveFile> FileSetSaver::WriteView(const LineList& view, const Q
     const CodepageTable& table = TableFor(codepage850);
     std::vector<char> chunk(static_cast<std::size_t>(ChunkSize));
     char* out = chunk.data();
+    EarlyWriteback writeback(*file);
     auto flush = [&] {
         const qint64 size = out - chunk.data();
         if (file->write(chunk.data(), size) != size)
             WriteFailed(path, Cause(*file, errno));
+        writeback.written();
         out = chunk.data();
     };
     const qsizetype count = view.count();
