@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <QDate>
 #include <QDateTime>
 #include <QStringDecoder>
@@ -124,15 +125,60 @@ bool AppendPlainDecimal(std::string_view text, std::u16string& out)
     return true;
 }
 
+// Decodes UTF-8 as QString::fromUtf8 does. ASCII, and two- and three-byte sequences of
+// characters in the BMP (umlauts, the euro sign), are decoded here, several times faster than by
+// Qt's general decoder; from the first other sequence on (four bytes, or anything malformed) the
+// rest goes to Qt's decoder, which starts clean there as it would be after a whole character.
 void AppendUtf8(std::u16string& out, std::string_view utf8)
 {
-    // Stateless: a byte order mark at the start is dropped on every call, as fromUtf8 does.
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* const end = p + utf8.size();
+    // A byte order mark at the start is dropped, as fromUtf8 does.
+    if (end - p >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
+        p += 3;
     const std::size_t start = out.size();
-    out.resize(start + std::size_t(decoder.requiredSpace(qsizetype(utf8.size()))));
-    auto* begin = reinterpret_cast<QChar*>(out.data() + start);
-    const QChar* end = decoder.appendToBuffer(begin, QByteArrayView(utf8.data(), qsizetype(utf8.size())));
-    out.resize(start + std::size_t(end - begin));
+    out.resize(start + std::size_t(end - p)); // never more code units than bytes
+    char16_t* o = out.data() + start;
+    while (p < end) {
+        if (end - p >= 8) {
+            std::uint64_t eight;
+            std::memcpy(&eight, p, sizeof eight);
+            if ((eight & 0x8080808080808080ull) == 0) {
+                for (int i = 0; i < 8; ++i)
+                    o[i] = char16_t(p[i]);
+                o += 8;
+                p += 8;
+                continue;
+            }
+        }
+        const unsigned b = *p;
+        if (b < 0x80) {
+            *o++ = char16_t(b);
+            ++p;
+        } else if (b >= 0xC2 && b <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+            *o++ = char16_t(((b & 0x1Fu) << 6) | (p[1] & 0x3Fu));
+            p += 2;
+        } else if (b >= 0xE0 && b <= 0xEF && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+            const auto c = char16_t(((b & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu));
+            if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))
+                break; // overlong, or half a surrogate pair: Qt's decoder says what it is
+            *o++ = c;
+            p += 3;
+        } else {
+            break;
+        }
+    }
+    out.resize(std::size_t(o - out.data()));
+    if (p == end)
+        return;
+
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const std::size_t restAt = out.size();
+    const auto restBytes = qsizetype(end - p);
+    out.resize(restAt + std::size_t(decoder.requiredSpace(restBytes)));
+    auto* begin = reinterpret_cast<QChar*>(out.data() + restAt);
+    const QChar* restEnd = decoder.appendToBuffer(begin, QByteArrayView(p, restBytes));
+    out.resize(restAt + std::size_t(restEnd - begin));
 }
 
 } // namespace

@@ -287,7 +287,14 @@ void TestXlsxText::appendedAsCellText_data()
     add("shared string", zz::CellKind::SharedString, 0, "0");
     add("shared string with byte order mark", zz::CellKind::SharedString, 0, " 1 ");
     add("shared string not UTF-8", zz::CellKind::SharedString, 0, "2");
-    add("shared string out of range", zz::CellKind::SharedString, 0, "3");
+    add("shared string out of range", zz::CellKind::SharedString, 0, "99");
+    add("shared string, umlauts, euro, long ASCII runs", zz::CellKind::SharedString, 0, "3");
+    add("shared string beyond the BMP, BOM inside", zz::CellKind::SharedString, 0, "4");
+    add("shared string with half a surrogate pair", zz::CellKind::SharedString, 0, "5");
+    add("shared string overlong", zz::CellKind::SharedString, 0, "6");
+    add("shared string non-character", zz::CellKind::SharedString, 0, "7");
+    add("shared string cut in a sequence", zz::CellKind::SharedString, 0, "8");
+    add("shared string overlong in three bytes", zz::CellKind::SharedString, 0, "9");
     add("shared string index no number", zz::CellKind::SharedString, 0, "x");
     add("plain number", zz::CellKind::Number, 0, "-0012.5000");
     add("small number", zz::CellKind::Number, 0, "0.00000125");
@@ -310,6 +317,19 @@ void TestXlsxText::appendedAsCellText()
     strings.append("\xEF\xBB\xBFmit BOM");
     strings.append("a\xC3\x28"
                    "b");
+    strings.append("Gr\xC3\xB6\xC3\x9F"
+                   "e 5 \xE2\x82\xAC Kupferrohr 15 x 1 mm, hart \xC3\x84\xC3\x96\xC3\x9C abcdefghijklmnopq");
+    strings.append("Rohr \xF0\x9F\x98\x80 Bogen \xEF\xBB\xBF"
+                   "danach \xC3\xA4");
+    strings.append("x\xED\xA0\x80"
+                   "y \xC3\xA4");
+    strings.append("\xC0\xAF"
+                   "abc");
+    strings.append("a\xEF\xBF\xBF"
+                   "b");
+    strings.append("ab\xE2\x82");
+    strings.append("\xE0\x80\xAF"
+                   "abcdefghij");
     const std::vector<bool> dateStyles{false, true};
     const zz::CellContext context{&strings, &dateStyles, false};
     zz::SheetCell cell;
