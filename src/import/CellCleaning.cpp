@@ -3,6 +3,7 @@
 #include "support/Locale.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -228,12 +229,24 @@ namespace {
 // The first place where cleaning does more than trimming, or the end of the text.
 qsizetype FirstToClean(QStringView raw, bool keepLineBreaks)
 {
+    // For each ASCII code: 1 when it is always cleaned, 2 when it is a line break.
+    static constexpr auto kClean = [] {
+        std::array<unsigned char, 128> table{};
+        for (char16_t c = 0; c < 128; ++c) {
+            if (c == u';' || IsInvalidChar(c))
+                table[c] = 1;
+            else if (IsLineBreak(c))
+                table[c] = 2;
+        }
+        return table;
+    }();
+    const unsigned char stop = keepLineBreaks ? 1 : 3;
     const char16_t* data = raw.utf16();
     const qsizetype n = raw.size();
     qsizetype first = 0;
     for (; first < n; ++first) {
         const char16_t c = data[first];
-        if (c == u';' || IsInvalidChar(c) || (!keepLineBreaks && IsLineBreak(c)))
+        if (c < 128 && (kClean[c] & stop) != 0)
             break;
     }
     return first;
@@ -253,7 +266,7 @@ QString CleanFrom(const QString& raw, qsizetype first, bool keepLineBreaks, Line
     }
     const QString cleaned = Trimmed(RemoveInvalidChars(replaced, errors));
     if (QStringView(cleaned) != TrimmedView(raw))
-        errors.appendLine(u"Info: Ungültige Eingabedaten in:"_s + raw + u"->"_s + cleaned);
+        errors.appendJoined({u"Info: Ungültige Eingabedaten in:", raw, u"->", cleaned});
     return cleaned;
 }
 

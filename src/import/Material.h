@@ -23,7 +23,7 @@ public:
         for (qsizetype i = 0; i < size && n < N; ++i) {
             if (QChar::isHighSurrogate(in[i]) && i + 1 < size && QChar::isLowSurrogate(in[i + 1]))
                 ++i;
-            m_chars[n++] = ToCp1252Char(in[i]);
+            m_chars[n++] = in[i] < 0x80 ? static_cast<char>(in[i]) : ToCp1252Char(in[i]);
         }
         m_length = static_cast<std::uint8_t>(n);
     }

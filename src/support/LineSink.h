@@ -1,6 +1,8 @@
 #pragma once
 
+#include <initializer_list>
 #include <QString>
+#include <QStringView>
 
 namespace zz {
 
@@ -9,6 +11,15 @@ class LineSink {
 public:
     virtual ~LineSink() = default;
     virtual void appendLine(const QString& line) = 0;
+    // The pieces joined into one line; a sink that stores lines its own way may do without the
+    // joined string.
+    virtual void appendJoined(std::initializer_list<QStringView> pieces)
+    {
+        QString line;
+        for (const QStringView piece : pieces)
+            line += piece;
+        appendLine(line);
+    }
 };
 
 } // namespace zz

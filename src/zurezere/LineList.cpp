@@ -271,6 +271,14 @@ void LineList::append(LineBuilder& line)
     commit(at + bytes.size());
 }
 
+void LineList::appendJoined(std::initializer_list<QStringView> pieces)
+{
+    m_pieces.clear();
+    for (const QStringView piece : pieces)
+        m_pieces << piece;
+    append(m_pieces);
+}
+
 char* LineBuilder::room(qsizetype most)
 {
     if (m_capacity - m_size < most) {
@@ -356,12 +364,6 @@ void LineBuilder::appendAscii(const char* ascii, qsizetype size)
     }
     std::memcpy(room(size), ascii, static_cast<std::size_t>(size));
     m_size += size;
-}
-
-LineBuilder& LineBuilder::operator<<(const char* ascii)
-{
-    appendAscii(ascii, static_cast<qsizetype>(std::strlen(ascii)));
-    return *this;
 }
 
 LineBuilder& LineBuilder::operator<<(std::int64_t number)

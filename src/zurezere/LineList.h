@@ -29,7 +29,11 @@ public:
     LineBuilder& operator<<(const QString& text) { return *this << QStringView(text); }
     LineBuilder& operator<<(char16_t c) { return *this << QStringView(&c, 1); }
     // Plain ASCII text, as in the record literals.
-    LineBuilder& operator<<(const char* ascii);
+    template <std::size_t N> LineBuilder& operator<<(const char (&ascii)[N])
+    {
+        appendAscii(ascii, qsizetype(N - 1));
+        return *this;
+    }
     LineBuilder& operator<<(std::int64_t number);
     // Windows-1252 bytes, as fixed texts hold them.
     LineBuilder& appendCp1252(const char* data, qsizetype size);
@@ -63,6 +67,7 @@ public:
     void append(const QString& line);
     void append(LineBuilder& line);
     void appendLine(const QString& line) override { append(line); }
+    void appendJoined(std::initializer_list<QStringView> pieces) override;
 
     qsizetype count() const;
     QString line(qsizetype index) const;
@@ -85,6 +90,7 @@ private:
 
     struct Impl;
     std::unique_ptr<Impl> m_impl;
+    LineBuilder m_pieces; // joins the pieces of appendJoined()
 };
 
 } // namespace zz

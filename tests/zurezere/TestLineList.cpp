@@ -107,6 +107,20 @@ private Q_SLOTS:
         QCOMPARE(mixed.lineUtf8(0), mixedJoined.lineUtf8(0));
     }
 
+    // A message handed over in pieces is stored as the joined line.
+    void joinedMessage()
+    {
+        const QString high(QChar(0xD83D));
+        const QString low(QChar(0xDE00));
+        LineList list;
+        LineSink& sink = list;
+        sink.appendJoined({u"Info: Ungültige Eingabedaten in:", high, low, u"->", QStringView()});
+        sink.appendJoined({});
+        QCOMPARE(list.count(), 2);
+        QCOMPARE(list.line(0), u"Info: Ungültige Eingabedaten in:"_s + high + low + u"->"_s);
+        QCOMPARE(list.line(1), QString());
+    }
+
     // Many lines of random length fill several chunks; every line reads back in its place.
     void manyLinesAcrossChunks()
     {
