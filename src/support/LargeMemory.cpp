@@ -12,6 +12,8 @@
 
 #ifdef __linux__
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #endif
 
 namespace zz {
@@ -116,6 +118,12 @@ private:
 
     void run()
     {
+#ifdef __linux__
+        // Only spare time: a block the helper has not made ready yet is mapped by the thread
+        // that takes it, so the helper never holds the run up, while the reading of the rows on
+        // the other core must not wait for it.
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+#endif
         for (;;) {
             {
                 std::unique_lock lock(m_mutex);
