@@ -60,6 +60,17 @@ public:
         const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
         const auto* end = p + utf8.size();
         while (p < end) {
+            if (end - p >= 8) {
+                // Eight ASCII bytes stay as they are.
+                std::uint64_t eight;
+                std::memcpy(&eight, p, sizeof eight);
+                if ((eight & 0x8080808080808080ull) == 0) {
+                    std::memcpy(out, p, sizeof eight);
+                    out += 8;
+                    p += 8;
+                    continue;
+                }
+            }
             const unsigned b = *p;
             if (b < 0x80) {
                 *out++ = static_cast<char>(b);
