@@ -25,7 +25,7 @@ constexpr char16_t kBackspace = 8;
 
 bool IsBreakChar(const BreakCharSet& set, char16_t c)
 {
-    return c < set.size() && set.test(c);
+    return c < set.size() && set[c];
 }
 
 // Skims the characters from `from` on after a piece was cut: break characters clear the
@@ -190,7 +190,9 @@ QString WrapAtBreakChars(const QString& line, const QString& breakString, const 
     // Positions count from 1, as the pieces are described; `at` reads the line at one.
     const qsizetype length = line.size();
     const qsizetype breakLength = breakString.size();
-    const auto at = [&line](qsizetype position) { return line.at(position - 1).unicode(); };
+    const char16_t* const data = QStringView(line).utf16();
+    const auto at = [data](qsizetype position) { return data[position - 1]; };
+    const char16_t breakFirst = breakLength > 0 ? breakString.at(0).unicode() : 0;
 
     QString result;
     result.reserve(length + length / 8 * breakLength + breakLength);
@@ -212,7 +214,7 @@ QString WrapAtBreakChars(const QString& line, const QString& breakString, const 
             if (c == kBackspace)
                 noBreak = !noBreak;
             if (!noBreak) {
-                if (breakLength > 0 && c == breakString.at(0).unicode() &&
+                if (breakLength > 0 && c == breakFirst &&
                     QStringView(line).sliced(position - 1).startsWith(breakString)) {
                     existingBreak = true;
                     position += breakLength - 1;
