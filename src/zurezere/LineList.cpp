@@ -279,17 +279,14 @@ void LineList::appendJoined(std::initializer_list<QStringView> pieces)
     append(m_pieces);
 }
 
-char* LineBuilder::room(qsizetype most)
+void LineBuilder::grow(qsizetype most)
 {
-    if (m_capacity - m_size < most) {
-        const qsizetype capacity = std::max(m_size + most, 2 * m_capacity + 256);
-        auto bytes = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(capacity));
-        if (m_size > 0)
-            std::memcpy(bytes.get(), m_bytes.get(), static_cast<std::size_t>(m_size));
-        m_bytes = std::move(bytes);
-        m_capacity = capacity;
-    }
-    return m_bytes.get() + m_size;
+    const qsizetype capacity = std::max(m_size + most, 2 * m_capacity + 256);
+    auto bytes = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(capacity));
+    if (m_size > 0)
+        std::memcpy(bytes.get(), m_bytes.get(), static_cast<std::size_t>(m_size));
+    m_bytes = std::move(bytes);
+    m_capacity = capacity;
 }
 
 namespace {
@@ -332,6 +329,20 @@ LineBuilder& LineBuilder::operator<<(QStringView text)
             m_pendingHigh = 0;
     }
     for (; i < n; ++i) {
+        if (n - i >= 4) {
+            // Four ASCII code units become four bytes.
+            std::uint64_t four;
+            std::memcpy(&four, in + i, sizeof four);
+            if ((four & 0xFF80FF80FF80FF80ull) == 0) {
+                out[0] = static_cast<char>(in[i]);
+                out[1] = static_cast<char>(in[i + 1]);
+                out[2] = static_cast<char>(in[i + 2]);
+                out[3] = static_cast<char>(in[i + 3]);
+                out += 4;
+                i += 3;
+                continue;
+            }
+        }
         const char16_t c = in[i];
         if (c < 0x80) {
             *out++ = static_cast<char>(c);
@@ -355,15 +366,10 @@ LineBuilder& LineBuilder::operator<<(QStringView text)
     return *this;
 }
 
-void LineBuilder::appendAscii(const char* ascii, qsizetype size)
+void LineBuilder::replacePendingHigh()
 {
-    // An ASCII character is never the second half of a pair.
-    if (m_pendingHigh != 0) {
-        m_size = PutReplacement(room(3)) - m_bytes.get();
-        m_pendingHigh = 0;
-    }
-    std::memcpy(room(size), ascii, static_cast<std::size_t>(size));
-    m_size += size;
+    m_size = PutReplacement(room(3)) - m_bytes.get();
+    m_pendingHigh = 0;
 }
 
 LineBuilder& LineBuilder::operator<<(std::int64_t number)

@@ -3,6 +3,7 @@
 #include "support/LineSink.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <QByteArray>
 #include <QByteArrayView>
@@ -42,8 +43,22 @@ public:
     QByteArrayView finish();
 
 private:
-    char* room(qsizetype most);
-    void appendAscii(const char* ascii, qsizetype size);
+    char* room(qsizetype most)
+    {
+        if (m_capacity - m_size < most)
+            grow(most);
+        return m_bytes.get() + m_size;
+    }
+    void grow(qsizetype most);
+    void appendAscii(const char* ascii, qsizetype size)
+    {
+        // An ASCII character is never the second half of a pair.
+        if (m_pendingHigh != 0)
+            replacePendingHigh();
+        std::memcpy(room(size), ascii, static_cast<std::size_t>(size));
+        m_size += size;
+    }
+    void replacePendingHigh();
 
     std::unique_ptr<char[]> m_bytes;
     qsizetype m_capacity = 0;
