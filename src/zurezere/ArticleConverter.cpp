@@ -37,8 +37,10 @@ void WriteStaffelRecord(RunContext& run, const QString& artikelNr, std::int32_t 
     if (quantity == 0 || preis == 0)
         return;
     LineBuilder& line = RecordLine();
-    line << "Z;N;" << artikelNr << ";1;1;1;;1;" << FormatGeneral(preis) << ";" << FormatGeneral(quantity)
-         << ";;";
+    GeneralText priceText;
+    GeneralText quantityText;
+    line << "Z;N;" << artikelNr << ";1;1;1;;1;" << FormatGeneral(preis, priceText) << ";"
+         << FormatGeneral(quantity, quantityText) << ";;";
     run.views.Data.append(line);
 }
 
@@ -192,32 +194,35 @@ void ConvertArticle(RunContext& run, const TMaterial& article)
     if (m.ME.isEmpty())
         m.ME = values.Mengeneinheit.left(4);
     const QString rabattgruppe = m.Rabattgruppe.toString();
+    // A price in hundredths; it is not 0 here, so it is written as its number.
     auto hundredths = [&](long double amount) {
-        const std::optional<QString> text = ToHundredths(amount);
-        if (!text) {
+        const std::optional<std::int64_t> value = RoundHalfEven(amount * 100.0L);
+        if (!value) {
             throw Error(u"Der Preis des Artikels %1 ist zu groß: er passt in Hundertsteln nicht in eine "
                         u"64-Bit-Ganzzahl."_s.arg(artikelNr));
         }
-        return *text;
+        return *value;
     };
-    QString priceMark = u"2"_s;
-    QString price = u"0"_s;
+    char16_t priceMark = u'2';
+    std::int64_t price = 0;
     if (m.Kundenpreis != 0) {
         price = hundredths(m.Kundenpreis);
     } else if (m.Listenpreis != 0) {
-        priceMark = u"1"_s;
+        priceMark = u'1';
         price = hundredths(m.Listenpreis);
     }
 
     // 8. P record: list price and the discount in hundredths of a percent.
     if (m.Kundenpreis != 0 && m.Listenpreis != 0) {
         const long double discount = 1.0L - m.Kundenpreis / m.Listenpreis;
-        const std::optional<QString> listPrice = ToHundredths(m.Listenpreis);
+        const std::optional<std::int64_t> listPrice = RoundHalfEven(m.Listenpreis * 100.0L);
         const std::optional<std::int64_t> rounded = RoundHalfEven(discount * 10000.0L);
         if (listPrice && rounded) {
+            GeneralText discountText;
             LineBuilder& p = RecordLine();
             p << "P;A;" << artikelNr << ";1;" << *listPrice << ";1;"
-              << FormatGeneral(static_cast<long double>(*rounded)) << ";;;;;;;;;;;;;;;;;;;;;;;;";
+              << FormatGeneral(static_cast<long double>(*rounded), discountText)
+              << ";;;;;;;;;;;;;;;;;;;;;;;;";
             views.Preise.append(p);
         } else {
             views.RichEdit_Error.append(u"Error Berechnung Rabatt"_s);

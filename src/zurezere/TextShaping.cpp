@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <locale.h>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -320,22 +321,39 @@ std::optional<QString> ToHundredths(long double amount)
     return QString::number(*hundredths);
 }
 
-QString FormatGeneral(long double value)
+QStringView FormatGeneral(long double value, GeneralText& buffer)
 {
-    if (std::isnan(value))
-        return u"NAN"_s;
-    if (std::isinf(value))
-        return value < 0 ? u"-INF"_s : u"INF"_s;
-    if (value == 0)
-        return u"0"_s;
+    char16_t* const begin = buffer.data();
+    char16_t* out = begin;
+    const auto put = [&out](std::string_view ascii) {
+        for (const char c : ascii)
+            *out++ = char16_t(c);
+    };
+    const auto view = [begin, &out] { return QStringView(begin, out - begin); };
+    if (std::isnan(value)) {
+        put("NAN");
+        return view();
+    }
+    if (std::isinf(value)) {
+        put(value < 0 ? "-INF" : "INF");
+        return view();
+    }
+    if (value == 0) {
+        put("0");
+        return view();
+    }
 
     // A whole number of at most fifteen digits reads as its digits, as the general path below
     // gives it, without the detour through the C library (quantities and discounts mostly).
+    char number[32];
     constexpr long double kWholeLimit = 1e15L;
     if (value > -kWholeLimit && value < kWholeLimit) {
         const auto whole = static_cast<std::int64_t>(value);
-        if (static_cast<long double>(whole) == value)
-            return QString::number(whole);
+        if (static_cast<long double>(whole) == value) {
+            const std::to_chars_result written = std::to_chars(number, number + sizeof number, whole);
+            put(std::string_view(number, std::size_t(written.ptr - number)));
+            return view();
+        }
     }
 
     // The significant digits (without trailing zeros) and the power of ten of the first one.
@@ -357,39 +375,44 @@ QString FormatGeneral(long double value)
             digits.pop_back();
     }
 
-    const QChar separator = DecimalSeparator();
-    QString text;
+    const char16_t separator = DecimalSeparator().unicode();
+    const std::string_view all(digits);
     if (value < 0)
-        text += u'-';
-    const auto digitsFrom = [&digits](std::size_t from, std::size_t count) {
-        return QString::fromLatin1(digits.data() + from, qsizetype(count));
-    };
-
+        put("-");
     if (exponent >= 15 || exponent < -5) {
-        text += QLatin1Char(digits[0]);
-        if (digits.size() > 1) {
-            text += separator;
-            text += digitsFrom(1, digits.size() - 1);
+        put(all.substr(0, 1));
+        if (all.size() > 1) {
+            *out++ = separator;
+            put(all.substr(1));
         }
-        text += u'E';
-        text += QString::number(exponent);
+        put("E");
+        const std::to_chars_result written = std::to_chars(number, number + sizeof number, exponent);
+        put(std::string_view(number, std::size_t(written.ptr - number)));
     } else if (exponent >= 0) {
         const std::size_t integerDigits = std::size_t(exponent) + 1;
-        if (digits.size() <= integerDigits) {
-            text += digitsFrom(0, digits.size());
-            text += QString(qsizetype(integerDigits - digits.size()), u'0');
+        if (all.size() <= integerDigits) {
+            put(all);
+            for (std::size_t k = all.size(); k < integerDigits; ++k)
+                *out++ = u'0';
         } else {
-            text += digitsFrom(0, integerDigits);
-            text += separator;
-            text += digitsFrom(integerDigits, digits.size() - integerDigits);
+            put(all.substr(0, integerDigits));
+            *out++ = separator;
+            put(all.substr(integerDigits));
         }
     } else {
-        text += u'0';
-        text += separator;
-        text += QString(-exponent - 1, u'0');
-        text += digitsFrom(0, digits.size());
+        put("0");
+        *out++ = separator;
+        for (int k = 0; k < -exponent - 1; ++k)
+            *out++ = u'0';
+        put(all);
     }
-    return text;
+    return view();
+}
+
+QString FormatGeneral(long double value)
+{
+    GeneralText buffer;
+    return FormatGeneral(value, buffer).toString();
 }
 
 std::optional<long double> ReadLocaleNumber(const QString& text)

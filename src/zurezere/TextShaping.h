@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <bitset>
 #include <cstdint>
 #include <optional>
@@ -50,6 +51,9 @@ std::optional<QString> ToHundredths(long double amount);
 // At most 15 significant digits, the locale's decimal separator, no thousands separator,
 // exponent form for magnitudes >= 1E15 and non-zero magnitudes < 0.00001.
 QString FormatGeneral(long double value);
+// The same in a buffer of the caller's, without a string of its own.
+using GeneralText = std::array<char16_t, 48>;
+QStringView FormatGeneral(long double value, GeneralText& buffer);
 
 // A decimal number in the locale's form (optional sign, digits, at most one decimal separator);
 // std::nullopt for an empty or malformed text.
