@@ -52,6 +52,8 @@ private:
     void grow(qsizetype most);
     void appendAscii(const char* ascii, qsizetype size)
     {
+        if (size == 0)
+            return;
         // An ASCII character is never the second half of a pair.
         if (m_pendingHigh != 0)
             replacePendingHigh();
