@@ -5,6 +5,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace zz {
@@ -47,10 +49,26 @@ void WriteStaffelRecord(RunContext& run, const QString& artikelNr, std::int32_t 
 // True when the text holds two blanks in a row.
 bool HasDoubleBlank(const QString& text)
 {
+    // Four code units at a time, without a branch per character (blanks are frequent): the top
+    // bit of each 16-bit lane marks a blank, exactly (the lanes never carry into each other).
     const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype n = text.size();
-    for (qsizetype i = 1; i < n; ++i) {
-        if (p[i] == u' ' && p[i - 1] == u' ')
+    constexpr std::uint64_t kBlanks = 0x0020002000200020ull;
+    constexpr std::uint64_t kLow = 0x7FFF7FFF7FFF7FFFull;
+    constexpr std::uint64_t kTop = 0x8000800080008000ull;
+    std::uint64_t previous = 0; // the top lane of the previous four, as marked
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        std::uint64_t four;
+        std::memcpy(&four, p + i, sizeof four);
+        const std::uint64_t x = four ^ kBlanks;
+        const std::uint64_t blank = ~(((x & kLow) + kLow) | x) & kTop;
+        if ((blank & (blank << 16)) != 0 || ((previous >> 63) & (blank >> 15) & 1) != 0)
+            return true;
+        previous = blank;
+    }
+    for (qsizetype k = std::max<qsizetype>(i, 1); k < n; ++k) {
+        if (p[k] == u' ' && p[k - 1] == u' ')
             return true;
     }
     return false;

@@ -296,6 +296,15 @@ private Q_SLOTS:
                            u"T;N;0;;3;;Heizungsinstallationen geeignet;4;;;"_s,
                            u"A;N;1;31;Rohr;;2;0;ST;0;;ZUV;0;"_s, B(u"1"_s)}
             << noGroup << QStringList{} << QStringList{} << QStringList{};
+        for (int at = 0; at < 9; ++at) {
+            // Two blanks at every place within and across groups of four characters.
+            const QString before(at, u'x');
+            QTest::addRow("two blanks after %d characters collapse", at)
+                << german << Articles{Article(u"1"_s, u"Rohr"_s).langtext(before + u"a  b !c"_s)}
+                << QStringList{u"T;N;0;;1;;"_s + before + u"a b !c;2;;;"_s,
+                               u"A;N;1;31;Rohr;;2;0;ST;0;;ZUV;0;"_s, B(u"1"_s)}
+                << noGroup << QStringList{} << QStringList{} << QStringList{};
+        }
         QTest::newRow("five lines: three T records")
             << noWrap
             << Articles{Article(u"1"_s, u"Rohr"_s)
