@@ -10,6 +10,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace zz {
@@ -226,29 +230,56 @@ QString RemoveInvalidChars(const QString& text, LineSink& errors)
 
 namespace {
 
+// What cleaning does with each ASCII code.
+enum CleanKind : unsigned char { Semicolon = 1, LineBreak = 2, Invalid = 4 };
+constexpr auto kCleanKinds = [] {
+    std::array<unsigned char, 128> table{};
+    for (char16_t c = 0; c < 128; ++c)
+        table[c] =
+            (c == u';' ? Semicolon : 0) | (IsLineBreak(c) ? LineBreak : 0) | (IsInvalidChar(c) ? Invalid : 0);
+    return table;
+}();
+
+bool IsOfKind(char16_t c, unsigned kinds)
+{
+    return c < 128 && (kCleanKinds[c] & kinds) != 0;
+}
+
+// What cleaning changes beyond trimming: line breaks only when they are not kept.
+unsigned KindsToClean(bool keepLineBreaks)
+{
+    return Semicolon | Invalid | (keepLineBreaks ? 0 : LineBreak);
+}
+
 // The first place where cleaning does more than trimming, or the end of the text.
 qsizetype FirstToClean(QStringView raw, bool keepLineBreaks)
 {
-    // For each ASCII code: 1 when it is always cleaned, 2 when it is a line break.
-    static constexpr auto kClean = [] {
-        std::array<unsigned char, 128> table{};
-        for (char16_t c = 0; c < 128; ++c) {
-            if (c == u';' || IsInvalidChar(c))
-                table[c] = 1;
-            else if (IsLineBreak(c))
-                table[c] = 2;
-        }
-        return table;
-    }();
-    const unsigned char stop = keepLineBreaks ? 1 : 3;
+    const unsigned kinds = KindsToClean(keepLineBreaks);
     const char16_t* data = raw.utf16();
     const qsizetype n = raw.size();
     qsizetype first = 0;
-    for (; first < n; ++first) {
-        const char16_t c = data[first];
-        if (c < 128 && (kClean[c] & stop) != 0)
-            break;
+#if defined(__SSE2__) || defined(_M_X64)
+    // Eight code units at a time: [ \ ] ^ and { | } ~ are 5B-5E with or without bit 5, then the
+    // semicolon and the line breaks (every cell of every row passes here).
+    const __m128i notBit5 = _mm_set1_epi16(static_cast<short>(0xFFDF));
+    const __m128i below = _mm_set1_epi16(0x5A);
+    const __m128i above = _mm_set1_epi16(0x5F);
+    const __m128i semicolon = _mm_set1_epi16(u';');
+    const __m128i lineFeed = _mm_set1_epi16(keepLineBreaks ? u';' : u'\n');
+    const __m128i carriageReturn = _mm_set1_epi16(keepLineBreaks ? u';' : u'\r');
+    for (; first + 8 <= n; first += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + first));
+        const __m128i folded = _mm_and_si128(units, notBit5);
+        __m128i hit = _mm_and_si128(_mm_cmpgt_epi16(folded, below), _mm_cmplt_epi16(folded, above));
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi16(units, semicolon));
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi16(units, lineFeed));
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi16(units, carriageReturn));
+        if (_mm_movemask_epi8(hit) != 0)
+            break; // the scalar loop below finds which one
     }
+#endif
+    while (first < n && !IsOfKind(data[first], kinds))
+        ++first;
     return first;
 }
 
@@ -274,8 +305,8 @@ QString CleanFrom(const QString& raw, qsizetype first, bool keepLineBreaks, Line
 
 QString CleanCellText(const QString& raw, bool keepLineBreaks, LineSink& errors)
 {
-    // Fast path: nothing to replace or remove, so only trimming can change the text, and
-    // trimming alone is never reported.
+    // Nothing to replace or remove: only trimming can change the text, and trimming alone is
+    // never reported.
     const qsizetype first = FirstToClean(raw, keepLineBreaks);
     if (first == raw.size())
         return Trimmed(raw);
@@ -287,6 +318,29 @@ QStringView CleanCellText(QStringView raw, bool keepLineBreaks, LineSink& errors
     const qsizetype first = FirstToClean(raw, keepLineBreaks);
     if (first == raw.size())
         return TrimmedView(raw);
+    const char16_t* data = raw.utf16();
+    if (std::none_of(data + first, data + raw.size(), [](char16_t c) { return IsOfKind(c, Invalid); })) {
+        // Only replacements: a semicolon stays above code 32 and a line break at or below it,
+        // so the ends trimmed are those of the raw text, and only what lies between can change.
+        const QStringView trimmed = TrimmedView(raw);
+        const char16_t* begin = trimmed.utf16();
+        const char16_t* end = begin + trimmed.size();
+        const unsigned kinds = KindsToClean(keepLineBreaks);
+        const auto replaced = [kinds](char16_t c) { return IsOfKind(c, kinds); };
+        const char16_t* at = std::find_if(std::max(begin, data + first), end, replaced);
+        if (at == end)
+            return trimmed;
+        owned = trimmed.toString();
+        char16_t* out = reinterpret_cast<char16_t*>(owned.data());
+        for (qsizetype i = at - begin; i < owned.size(); ++i) {
+            if (out[i] == u';')
+                out[i] = u',';
+            else if (!keepLineBreaks && IsLineBreak(out[i]))
+                out[i] = u' ';
+        }
+        errors.appendJoined({u"Info: Ungültige Eingabedaten in:", raw, u"->", owned});
+        return owned;
+    }
     owned = CleanFrom(raw.toString(), first, keepLineBreaks, errors);
     return owned;
 }

@@ -26,6 +26,7 @@ class TestCellCleaning : public QObject {
 private Q_SLOTS:
     void cleanCellText_data();
     void cleanCellText();
+    void everyCharacterFoundAtEveryPlace();
     void removeInvalidCharsReportsEachOne();
     void keepLettersAndDigits_data();
     void keepLettersAndDigits();
@@ -66,6 +67,9 @@ void TestCellCleaning::cleanCellText_data()
         << u" x;[y] "_s << false << u"x,y"_s
         << QStringList{Removed(u"["_s, u"005B"_s, u" x,[y] "_s), Removed(u"]"_s, u"005D"_s, u" x,[y] "_s),
                        Changed(u" x;[y] "_s, u"x,y"_s)};
+    QTest::newRow("line breaks at the ends, a semicolon between")
+        << u"\r\n Rohr; 15 mm\n"_s << false << u"Rohr, 15 mm"_s
+        << QStringList{Changed(u"\r\n Rohr; 15 mm\n"_s, u"Rohr, 15 mm"_s)};
     QTest::newRow("price 12;50") << u"12;50"_s << false << u"12,50"_s
                                  << QStringList{Changed(u"12;50"_s, u"12,50"_s)};
     QTest::newRow("all eight removed characters") << u"a[\\]^{|}~"_s << false << u"a"_s
@@ -101,6 +105,51 @@ void TestCellCleaning::cleanCellText()
     QString owned;
     QCOMPARE(CleanCellText(QStringView(raw), keepLineBreaks, viewErrors, owned).toString(), cleaned);
     QCOMPARE(viewErrors.lines, messages);
+}
+
+// Long cells are searched several characters at a time: each character that cleaning changes
+// is found at every place, also next to its neighbours in the code table.
+void TestCellCleaning::everyCharacterFoundAtEveryPlace()
+{
+    const QString special = u";\n\r[\\]^{|}~"_s;
+    for (const QChar c : special) {
+        for (int place = 0; place < 20; ++place) {
+            for (const bool keepLineBreaks : {false, true}) {
+                // Z and z, @ and `, : and < stand next to the characters looked for.
+                const QString before = QString(u"Z@z`:<abcdefghijklmnopqrst"_s).left(place);
+                const QString raw = before + c + u"Kupferrohr"_s;
+                QString cleaned = raw;
+                QStringList messages;
+                if (c == u';') {
+                    cleaned = before + u',' + u"Kupferrohr"_s;
+                } else if (c == u'\n' || c == u'\r') {
+                    if (!keepLineBreaks)
+                        cleaned = before + u' ' + u"Kupferrohr"_s;
+                } else {
+                    cleaned = before + u"Kupferrohr"_s;
+                    messages << Removed(
+                        QString(c), QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0'), raw);
+                }
+                cleaned = cleaned.trimmed(); // only blanks and line breaks at the ends here
+                if (cleaned != raw.trimmed())
+                    messages << Changed(raw, cleaned);
+                test::StringSink errors;
+                QString owned;
+                const QString got = CleanCellText(QStringView(raw), keepLineBreaks, errors, owned).toString();
+                QVERIFY2(got == cleaned && errors.lines == messages,
+                         qPrintable(u"%1 at %2"_s.arg(c.unicode(), 0, 16).arg(place)));
+                test::StringSink stringErrors;
+                QCOMPARE(CleanCellText(raw, keepLineBreaks, stringErrors), cleaned);
+                QCOMPARE(stringErrors.lines, messages);
+            }
+        }
+    }
+    // Nothing to clean in a long text of neighbours.
+    test::StringSink errors;
+    QString owned;
+    const QString plain = u"Z@z`:<=_YyAa0123456789 Rohr"_s;
+    QCOMPARE(CleanCellText(QStringView(plain), false, errors, owned).toString(), plain);
+    QVERIFY(errors.lines.isEmpty());
 }
 
 void TestCellCleaning::removeInvalidCharsReportsEachOne()
