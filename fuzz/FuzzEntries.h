@@ -185,6 +185,12 @@ inline QString CheckCellCleaning(const QString& raw, bool keepLineBreaks)
         removedMessages += line.startsWith(u"Info: Ungültiges Zeichen "_s) ? 1 : 0;
     if (removedMessages != removed)
         return u"%1 characters removed, %2 messages"_s.arg(removed).arg(removedMessages);
+    // The reader's form, on a view, gives the same text and messages.
+    CollectingSink viewErrors;
+    QString owned;
+    const QStringView viewCleaned = CleanCellText(QStringView(raw), keepLineBreaks, viewErrors, owned);
+    if (viewCleaned != cleaned || viewErrors.lines != errors.lines)
+        return u"cleaning a view gives another result: "_s + Visible(viewCleaned.toString());
     CollectingSink again;
     if (CleanCellText(cleaned, keepLineBreaks, again) != cleaned || !again.lines.isEmpty())
         return u"cleaning a cleaned text changes it: "_s + Visible(cleaned);
