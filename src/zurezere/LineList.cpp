@@ -54,17 +54,51 @@ QString AsHeld(const QString& text)
     return QString::fromUtf8(bytes);
 }
 
-// True when the UTF-8 bytes [p, p + n) decode to a text that begins with `text`.
+// True when the UTF-8 bytes [p, p + n) decode to a text that begins with `text`. The lists hold
+// well-formed UTF-8, decoded here as it goes; anything else is left to Qt's decoder.
 bool Utf8StartsWith(const char* p, qsizetype n, QStringView text)
 {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(p);
+    const char16_t* units = text.utf16();
+    const qsizetype m = text.size();
     qsizetype j = 0;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u >= 0x80)
-            return QString::fromUtf8(p, n).startsWith(text);
-        if (j >= n || static_cast<unsigned char>(p[j]) != u)
+    for (qsizetype i = 0; i < m;) {
+        if (j >= n)
             return false;
-        ++j;
+        const unsigned b = bytes[j];
+        if (b < 0x80) {
+            if (units[i] != b)
+                return false;
+            ++i;
+            ++j;
+            continue;
+        }
+        const int length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+        if (length == 0 || b > 0xF4 || j + length > n)
+            return QString::fromUtf8(p, n).startsWith(text);
+        char32_t c = b & (0x7Fu >> length);
+        for (int k = 1; k < length; ++k) {
+            const unsigned next = bytes[j + k];
+            if ((next & 0xC0) != 0x80)
+                return QString::fromUtf8(p, n).startsWith(text);
+            c = (c << 6) | (next & 0x3F);
+        }
+        const bool shortest = length == 2 ? c >= 0x80 : length == 3 ? c >= 0x800 : c >= 0x10000;
+        if (!shortest || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+            return QString::fromUtf8(p, n).startsWith(text);
+        j += length;
+        if (c < 0x10000) {
+            if (units[i] != c)
+                return false;
+            ++i;
+        } else {
+            // A pair; a prefix may end after its first half.
+            if (units[i] != QChar::highSurrogate(c))
+                return false;
+            if (i + 1 < m && units[i + 1] != QChar::lowSurrogate(c))
+                return false;
+            i += 2;
+        }
     }
     return true;
 }

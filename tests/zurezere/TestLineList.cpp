@@ -213,6 +213,12 @@ private Q_SLOTS:
         QTest::newRow("an empty line") << QStringList{QString()} << u"a"_s << false;
         QTest::newRow("umlaut prefix") << QStringList{u"S;;ÄÖÜ;Größe;;;"_s} << u"S;;ÄÖÜ;Grö"_s << true;
         QTest::newRow("umlaut differs") << QStringList{u"S;;ÄÖÜ;Größe;;;"_s} << u"S;;ÄÖÜ;Gro"_s << false;
+        QTest::newRow("euro and beyond the BMP")
+            << QStringList{u"S;;5 €;Rohr 😀 Bogen;;;"_s} << u"S;;5 €;Rohr 😀 B"_s << true;
+        QTest::newRow("beyond the BMP differs")
+            << QStringList{u"S;;5 €;Rohr 😀 Bogen;;;"_s} << u"S;;5 €;Rohr 😁"_s << false;
+        QTest::newRow("longer than a line ending in an umlaut")
+            << QStringList{u"S;;Grö"_s} << u"S;;Größ"_s << false;
         QTest::newRow("discount group once")
             << QStringList{u"V x"_s, u"R;;10;1;1250;Rohre;"_s} << u"R;;10;1;"_s << true;
         QTest::newRow("discount group code is a prefix of another code")
