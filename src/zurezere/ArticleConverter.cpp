@@ -27,6 +27,15 @@ LineBuilder& RecordLine()
     return line;
 }
 
+// The string a group record is put together in before it is looked for, reused from article
+// to article: emptied, it keeps its room.
+QString& GroupRecord()
+{
+    thread_local QString record;
+    record.resize(0);
+    return record;
+}
+
 template <int N> LineBuilder& operator<<(LineBuilder& line, const FixedText<N>& text)
 {
     return line.appendCp1252(text.data(), text.size());
@@ -136,8 +145,7 @@ void ConvertArticle(RunContext& run, const TMaterial& article)
         if (m.HWG.isEmpty())
             m.HWG = description.left(3);
         mainGroup = m.HWG.toString();
-        QString record;
-        record.reserve(9 + mainGroup.size() + description.size());
+        QString& record = GroupRecord();
         record += u"S;;"_s;
         record += mainGroup;
         record += u';';
@@ -156,8 +164,7 @@ void ConvertArticle(RunContext& run, const TMaterial& article)
         m.WGBezeichnung = m.WG.toString();
     const QString warengruppe = m.WG.toString();
     {
-        QString record;
-        record.reserve(10 + mainGroup.size() + warengruppe.size() + m.WGBezeichnung.size());
+        QString& record = GroupRecord();
         record += u"S;;"_s;
         record += mainGroup;
         record += u";;"_s;
@@ -285,8 +292,7 @@ void ConvertArticle(RunContext& run, const TMaterial& article)
             views.RichEdit_Error.append(u"Error Rabatttberechnung"_s);
         } else {
             m.Rabatt = QString::number(*discount);
-            QString r;
-            r.reserve(12 + rabattgruppe.size() + m.Rabatt.size() + m.RabattgruppenBez.size());
+            QString& r = GroupRecord();
             r += u"R;;"_s;
             r += rabattgruppe;
             r += u";1;"_s;
