@@ -42,7 +42,8 @@ template <int N> LineBuilder& operator<<(LineBuilder& line, const FixedText<N>& 
 }
 
 // One graduated price: a Z record when the quantity and the price are both not 0.
-void WriteStaffelRecord(RunContext& run, const QString& artikelNr, std::int32_t menge, long double preis)
+void WriteStaffelRecord(RunContext& run, const FixedText<15>& artikelNr, std::int32_t menge,
+                        long double preis)
 {
     const long double quantity = menge;
     if (quantity == 0 || preis == 0)
@@ -113,7 +114,7 @@ void LongTextLines(const QString& langtext, bool noWrap, QString& shaped, std::v
     lines.resize(kept);
 }
 
-void WriteLongText(RunContext& run, const std::vector<QStringView>& lines, const QString& key)
+void WriteLongText(RunContext& run, const std::vector<QStringView>& lines, std::int64_t key)
 {
     for (std::size_t i = 0; i < lines.size(); i += 2) {
         const QStringView second = i + 1 < lines.size() ? TrimmedView(lines[i + 1]) : QStringView();
@@ -136,7 +137,7 @@ void ConvertArticle(RunContext& run, const TMaterial& article)
     TMaterial m = article;
     RunValues& values = run.values;
     Views& views = run.views;
-    const QString artikelNr = m.ArtikelNr.toString();
+    const FixedText<15>& artikelNr = m.ArtikelNr;
 
     // 1. Main product group: the run's, unless the article names one with a description.
     QString mainGroup = values.Hauptwarengruppe;
@@ -205,7 +206,7 @@ void ConvertArticle(RunContext& run, const TMaterial& article)
     }
 
     // 6. Long text as T records, keyed by the article's number in the run.
-    const QString longTextKey = QString::number(values.ArticleCount);
+    const std::int64_t longTextKey = values.ArticleCount;
     m.Textkennzeichen = u'0';
     if (!TrimmedView(m.Langtext).isEmpty()) {
         QString shaped;
@@ -224,7 +225,7 @@ void ConvertArticle(RunContext& run, const TMaterial& article)
         const std::optional<std::int64_t> value = RoundHalfEven(amount * 100.0L);
         if (!value) {
             throw Error(u"Der Preis des Artikels %1 ist zu groß: er passt in Hundertsteln nicht in eine "
-                        u"64-Bit-Ganzzahl."_s.arg(artikelNr));
+                        u"64-Bit-Ganzzahl."_s.arg(artikelNr.toString()));
         }
         return *value;
     };
