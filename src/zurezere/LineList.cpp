@@ -9,6 +9,10 @@
 #include <QStringEncoder>
 #include <vector>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 namespace zz {
 
 namespace {
@@ -363,6 +367,19 @@ LineBuilder& LineBuilder::operator<<(QStringView text)
             m_pendingHigh = 0;
     }
     for (; i < n; ++i) {
+#if defined(__SSE2__) || defined(_M_X64)
+        if (n - i >= 8) {
+            // Eight ASCII code units become eight bytes.
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            if (_mm_movemask_epi8(_mm_cmpgt_epi16(_mm_sub_epi16(units, _mm_set1_epi16(-0x8000)),
+                                                  _mm_set1_epi16(0x7F - 0x8000))) == 0) {
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(units, units));
+                out += 8;
+                i += 7;
+                continue;
+            }
+        }
+#endif
         if (n - i >= 4) {
             // Four ASCII code units become four bytes.
             std::uint64_t four;

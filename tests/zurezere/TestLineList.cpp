@@ -75,6 +75,9 @@ private Q_SLOTS:
         QTest::newRow("two high halves") << QStringList{high, high + low};
         QTest::newRow("empty") << QStringList{};
         QTest::newRow("long") << QStringList{QString(5000, u'ä'), QString(70000, u'x')};
+        QTest::newRow("ASCII runs broken at every place")
+            << QStringList{u"Kupferrohr hart ä, 15 x 1 mmÖ Stangen zu 5 m €, DIN EN 1057 😀 Trinkwasserß"_s,
+                           u"0123456789abcdefü"_s, u"01234567\u007F\u0080"_s};
     }
 
     void builtLineEqualsJoinedPieces()
