@@ -90,28 +90,32 @@ bool ShortDecimalDigits(long double magnitude, std::string& digits, int& exponen
     static constexpr std::array<long double, 15> kQuarterUnit = {
         0.25e-15L, 0.25e-14L, 0.25e-13L, 0.25e-12L, 0.25e-11L, 0.25e-10L, 0.25e-9L, 0.25e-8L,
         0.25e-7L,  0.25e-6L,  0.25e-5L,  0.25e-4L,  0.25e-3L,  0.25e-2L,  0.25e-1L};
-    long double scale = 1;
-    for (int places = 1; places <= 6; ++places) {
-        scale *= 10;
-        const long double scaled = magnitude * scale;
+    // Hundredths first: prices. Any number of places that passes gives the same digits.
+    static constexpr std::array<int, 6> kPlaces = {2, 1, 3, 4, 5, 6};
+    static constexpr std::array<long double, 7> kScale = {1, 1e1L, 1e2L, 1e3L, 1e4L, 1e5L, 1e6L};
+    for (const int places : kPlaces) {
+        const long double scaled = magnitude * kScale[std::size_t(places)];
         const long double whole = std::rintl(scaled);
-        if (!(whole < 1e14L))
-            return false;
-        if (whole < 1)
+        if (!(whole >= 1 && whole < 1e14L))
             continue;
         const auto number = static_cast<std::uint64_t>(whole);
-        char buffer[24];
-        const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof buffer, number);
-        const auto count = static_cast<int>(written.ptr - buffer);
-        int kept = count;
-        while (kept > 1 && buffer[kept - 1] == '0')
-            --kept;
+        int count = 1;
+        for (std::uint64_t rest = number; rest >= 10; rest /= 10)
+            ++count;
         // Off from the whole number by less than half a unit in the fifteenth digit, the number
         // rounds to the whole one's digits (the scaling itself is off by at most 2^-64 of it, far
         // below the margin kept here). Just below a power of ten the digits are a decade lower.
-        const bool powerOfTen = kept == 1 && buffer[0] == '1';
+        std::uint64_t power = 1;
+        for (int k = 1; k < count; ++k)
+            power *= 10;
+        const bool powerOfTen = number == power;
         if (std::fabs(scaled - whole) > kQuarterUnit[std::size_t(count - (powerOfTen ? 1 : 0))])
             continue;
+        char buffer[24];
+        std::to_chars(buffer, buffer + sizeof buffer, number);
+        int kept = count;
+        while (kept > 1 && buffer[kept - 1] == '0')
+            --kept;
         digits.assign(buffer, std::size_t(kept));
         exponent = count - 1 - places;
         return true;
