@@ -242,6 +242,20 @@ void TestXlsxText::quickSharedStrings_data()
     QTest::newRow("unclosed") << head + "<si><t>a</t></si>" << false;
     QTest::newRow("mismatched end") << sst("<si><t>a</x></si>") << false;
 
+    // Long texts, read sixteen bytes at a time: each special byte at every place of a block.
+    const QByteArray block = "Kupferrohr hart 15 x 1 mm, Stangen";
+    for (const QByteArray& special : {QByteArray("&amp;"), QByteArray("\xC3\xA4"), QByteArray("\t"),
+                                      QByteArray("\n"), QByteArray(">"), QByteArray("_x0041_")}) {
+        QByteArray items;
+        for (int at = 0; at <= 17; ++at)
+            items += "<si><t>" + block.left(at) + special + block.mid(at) + "</t></si>";
+        QTest::addRow("long texts with %s", special.toHex().constData()) << sst(items) << true;
+    }
+    for (const QByteArray& bad :
+         {QByteArray("]]>"), QByteArray("\x01"), QByteArray("\r"), QByteArray("\xC3\x28")})
+        QTest::addRow("long text with %s after sixteen bytes", bad.toHex().constData())
+            << sst("<si><t>" + block.left(20) + bad + block.mid(20) + "</t></si>") << false;
+
     // Many items over several buffer refills, a reference cut by a refill.
     QByteArray many = head;
     int n = 0;
