@@ -4,6 +4,7 @@
 #include "support/LargeMemory.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <QStringEncoder>
@@ -371,11 +372,16 @@ LineBuilder& LineBuilder::operator<<(QStringView text)
         if (n - i >= 8) {
             // Eight ASCII code units become eight bytes.
             const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-            if (_mm_movemask_epi8(_mm_cmpgt_epi16(_mm_sub_epi16(units, _mm_set1_epi16(-0x8000)),
-                                                  _mm_set1_epi16(0x7F - 0x8000))) == 0) {
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(units, units));
-                out += 8;
-                i += 7;
+            const int above = _mm_movemask_epi8(_mm_cmpgt_epi16(_mm_sub_epi16(units, _mm_set1_epi16(-0x8000)),
+                                                                _mm_set1_epi16(0x7F - 0x8000)));
+            // All eight are stored (there is room for three bytes a unit); the ASCII ones before
+            // the first other unit count.
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(units, units));
+            const int ascii = above == 0 ? 8 : std::countr_zero(unsigned(above)) / 2;
+            out += ascii;
+            i += ascii;
+            if (ascii == 8) {
+                --i; // the loop moves on by one
                 continue;
             }
         }
