@@ -309,6 +309,8 @@ void TestXlsxText::appendedAsCellText_data()
     add("shared string non-character", zz::CellKind::SharedString, 0, "7");
     add("shared string cut in a sequence", zz::CellKind::SharedString, 0, "8");
     add("shared string overlong in three bytes", zz::CellKind::SharedString, 0, "9");
+    add("shared string, long ASCII run then malformed", zz::CellKind::SharedString, 0, "10");
+    add("shared string, long ASCII run then beyond the BMP", zz::CellKind::SharedString, 0, "11");
     add("shared string index no number", zz::CellKind::SharedString, 0, "x");
     add("plain number", zz::CellKind::Number, 0, "-0012.5000");
     add("small number", zz::CellKind::Number, 0, "0.00000125");
@@ -344,6 +346,9 @@ void TestXlsxText::appendedAsCellText()
     strings.append("ab\xE2\x82");
     strings.append("\xE0\x80\xAF"
                    "abcdefghij");
+    strings.append("abcdefghijklmnopqrstu\xC3\x28"
+                   "xyz abcdefghijklmnopqrstuvwxyz \xC3\xA4");
+    strings.append("Kupferrohr hart 15 x 1 mm \xF0\x9F\x98\x80 Stangen zu 5 m \xE2\x82\xAC");
     const std::vector<bool> dateStyles{false, true};
     const zz::CellContext context{&strings, &dateStyles, false};
     zz::SheetCell cell;
