@@ -1,6 +1,7 @@
 #include "import/CellCleaning.h"
 
 #include "support/Locale.h"
+#include "zurezere/TextShaping.h"
 
 #include <algorithm>
 #include <array>
@@ -34,26 +35,6 @@ constexpr bool IsLineBreak(char16_t c)
 constexpr bool IsAsciiLetterOrDigit(char16_t c)
 {
     return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
-}
-
-// The text without characters of code 32 or lower at both ends.
-QStringView TrimmedView(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= 32)
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= 32)
-        --end;
-    return text.sliced(begin, end - begin);
-}
-
-QString Trimmed(const QString& text)
-{
-    const QStringView view = TrimmedView(text);
-    if (view.size() == text.size())
-        return text;
-    return view.toString();
 }
 
 QString Hex4(char16_t c)
@@ -295,7 +276,7 @@ QString CleanFrom(const QString& raw, qsizetype first, bool keepLineBreaks, Line
         else if (!keepLineBreaks && IsLineBreak(c))
             out[i] = u' ';
     }
-    const QString cleaned = Trimmed(RemoveInvalidChars(replaced, errors));
+    const QString cleaned = Trim(RemoveInvalidChars(replaced, errors));
     if (QStringView(cleaned) != TrimmedView(raw))
         errors.appendJoined({u"Info: Ungültige Eingabedaten in:", raw, u"->", cleaned});
     return cleaned;
@@ -309,7 +290,7 @@ QString CleanCellText(const QString& raw, bool keepLineBreaks, LineSink& errors)
     // never reported.
     const qsizetype first = FirstToClean(raw, keepLineBreaks);
     if (first == raw.size())
-        return Trimmed(raw);
+        return Trim(raw);
     return CleanFrom(raw, first, keepLineBreaks, errors);
 }
 

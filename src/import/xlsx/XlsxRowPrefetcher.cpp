@@ -60,6 +60,7 @@ struct SheetRowPrefetcher::Shared {
     // sheet of huge cells cannot pile up in memory.
     static constexpr std::size_t kRowsPerBatch = 256;
     static constexpr std::size_t kBytesPerBatch = std::size_t(1) << 20;
+    // Batches parsed ahead: enough to bridge the moments this thread loses its core to others.
     static constexpr std::size_t kBatches = 16;
 
     Shared(std::unique_ptr<XlsxEntryStream> entry, const QString& partName, int maxDepth,
