@@ -264,18 +264,23 @@ qsizetype FirstToClean(QStringView raw, bool keepLineBreaks)
     return first;
 }
 
+// Semicolons to commas and, unless they are kept, line breaks to blanks, from `first` on.
+void ReplaceFrom(QString& text, qsizetype first, bool keepLineBreaks)
+{
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    for (qsizetype i = first; i < text.size(); ++i) {
+        if (out[i] == u';')
+            out[i] = u',';
+        else if (!keepLineBreaks && IsLineBreak(out[i]))
+            out[i] = u' ';
+    }
+}
+
 // Cleans the text from `first` on, where something beyond trimming has to change.
 QString CleanFrom(const QString& raw, qsizetype first, bool keepLineBreaks, LineSink& errors)
 {
     QString replaced = raw;
-    QChar* out = replaced.data();
-    for (qsizetype i = first; i < raw.size(); ++i) {
-        const char16_t c = out[i].unicode();
-        if (c == u';')
-            out[i] = u',';
-        else if (!keepLineBreaks && IsLineBreak(c))
-            out[i] = u' ';
-    }
+    ReplaceFrom(replaced, first, keepLineBreaks);
     const QString cleaned = Trim(RemoveInvalidChars(replaced, errors));
     if (QStringView(cleaned) != TrimmedView(raw))
         errors.appendJoined({u"Info: Ungültige Eingabedaten in:", raw, u"->", cleaned});
@@ -312,13 +317,7 @@ QStringView CleanCellText(QStringView raw, bool keepLineBreaks, LineSink& errors
         if (at == end)
             return trimmed;
         owned = trimmed.toString();
-        char16_t* out = reinterpret_cast<char16_t*>(owned.data());
-        for (qsizetype i = at - begin; i < owned.size(); ++i) {
-            if (out[i] == u';')
-                out[i] = u',';
-            else if (!keepLineBreaks && IsLineBreak(out[i]))
-                out[i] = u' ';
-        }
+        ReplaceFrom(owned, at - begin, keepLineBreaks);
         errors.appendJoined({u"Info: Ungültige Eingabedaten in:", raw, u"->", owned});
         return owned;
     }

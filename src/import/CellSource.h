@@ -47,8 +47,8 @@ public:
     // Safe to call more than once and on a source that never opened.
     virtual void close() = 0;
 
-private:
-    QString m_lastCell; // what the last view of readCellView() shows
+protected:
+    QString m_lastCell; // what the last view of readCellView() shows, when it is not the source's own
 };
 
 } // namespace zz

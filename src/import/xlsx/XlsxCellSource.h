@@ -44,7 +44,6 @@ private:
     XlsxLimits m_limits;
     std::function<void()> m_busy;
     std::unique_ptr<State> m;
-    QString m_lastCell; // what the last view of readCellView() shows, when not parsed ahead
 };
 
 } // namespace zz
