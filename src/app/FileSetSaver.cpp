@@ -242,6 +242,8 @@ void FileSetSaver::SaveZurezereFiles(const QString& directory)
     }
 
     m_zip.setArchiveFile(Join(directory, ArchiveName(m_values.InFile)));
+    // As in the folder, no data file of an earlier set survives in the archive.
+    m_zip.setManagedNames({Rabattdatei, Preisdatei, Artikeldatei, Warengruppendatei});
     for (const QString& name : {Rabattdatei, Preisdatei, Artikeldatei, Warengruppendatei})
         AddFileToZip(Join(directory, name));
     m_zip.setBusyHandler([this] { m_reporter.processEvents(); });

@@ -29,6 +29,8 @@ public:
 
     // Creates the folder (with parents), deletes the four data files of an earlier set, writes
     // the set and the archive "ZUREZERE_" + file name of InFile + ".zip". Re-sorts Waren.
+    // Afterwards the archive's entries of the four data-file names are exactly the files this
+    // save wrote; entries of other names that a user put there stay.
     // A file that cannot be written throws zz::Error naming it and the cause; the files
     // written before it stay, the later ones and the archive are not written.
     void SaveZurezereFiles(const QString& directory);

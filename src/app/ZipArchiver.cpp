@@ -40,6 +40,11 @@ QString OpenErrorText(int code)
 
 } // namespace
 
+bool ZipArchiver::isDropped(const QString& entry, const QStringList& added) const
+{
+    return added.contains(entry) || m_managed.contains(entry, Qt::CaseInsensitive);
+}
+
 std::optional<int> ZipArchiver::writeWhole(const QStringList& files)
 {
     QStringList names;
@@ -58,7 +63,7 @@ std::optional<int> ZipArchiver::writeWhole(const QStringList& files)
         const zip_int64_t count = zip_get_num_entries(old.get(), 0);
         for (zip_int64_t i = 0; i < count; ++i) {
             const char* name = zip_get_name(old.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS);
-            if (name == nullptr || !names.contains(QString::fromUtf8(name)))
+            if (name == nullptr || !isDropped(QString::fromUtf8(name), names))
                 return std::nullopt; // an entry that stays: libzip keeps it
         }
     }
@@ -115,6 +120,20 @@ int ZipArchiver::add()
     if (!archive)
         Fail(m_archive, OpenErrorText(code));
 
+    QStringList names;
+    for (const QString& path : files)
+        names.append(QFileInfo(path).fileName());
+    // Entries this call replaces go first: libzip packs the data of a replaced entry at its
+    // highest level whenever the old entry was packed at ours, which takes five times as long.
+    // Entries of the set that this call does not write go too, so none of an earlier set stays.
+    const zip_int64_t entries = zip_get_num_entries(archive.get(), 0);
+    for (zip_int64_t i = 0; i < entries; ++i) {
+        const char* name = zip_get_name(archive.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+        if (name != nullptr && isDropped(QString::fromUtf8(name), names) &&
+            zip_delete(archive.get(), static_cast<zip_uint64_t>(i)) != 0)
+            Fail(m_archive, QString::fromLocal8Bit(zip_strerror(archive.get())));
+    }
+
     int added = 0;
     for (int i = 0; i < files.size(); ++i) {
         const QString& path = files[i];
@@ -130,14 +149,7 @@ int ZipArchiver::add()
         if (!source)
             Fail(m_archive, QDir::toNativeSeparators(path) + u": "_s +
                                 QString::fromLocal8Bit(zip_strerror(archive.get())));
-        const QByteArray name = QFileInfo(path).fileName().toUtf8();
-        // An entry of that name goes first: libzip packs the data of a replaced entry at its
-        // highest level whenever the old entry was packed at ours, which takes five times as long.
-        const zip_int64_t old = zip_name_locate(archive.get(), name.constData(), ZIP_FL_ENC_UTF_8);
-        if (old >= 0 && zip_delete(archive.get(), static_cast<zip_uint64_t>(old)) != 0) {
-            zip_source_free(source);
-            Fail(m_archive, QString::fromLocal8Bit(zip_strerror(archive.get())));
-        }
+        const QByteArray name = names[i].toUtf8();
         const zip_int64_t index =
             zip_file_add(archive.get(), name.constData(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
         if (index < 0) {

@@ -8,7 +8,8 @@
 namespace zz {
 
 // The archive of a saved file set. Files are put on a list first and then added in one go;
-// an existing archive is opened and an entry of the same name is replaced, other entries stay.
+// an existing archive is opened and an entry of the same name is replaced; an entry of a
+// managed name (setManagedNames) that is not on the list is removed; other entries stay.
 // The new archive is written to a temporary file beside it and renamed into place when it is
 // complete (by our block packer when no other entry stays, otherwise by libzip).
 class ZipArchiver {
@@ -25,6 +26,11 @@ public:
     void addFile(const QString& path) { m_files.append(path); }
     const QStringList& files() const { return m_files; }
 
+    // The bare entry names that belong to the file set (letters compared without regard to
+    // case): after add() the archive holds an entry of such a name only where the list had a file
+    // of it, so no entry of an earlier set outlives the save. Entries in folders are not managed.
+    void setManagedNames(const QStringList& names) { m_managed = names; }
+
     // Called every few megabytes while the files are packed, so that a window keeps repainting.
     void setBusyHandler(std::function<void()> handler) { m_busy = std::move(handler); }
 
@@ -39,8 +45,12 @@ private:
     // its own for libzip to copy wrote every packed byte twice. std::nullopt leaves it to libzip.
     std::optional<int> writeWhole(const QStringList& files);
 
+    // True for an existing entry that add() drops: one it replaces or one of a managed name.
+    bool isDropped(const QString& entry, const QStringList& added) const;
+
     QString m_archive;
     QStringList m_files;
+    QStringList m_managed;
     std::function<void()> m_busy;
 };
 

@@ -63,6 +63,23 @@ QList<std::tuple<QString, zip_uint64_t, QByteArray>> Entries(const QString& path
 
 const QString Header = u"V 010124Kopf"_s;
 
+// An archive with the given entries, each holding "alt"; with an archive comment when asked.
+void MakeArchive(const QString& path, const QStringList& names, bool comment)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    int error = 0;
+    zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    QVERIFY(zip);
+    static const char old[] = "alt";
+    for (const QString& name : names) {
+        zip_source_t* source = zip_source_buffer(zip, old, sizeof old - 1, 0);
+        QVERIFY(zip_file_add(zip, name.toUtf8().constData(), source, 0) >= 0);
+    }
+    if (comment)
+        QCOMPARE(zip_set_archive_comment(zip, "Kommentar", 9), 0);
+    QCOMPARE(zip_close(zip), 0);
+}
+
 } // namespace
 
 class TestFileSetSaver : public QObject {
@@ -304,6 +321,61 @@ private Q_SLOTS:
         QCOMPARE(std::get<2>(*noteAt), QByteArray("Notiz"));
         again.removeAt(noteAt - again.cbegin());
         QCOMPARE(again, first);
+    }
+
+    // The archive holds exactly the data files of this save: an entry of a data-file name that
+    // this save did not write goes (in any case of its letters), entries of other names stay.
+    void archiveHoldsThisSave_data()
+    {
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<bool>("comment");
+        QTest::addColumn<int>("records");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList oldSet{u"ZUREZERE.RAB"_s, u"DATPREIS.001"_s, u"ZUREZERE.001"_s, u"ZUREZERE.WRG"_s};
+        const QStringList twoFiles{u"ZUREZERE.001"_s, u"ZUREZERE.WRG"_s};
+        QTest::newRow("old discount and price entries go when this save has none")
+            << oldSet << false << 0 << twoFiles;
+        QTest::newRow("the same in an archive with a comment") << oldSet << true << 0 << twoFiles;
+        QTest::newRow("a user's own entry stays, the old discounts and prices go")
+            << QStringList{u"ZUREZERE.RAB"_s, u"Notiz.txt"_s, u"DATPREIS.001"_s} << false << 0
+            << QStringList{u"Notiz.txt"_s, u"ZUREZERE.001"_s, u"ZUREZERE.WRG"_s};
+        QTest::newRow("a full save replaces every old entry and keeps the user's")
+            << QStringList{u"ZUREZERE.RAB"_s, u"Notiz.txt"_s, u"DATPREIS.001"_s} << false << 1
+            << QStringList{u"DATPREIS.001"_s, u"Notiz.txt"_s, u"ZUREZERE.001"_s, u"ZUREZERE.RAB"_s,
+                           u"ZUREZERE.WRG"_s};
+        QTest::newRow("data-file names in other case go too")
+            << QStringList{u"zurezere.rab"_s, u"Datpreis.001"_s, u"zurezere.001"_s, u"Notiz.txt"_s} << false
+            << 0 << QStringList{u"Notiz.txt"_s, u"ZUREZERE.001"_s, u"ZUREZERE.WRG"_s};
+        QTest::newRow("entries in a folder are the user's")
+            << QStringList{u"alt/ZUREZERE.RAB"_s, u"DATPREIS.001"_s} << false << 0
+            << QStringList{u"ZUREZERE.001"_s, u"ZUREZERE.WRG"_s, u"alt/ZUREZERE.RAB"_s};
+    }
+
+    void archiveHoldsThisSave()
+    {
+        QFETCH(QStringList, existing);
+        QFETCH(bool, comment);
+        QFETCH(int, records);
+        QFETCH(QStringList, expected);
+        const QString archive = out(u"ZUREZERE_Preisliste.xlsx.zip"_s);
+        MakeArchive(archive, existing, comment);
+        test::LogCapture log;
+        fillViews(records, records);
+
+        m_saver->SaveZurezereFiles(out());
+        QStringList names;
+        for (const auto& [name, packed, bytes] : Entries(archive)) {
+            names.append(name);
+            // A data file as this save wrote it; any other entry as the user left it.
+            const QByteArray wanted =
+                existing.contains(name) && !QFile::exists(out(name)) ? QByteArray("alt") : ReadAll(out(name));
+            QVERIFY2(bytes == wanted, qPrintable(name));
+        }
+        names.sort();
+        QCOMPARE(names, expected);
+        const int written = records > 0 ? 4 : 2;
+        QCOMPARE(log.texts().filter(u"Files added to zip:"_s),
+                 QStringList{u"Files added to zip:"_s + QString::number(written)});
     }
 
     void folderThatCannotBeCreated()
