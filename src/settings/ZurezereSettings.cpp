@@ -4,6 +4,9 @@
 
 #include <array>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QSettings>
 #include <QVariant>
 
@@ -46,6 +49,12 @@ QString SwitchText(bool on)
     return on ? u"1"_s : u"0"_s;
 }
 
+// The line under a failure of the store: which file, and why.
+QString StoreFileLine(const QString& fileName, const QString& reason)
+{
+    return u"Einstellungsdatei %1: %2"_s.arg(QDir::toNativeSeparators(fileName), reason);
+}
+
 // A value of another type than text stops loading; a missing value is empty text.
 QString ReadText(const QSettings& store, const QString& name)
 {
@@ -54,9 +63,37 @@ QString ReadText(const QSettings& store, const QString& name)
     }
     const QVariant value = store.value(name);
     if (value.typeId() != QMetaType::QString) {
-        throw Error(u"Ungültiger Datentyp für '%1'"_s.arg(name));
+        const char* type = value.typeName();
+        const QString reason = u"der gespeicherte Wert ist kein Text, sondern vom Typ %1"_s.arg(
+            type != nullptr ? QString::fromLatin1(type) : u"unbekannt"_s);
+        throw Error(u"Ungültiger Datentyp für '%1'\n"_s.arg(name) + StoreFileLine(store.fileName(), reason));
     }
     return value.toString();
+}
+
+// Why the store file could not be written, in the system's words. QSettings keeps only "access
+// error", so the file is written again the way QSettings writes it (a new file beside it that
+// would replace it, a few kilobytes to meet a full disk), and nothing is committed.
+QString WriteFailureReason(const QSettings& writer)
+{
+    const QString path = writer.fileName();
+    const QFileInfo info(path);
+    if (info.isFile() && !info.isWritable()) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadWrite)) {
+            return file.errorString();
+        }
+    }
+    QSaveFile probe(path);
+    if (!probe.open(QIODevice::WriteOnly)) {
+        return probe.errorString();
+    }
+    if (probe.write(QByteArray(4096, '\n')) != 4096 || !probe.flush()) {
+        return probe.errorString();
+    }
+    probe.cancelWriting();
+    return writer.status() == QSettings::FormatError ? u"die Datei hat ein ungültiges Format"_s
+                                                     : u"die Datei konnte nicht geschrieben werden"_s;
 }
 
 bool AnyValueStored(const QSettings& store)
@@ -165,7 +202,8 @@ void ZurezereSettings::BitBtn1Click()
     writer.sync();
     if (writer.status() != QSettings::NoError) {
         // The store is written as a whole, so nothing has been stored from the first value on.
-        throw Error(u"Fehler beim Setzen der Daten für '%1'"_s.arg(ValueNames[0]));
+        throw Error(u"Fehler beim Setzen der Daten für '%1'\n"_s.arg(ValueNames[0]) +
+                    StoreFileLine(writer.fileName(), WriteFailureReason(writer)));
     }
 }
 

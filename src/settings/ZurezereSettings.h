@@ -34,7 +34,8 @@ public:
     ~ZurezereSettings();
 
     // Loads the store into the values (the dialog's creation). What was ignored comes back as
-    // messages for the user: a value of another type than text stops loading there; a damaged
+    // messages for the user: a value of another type than text stops loading there (the message
+    // names the value, then on a line of its own the store file and the value's type); a damaged
     // store file gives its readable values; an unreadable one counts as missing.
     QStringList FormCreate();
 
@@ -44,7 +45,8 @@ public:
     // The dialog became active: remember what abort restores, then SetDefaultValues().
     void FormActivate();
     // OK: SetDefaultValues() and store every value; throws zz::Error naming the first value that
-    // did not reach the store (also when the store cannot be created at all).
+    // did not reach the store (also when the store cannot be created at all), followed by a line
+    // that names the store file and the system's reason.
     void BitBtn1Click();
     // Abort: InfoText1 back to the owner name, the snapshot restored, SetDefaultValues().
     void BitbtnCancelClick();

@@ -1,6 +1,9 @@
 #include "settings/ZurezereSettings.h"
 #include "support/Error.h"
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -8,6 +11,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/resource.h>
 
 using namespace zz;
 using namespace Qt::StringLiterals;
@@ -228,24 +232,31 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QVariant>("value");
-        QTest::newRow("Info2 as a rectangle") << u"Info2"_s << QVariant(QRect(1, 2, 3, 4));
-        QTest::newRow("HWGL as bytes") << u"HWGL"_s << QVariant(QByteArray("Lang"));
-        QTest::newRow("EUR as a list") << u"EUR"_s << QVariant(QStringList{u"EUR"_s, u"CHF"_s});
-        QTest::newRow("Umlaute as a date") << u"Umlaute"_s << QVariant(QDate(2024, 1, 1));
-        QTest::newRow("ME invalid") << u"ME"_s << QVariant();
+        QTest::addColumn<QString>("type");
+        QTest::newRow("Info2 as a rectangle") << u"Info2"_s << QVariant(QRect(1, 2, 3, 4)) << u"QRect"_s;
+        QTest::newRow("HWGL as bytes") << u"HWGL"_s << QVariant(QByteArray("Lang")) << u"QByteArray"_s;
+        QTest::newRow("EUR as a list")
+            << u"EUR"_s << QVariant(QStringList{u"EUR"_s, u"CHF"_s}) << u"QStringList"_s;
+        QTest::newRow("Umlaute as a date") << u"Umlaute"_s << QVariant(QDate(2024, 1, 1)) << u"QDate"_s;
+        QTest::newRow("ME invalid") << u"ME"_s << QVariant() << u"unbekannt"_s;
     }
 
     void otherType()
     {
         QFETCH(QString, name);
         QFETCH(QVariant, value);
+        QFETCH(QString, type);
         QVariantMap stored = FullStore();
         stored.insert(name, value);
         writeStore(stored);
 
+        // The message of old, then the store file and what is wrong with the value.
         QStringList messages;
         auto settings = open(&messages);
-        QCOMPARE(messages, QStringList{u"Ungültiger Datentyp für '%1'"_s.arg(name)});
+        QCOMPARE(messages,
+                 QStringList{u"Ungültiger Datentyp für '%1'\nEinstellungsdatei %2: der gespeicherte "
+                             u"Wert ist kein Text, sondern vom Typ %3"_s.arg(
+                                 name, QDir::toNativeSeparators(m_path), type)});
 
         // The order of loading, with the control of each value.
         const QList<std::pair<QString, QString>> order = {
@@ -449,25 +460,67 @@ private Q_SLOTS:
         QCOMPARE(reopened->values().Edit_Hauptwarengruppe, hwg);
     }
 
-    // The store cannot be created: OK says so instead of losing the settings silently; the
-    // values stay in effect.
+    // The store cannot be written: OK says so instead of losing the settings silently, naming
+    // the store file and the system's reason; the values stay in effect.
+    void storeCannotBeWritten_data()
+    {
+        QTest::addColumn<QString>("blocker"); // what stands in the way, created empty (if any)
+        QTest::addColumn<bool>("folder");     // the blocker is a folder, else a file
+        QTest::addColumn<bool>("full");       // no file may grow (a full disk)
+        QTest::addColumn<QString>("store");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a file where the store's folder should be")
+            << u"kein-ordner"_s << false << false << u"kein-ordner/ZUV/Zurezere.conf"_s
+            << QString::fromLocal8Bit(std::strerror(ENOTDIR));
+        QTest::newRow("a folder where the store should be")
+            << u"ordner.conf"_s << true << false << u"ordner.conf"_s << u"Filename refers to a directory"_s;
+        QTest::newRow("a full disk") << QString() << false << true << u"voll.conf"_s
+                                     << QString::fromLocal8Bit(std::strerror(EFBIG));
+    }
+
     void storeCannotBeWritten()
     {
-        QFile blocker(m_dir.filePath(u"kein-ordner"_s));
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
-        ZurezereSettings settings(std::make_unique<QSettings>(m_dir.filePath(u"kein-ordner/Zurezere.conf"_s),
-                                                              QSettings::NativeFormat),
-                                  Owner);
-        QCOMPARE(settings.FormCreate(), QStringList());
+        QFETCH(QString, blocker);
+        QFETCH(bool, folder);
+        QFETCH(bool, full);
+        QFETCH(QString, store);
+        QFETCH(QString, reason);
+        if (folder) {
+            QVERIFY(QDir(m_dir.path()).mkpath(blocker));
+        } else if (!blocker.isEmpty()) {
+            QFile blockerFile(m_dir.filePath(blocker));
+            QVERIFY(blockerFile.open(QIODevice::WriteOnly));
+        }
+        const QString path = m_dir.filePath(store);
+        ZurezereSettings settings(std::make_unique<QSettings>(path, QSettings::NativeFormat), Owner);
+        settings.FormCreate();
         settings.values().EDIT_Waehrung = u"CHF"_s;
+
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit none = old;
+        none.rlim_cur = 0;
+        if (full) {
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &none), 0);
+        }
+        QString message;
         try {
             settings.BitBtn1Click();
-            QFAIL("storing did not fail");
         } catch (const Error& error) {
-            QCOMPARE(error.message(), u"Fehler beim Setzen der Daten für 'Info1'"_s);
+            message = error.message();
         }
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, previous);
+
+        QCOMPARE(message, u"Fehler beim Setzen der Daten für 'Info1'\nEinstellungsdatei %1: %2"_s.arg(
+                              QDir::toNativeSeparators(path), reason));
         QCOMPARE(settings.values().EDIT_Waehrung, u"CHF"_s);
+        if (!blocker.isEmpty()) {
+            QCOMPARE(QFileInfo(m_dir.filePath(blocker)).isDir(), folder);
+        }
+        QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList({u"*.conf.*"_s}, QDir::Files | QDir::Hidden),
+                 QStringList()); // no temporary file left behind
     }
 
     // The program's own store is the user's file only; system-wide values neither count as the

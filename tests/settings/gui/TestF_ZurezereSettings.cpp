@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -411,7 +412,10 @@ private Q_SLOTS:
         m_dialog->show();
         retype(u"InfoText2"_s, u"Neu"_s);
         QTest::mouseClick(control(u"BitBtn1"_s), Qt::LeftButton);
-        QCOMPARE(m_messages, QStringList{u"Fehler beim Setzen der Daten für 'Info1'"_s});
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages[0].startsWith(u"Fehler beim Setzen der Daten für 'Info1'\nEinstellungsdatei "_s +
+                                          QDir::toNativeSeparators(m_path)),
+                 qPrintable(m_messages[0]));
         QVERIFY(!m_dialog->isVisible());
         QCOMPARE(m_settings->values().InfoText2, u"Neu"_s);
     }
