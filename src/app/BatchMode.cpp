@@ -102,10 +102,15 @@ BatchMode::Status BatchMode::run()
         // The run replaces InFile; the folder was fixed above.
         const QString outDir = values.OutDir;
         m_run.StartConversion(values.InFile);
-        const bool accepted = m_run.saveEnabled();
+        if (!m_run.saveEnabled()) {
+            // A rejected table leaves nothing to save: a data set already in the folder stays
+            // whole instead of being replaced by header-only files.
+            WriteLog(u"Batch: nichts gespeichert in "_s + outDir, 1);
+            return Rejected;
+        }
         FileSetSaver saver(values, m_run.views(), m_run.settings(), m_run.reporter());
         saver.SaveZurezereFiles(outDir);
-        return accepted ? Saved : Rejected;
+        return Saved;
     } catch (const Error& error) {
         WriteLog(u"Batch: "_s + error.message(), 1);
         m_run.reporter().showMessage(u"Excel konnte nicht gestartet werden!\n"_s + error.message());

@@ -16,7 +16,7 @@ public:
     // The process's exit status after a batch.
     enum Status : int {
         Saved = 0,    // the table was accepted and the file set saved
-        Rejected = 1, // "Fehler beim Konvertieren"; the header-only file set was still saved
+        Rejected = 1, // "Fehler beim Konvertieren"; nothing was written
         Usage = 2,    // no usable workbook: the usage message was shown
         Failed = 3,   // an error ended the run or the save ("Excel konnte nicht gestartet werden!")
     };

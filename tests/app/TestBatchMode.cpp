@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -240,35 +241,41 @@ private Q_SLOTS:
             QCOMPARE(bytes, ReadAll(dir.filePath(u"out/"_s + name)));
     }
 
-    // A rejected table still gives the header-only set; an earlier set in the folder is replaced
-    // without a question, and no data file of it survives.
-    void rejectedTableOverwritesEarlierSet()
+    // A rejected table leaves nothing to save: no folder is created, and an earlier data set in
+    // the folder stays byte for byte, the archive of the other workbook included.
+    void rejectedTableWritesNothing_data()
     {
+        QTest::addColumn<bool>("earlierSet");
+        QTest::newRow("folder that does not exist: it is not created") << false;
+        QTest::newRow("folder holding a complete set: every file stays as it was") << true;
+    }
+
+    void rejectedTableWritesNothing()
+    {
+        QFETCH(bool, earlierSet);
         QTemporaryDir dir;
         const QString full = copyFixture(dir, u"full.xlsx"_s);
         const QString rejected = copyFixture(dir, u"rejected.xlsx"_s);
         const QString out = dir.filePath(u"out"_s);
-        QCOMPARE(run(dir, {u"InFile="_s + full, u"OutDir="_s + out}).status, 0);
-        QVERIFY(QFile::exists(out + u"/DATPREIS.001"_s));
+        QMap<QString, QByteArray> before;
+        if (earlierSet) {
+            QCOMPARE(run(dir, {u"InFile="_s + full, u"OutDir="_s + out}).status, 0);
+            for (const QString& name : QDir(out).entryList(QDir::Files))
+                before.insert(name, ReadAll(out + u'/' + name));
+            QCOMPARE(before.size(), 6);
+        }
 
         const Result result = run(dir, {u"InFile="_s + rejected, u"OutDir="_s + out});
         QCOMPARE(result.status, 1);
         QVERIFY2(result.stderrText.contains(u"Fehler beim Konvertieren"_s), qPrintable(result.stderrText));
-        QVERIFY(!QFile::exists(out + u"/ZUREZERE.RAB"_s));
-        QVERIFY(!QFile::exists(out + u"/DATPREIS.001"_s));
-        const QList<QByteArray> data = ReadAll(out + u"/ZUREZERE.001"_s).split('\n');
-        QCOMPARE(data.size(), 2); // the header line and the end after its CR LF
-        QVERIFY(data[0].startsWith("V "));
-        const QByteArray waren = ReadAll(out + u"/ZUREZERE.WRG"_s);
-        QCOMPARE(waren.count("\r\n"), 2);
-        QVERIFY(waren.contains("\r\nS;;ZUV;ZUV Hauptwarengruppe;;;\r\n"));
-        QVERIFY(
-            ReadAll(out + u"/PlexaZUREZERE4Konverter.LOG"_s)
-                .contains("Info Ungültige Tabelle: "_ba.replace("ü", "\x81") + QFile::encodeName(rejected)));
-        QCOMPARE(EntryNames(out + u"/ZUREZERE_rejected.xlsx.zip"_s),
-                 (QStringList{u"ZUREZERE.001"_s, u"ZUREZERE.WRG"_s}));
-        // The archive of the other workbook stands beside it, untouched.
-        QCOMPARE(EntryNames(out + u"/ZUREZERE_full.xlsx.zip"_s).size(), 4);
+        QCOMPARE(QFileInfo::exists(out), earlierSet);
+        QMap<QString, QByteArray> after;
+        if (earlierSet) {
+            for (const QString& name : QDir(out).entryList(QDir::Files | QDir::Hidden))
+                after.insert(name, ReadAll(out + u'/' + name));
+        }
+        QCOMPARE(after, before);
+        QVERIFY(!QFileInfo::exists(rejected + u".zurezere"_s));
     }
 
     // The ".txt" file beside the workbook is its mapping file unless MapFile= names another.

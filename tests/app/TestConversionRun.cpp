@@ -27,6 +27,13 @@ QStringList Lines(const LineList& list)
     return lines;
 }
 
+// Answers the field-mapping dialog with OK (leaving the table as it was) or with cancel.
+class MappingAnswer : public SilentReporter {
+public:
+    bool confirm = false;
+    bool showFieldMapping(const QStringList&, SpaltenIndexTable&) override { return confirm; }
+};
+
 } // namespace
 
 class TestConversionRun : public QObject {
@@ -34,7 +41,7 @@ class TestConversionRun : public QObject {
 
     QTemporaryDir m_dir;
     std::unique_ptr<ZurezereSettings> m_settings;
-    SilentReporter m_reporter;
+    MappingAnswer m_reporter;
     std::unique_ptr<ConversionRun> m_run;
     test::FakeWorkbook m_book;
 
@@ -62,7 +69,7 @@ private Q_SLOTS:
             std::make_unique<QSettings>(m_dir.filePath(u"settings.ini"_s), QSettings::IniFormat),
             u"Inhaber"_s);
         m_settings->values().CheckBoxUmlaute = true;
-        m_reporter = SilentReporter();
+        m_reporter = MappingAnswer();
         m_run = std::make_unique<ConversionRun>(*m_settings, m_reporter);
         m_run->setCellSourceFactory(test::FakeFactory(m_book));
         setArticles(1);
@@ -158,9 +165,27 @@ private Q_SLOTS:
         QCOMPARE(m_run->values().ArticleCount, 250);
     }
 
+    // Every way to a rejected table leaves nothing to save, also right after an accepted run;
+    // the header lines stay in the views.
+    void rejectedTable_data()
+    {
+        QTest::addColumn<bool>("confirmDialog");
+        QTest::addColumn<bool>("acceptedBefore");
+        QTest::newRow("article number missing, mapping dialog cancelled") << false << false;
+        QTest::newRow("mapping dialog confirmed with the column still missing") << true << false;
+        QTest::newRow("after an accepted run, saving is disabled again") << false << true;
+    }
+
     void rejectedTable()
     {
+        QFETCH(bool, confirmDialog);
+        QFETCH(bool, acceptedBefore);
+        if (acceptedBefore) {
+            m_run->StartConversion(u"/daten/gut.xlsx"_s);
+            QVERIFY(m_run->saveEnabled());
+        }
         m_book.rows = {{u"Nummer"_s, u"Bezeichnung1"_s}, {u"1"_s, u"Schraube"_s}};
+        m_reporter.confirm = confirmDialog;
         bool lastHandlerState = true;
         m_run->setSaveEnabledHandler([&](bool enabled) { lastHandlerState = enabled; });
         m_run->StartConversion(u"/daten/liste.xlsx"_s);

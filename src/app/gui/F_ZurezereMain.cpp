@@ -287,13 +287,14 @@ void TForm_ZurezereMain::OpenWorkbook(const QString& path)
         converted = guarded([&] { m_run.StartConversion(path); });
         refreshViews();
     }
-    if (converted && m_settings.values().AutomatischSpeichern)
+    // A rejected table leaves nothing to save, so only an accepted one is saved automatically.
+    if (converted && m_run.saveEnabled() && m_settings.values().AutomatischSpeichern)
         But3Click();
 }
 
 void TForm_ZurezereMain::But3Click()
 {
-    if (m_busy)
+    if (m_busy || !m_run.saveEnabled())
         return;
     BusyGuard busy(*this);
     const QString directory = FileChooser::chooseDirectory(this, FileChooser::DirectoryTitle);

@@ -312,7 +312,7 @@ private Q_SLOTS:
         QVERIFY(saveEnabled()); // saving leaves the state as it was
     }
 
-    // The automatic save follows an accepted and a rejected run alike.
+    // The automatic save follows an accepted run only: a rejected table leaves nothing to save.
     void automaticSave_data()
     {
         QTest::addColumn<bool>("accept");
@@ -328,9 +328,11 @@ private Q_SLOTS:
         m_settings->values().AutomatischSpeichern = true;
         m_window->show();
         m_window->OpenWorkbook(m_workbook);
-        QCOMPARE(m_folderDialogs, 1);
-        QVERIFY(QFile::exists(m_folder + u"/ZUREZERE.001"_s));
+        QCOMPARE(m_folderDialogs, accept ? 1 : 0);
+        QCOMPARE(QFile::exists(m_folder + u"/ZUREZERE.001"_s), accept);
         QCOMPARE(saveEnabled(), accept);
+        m_window->But3Click(); // the save command does nothing until a run succeeds
+        QCOMPARE(m_folderDialogs, accept ? 2 : 0);
     }
 
     // While a run waits in a message box, no command of the window acts.
