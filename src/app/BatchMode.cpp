@@ -101,6 +101,7 @@ BatchMode::Status BatchMode::run()
 
         // The run replaces InFile; the folder was fixed above.
         const QString outDir = values.OutDir;
+        m_run.reporter().setWorkbook(values.InFile);
         m_run.StartConversion(values.InFile);
         if (!m_run.saveEnabled()) {
             // A rejected table leaves nothing to save: a data set already in the folder stays

@@ -4,9 +4,22 @@ using namespace Qt::StringLiterals;
 
 namespace zz {
 
+namespace {
+
+// The message as it goes to the terminal, without its final line end.
+QString TerminalText(const QString& workbook, const QString& text)
+{
+    QString result = workbook.isEmpty() ? text : workbook + u": "_s + text;
+    result.replace(u"\r\n"_s, u"\n"_s);
+    result.replace(u'\r', u'\n');
+    return result;
+}
+
+} // namespace
+
 void HeadlessReporter::showMessage(const QString& text)
 {
-    const QByteArray bytes = text.toLocal8Bit() + '\n';
+    const QByteArray bytes = TerminalText(m_workbook, text).toLocal8Bit() + '\n';
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), m_out);
     std::fflush(m_out);
 }

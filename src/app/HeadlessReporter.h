@@ -7,7 +7,10 @@
 namespace zz {
 
 // How a run talks without a window: every message box text goes to standard error at once,
-// nothing waits for a click, and the field-mapping dialog counts as cancelled.
+// nothing waits for a click, and the field-mapping dialog counts as cancelled. Line breaks
+// reach the terminal as LF (a CR alone would make the lines overwrite each other), and once a
+// workbook is set each message begins with its path and ": ", so that a script converting many
+// workbooks can tell which one a message is about.
 class HeadlessReporter : public RunReporter {
 public:
     explicit HeadlessReporter(std::FILE* out = stderr) : m_out(out) {}
@@ -17,10 +20,12 @@ public:
     void processEvents() override {}
     void showMessage(const QString& text) override;
     bool showFieldMapping(const QStringList& headerList, SpaltenIndexTable& table) override;
+    void setWorkbook(const QString& path) override { m_workbook = path; }
 
 private:
     std::FILE* m_out;
     QString m_status[2];
+    QString m_workbook;
 };
 
 } // namespace zz

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
 #include <array>
 #include <cstdint>
+#include <QString>
+#include <QStringList>
 
 namespace zz {
 
@@ -26,6 +26,10 @@ public:
 
     // A message box with only an OK button, captioned with the application title.
     virtual void showMessage(const QString& text) = 0;
+
+    // The workbook that the following messages are about (the path as the user gave it), for a
+    // reporter that must name it in each message; a window shows it in its status bar instead.
+    virtual void setWorkbook(const QString& path) { Q_UNUSED(path); }
 
     // The field-mapping dialog: true when the user confirmed it with OK, and then `table`
     // holds the dialog's column table; false leaves `table` unchanged.

@@ -65,7 +65,8 @@ class TestBatchMode : public QObject {
 
 private:
     // Runs the program in `dir` with a settings store of its own there (config text, may be empty).
-    Result run(const QTemporaryDir& dir, const QStringList& arguments, const QByteArray& config = {})
+    Result run(const QTemporaryDir& dir, const QStringList& arguments, const QByteArray& config = {},
+               const QString& program = QStringLiteral(ZZ_ZUREZERE_EXE))
     {
         const QString home = dir.filePath(u"home"_s);
         QDir().mkpath(home + u"/cfg"_s);
@@ -74,7 +75,7 @@ private:
         QProcess process;
         process.setProcessEnvironment(zz::test::BatchEnvironment(home));
         process.setWorkingDirectory(dir.path());
-        process.start(QStringLiteral(ZZ_ZUREZERE_EXE), arguments);
+        process.start(program, arguments);
         Result result;
         if (!process.waitForFinished(120000)) {
             process.kill();
@@ -267,7 +268,8 @@ private Q_SLOTS:
 
         const Result result = run(dir, {u"InFile="_s + rejected, u"OutDir="_s + out});
         QCOMPARE(result.status, 1);
-        QVERIFY2(result.stderrText.contains(u"Fehler beim Konvertieren"_s), qPrintable(result.stderrText));
+        QVERIFY2(result.stderrText.contains(rejected + u": Fehler beim Konvertieren\n"_s),
+                 qPrintable(result.stderrText));
         QCOMPARE(QFileInfo::exists(out), earlierSet);
         QMap<QString, QByteArray> after;
         if (earlierSet) {
@@ -276,6 +278,53 @@ private Q_SLOTS:
         }
         QCOMPARE(after, before);
         QVERIFY(!QFileInfo::exists(rejected + u".zurezere"_s));
+    }
+
+    // Every message about the workbook goes to standard error beginning with the workbook's
+    // path as given, its line breaks as LF alone; the list of missing headings is one line each.
+    void messagesNameTheWorkbook_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("rejected table: the missing headings one per line")
+            << QStringList{u"InFile=$DIR/full.xlsx"_s, u"MapFile=$DIR/zwei-fehlen.txt"_s} << 1
+            << QStringList{
+                   u"\n$DIR/full.xlsx: Feldzuordnung ohne Bildschirm nicht möglich: abgebrochen\n"_s,
+                   u"\n$DIR/full.xlsx: Tabelle enthält fehlende notwendige Kopfdaten! \nFehlt-A\nFehlt-B\n"_s,
+                   u"\n$DIR/full.xlsx: Fehler beim Konvertieren\n"_s};
+        QTest::newRow("a relative path is named as given")
+            << QStringList{u"rejected.xlsx"_s} << 1
+            << QStringList{u"\nrejected.xlsx: Fehler beim Konvertieren\n"_s};
+        QTest::newRow("a damaged workbook")
+            << QStringList{u"InFile=$DIR/damaged.xlsx"_s, u"OutDir=$DIR/out"_s} << 3
+            << QStringList{u"$DIR/damaged.xlsx: Excel konnte nicht gestartet werden!\n"_s};
+        QTest::newRow("a save that fails")
+            << QStringList{u"InFile=$DIR/full.xlsx"_s, u"OutDir=$DIR/full.xlsx/out"_s} << 3
+            << QStringList{u"$DIR/full.xlsx: Excel konnte nicht gestartet werden!\nDie Datei "
+                           u"$DIR/full.xlsx/out/ZUREZERE.001"_s};
+    }
+
+    void messagesNameTheWorkbook()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QStringList, messages);
+        QTemporaryDir dir;
+        copyFixture(dir, u"full.xlsx"_s);
+        copyFixture(dir, u"rejected.xlsx"_s);
+        WriteFile(dir.filePath(u"damaged.xlsx"_s), "PK\x03\x04 not a workbook");
+        // Headings for the article number and the first description that no workbook has.
+        WriteFile(dir.filePath(u"zwei-fehlen.txt"_s), "[Mapping]\n1=Fehlt-A\n2=Fehlt-B\n");
+        for (QString& argument : arguments)
+            argument.replace(u"$DIR"_s, dir.path());
+
+        const Result result = run(dir, arguments);
+        QCOMPARE(result.status, status);
+        QVERIFY2(!result.stderrText.contains(u'\r'), qPrintable(result.stderrText));
+        const QString text = u"\n"_s + result.stderrText;
+        for (const QString& message : messages)
+            QVERIFY2(text.contains(QString(message).replace(u"$DIR"_s, dir.path())), qPrintable(text));
     }
 
     // The ".txt" file beside the workbook is its mapping file unless MapFile= names another.
