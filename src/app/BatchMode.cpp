@@ -8,6 +8,7 @@
 #include "zurezere/TextShaping.h"
 
 #include <exception>
+#include <QCoreApplication>
 #include <QFileInfo>
 
 using namespace Qt::StringLiterals;
@@ -30,7 +31,11 @@ QString AsciiUpper(QStringView text)
 
 } // namespace
 
-BatchMode::BatchMode(ConversionRun& run) : m_run(run) {}
+BatchMode::BatchMode(ConversionRun& run) : m_run(run)
+{
+    const QString started = QCoreApplication::instance() ? QCoreApplication::arguments().value(0) : QString();
+    m_programName = started.isEmpty() ? u"zurezere"_s : QFileInfo(started).fileName();
+}
 
 QString BatchMode::GetCommandLineValue(const QStringList& arguments, const QString& name)
 {
@@ -74,7 +79,8 @@ QString BatchMode::usageText() const
     return QStringList{
         u"Falsche Commandline Parameter!"_s,
         u"Format:"_s,
-        u" ZureZere.exe InFile=<ExcelDatei> [OutDir=<Ausgabeverzeichnis>] [MapFile=<Feldmappingdatei>] "_s,
+        u" "_s + m_programName +
+            u" InFile=<ExcelDatei> [OutDir=<Ausgabeverzeichnis>] [MapFile=<Feldmappingdatei>] "_s,
         u" InFile="_s + values.InFile,
         u" OutDir="_s + values.OutDir,
         u" MapFile="_s + values.MapFile}

@@ -41,7 +41,9 @@ public:
     // save. Every error is caught and shown with its cause.
     Status run();
 
-    // The usage message with the current values (before any default).
+    // The usage message with the current values (before any default). It names the program by
+    // the file name under which it was started (argv[0] without its folder), so that the example
+    // can be typed as shown.
     QString usageText() const;
     void ShowCommandLineUsage();
 
@@ -51,6 +53,7 @@ public:
 private:
     ConversionRun& m_run;
     QStringList m_arguments;
+    QString m_programName;
 };
 
 } // namespace zz

@@ -170,7 +170,7 @@ private Q_SLOTS:
             << QStringList{u"InFile="_s} << 2 << QString() << u" InFile=InFile=\n"_s;
         QTest::newRow("missing workbook")
             << QStringList{u"InFile=$DIR/fehlt.xlsx"_s} << 2 << QString()
-            << u"Falsche Commandline Parameter!\nFormat:\n ZureZere.exe InFile=<ExcelDatei> "
+            << u"Falsche Commandline Parameter!\nFormat:\n zurezere InFile=<ExcelDatei> "
                u"[OutDir=<Ausgabeverzeichnis>] "
                u"[MapFile=<Feldmappingdatei>] \n InFile=$DIR/fehlt.xlsx\n OutDir=\n MapFile=\n"_s;
         QTest::newRow("a folder is no workbook")
@@ -325,6 +325,32 @@ private Q_SLOTS:
         const QString text = u"\n"_s + result.stderrText;
         for (const QString& message : messages)
             QVERIFY2(text.contains(QString(message).replace(u"$DIR"_s, dir.path())), qPrintable(text));
+    }
+
+    // The usage message names the program by the file name it was started under.
+    void usageNamesTheProgram_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("started as built") << QString() << u" zurezere InFile=<ExcelDatei> "_s;
+        QTest::newRow("started through a link of another name")
+            << u"preiskonverter"_s << u"\n preiskonverter InFile=<ExcelDatei> "_s;
+    }
+
+    void usageNamesTheProgram()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, shown);
+        QTemporaryDir dir;
+        QString program = QStringLiteral(ZZ_ZUREZERE_EXE);
+        if (!link.isEmpty()) {
+            QVERIFY(QFile::link(program, dir.filePath(link)));
+            program = dir.filePath(link);
+        }
+        const Result result = run(dir, {u"InFile=fehlt.xlsx"_s}, {}, program);
+        QCOMPARE(result.status, 2);
+        QVERIFY2(result.stderrText.contains(shown), qPrintable(result.stderrText));
+        QVERIFY2(!result.stderrText.contains(u"ZureZere.exe"_s), qPrintable(result.stderrText));
     }
 
     // The ".txt" file beside the workbook is its mapping file unless MapFile= names another.
