@@ -1,5 +1,5 @@
 # Quick start: `make run` converts the shipped example, `make test` builds and runs every test.
-.PHONY: all setup run test test-plain test-asan bench fuzz format clean
+.PHONY: all setup run test test-plain test-asan package bench fuzz format clean
 
 EXAMPLE ?= examples/Preisliste.xlsx
 
@@ -19,6 +19,10 @@ test-plain: setup
 test-asan:
 	scripts/setup asan
 	cd build-asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j 2
+
+# The Debian package build/zurezere_<version>_<arch>.deb (see README, "Installing").
+package: setup
+	cmake --build build --target package
 
 bench: setup
 	scripts/bench

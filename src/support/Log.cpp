@@ -79,9 +79,13 @@ QDateTime AsWallClock(const QDateTime& time)
 
 QString ChooseLogDirectory(const QString& programFolder)
 {
-    const QString besideProgram = WithTrailingSeparator(programFolder) + u"log/"_s;
-    if (QDir().mkpath(besideProgram))
-        return besideProgram;
+    // An installed program lies in a "bin" folder (/usr/bin, /usr/local/bin, /opt/.../bin) that is
+    // no place for files of its own, even where it could write there (as root).
+    if (QDir(programFolder).dirName() != u"bin"_s) {
+        const QString besideProgram = WithTrailingSeparator(programFolder) + u"log/"_s;
+        if (QDir().mkpath(besideProgram))
+            return besideProgram;
+    }
     // The log starts before the application object names the program: then the program file's
     // name stands in for it, so the log never lands loose in the shared data folder.
     QString dataFolder;

@@ -26,8 +26,8 @@ void StopProfiler(const QString& text);
 // The folder the log files go to (ends with a separator).
 QString LogDirectory();
 
-// "log/" in `programFolder`, created with its parents; when that cannot be created (a program
-// installed where the user may not write), "log/" in the per-user data folder of the program,
+// "log/" in `programFolder`, created with its parents; for an installed program (one in a "bin"
+// folder) or when that cannot be created, "log/" in the per-user data folder of the program,
 // which the first write creates. Empty when neither exists.
 QString ChooseLogDirectory(const QString& programFolder);
 

@@ -25,6 +25,7 @@ const QString DataDir = QStringLiteral(ZZ_TESTS_SOURCE_DIR "/app/data/");
 struct Result {
     int status = -1;
     QString stderrText;
+    QString stdoutText;
 };
 
 QByteArray ReadAll(const QString& path)
@@ -84,6 +85,7 @@ private:
         }
         result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
         result.stderrText = QString::fromLocal8Bit(process.readAllStandardError());
+        result.stdoutText = QString::fromLocal8Bit(process.readAllStandardOutput());
         return result;
     }
 
@@ -206,6 +208,57 @@ private Q_SLOTS:
         }
         if (status == 2) // usage: nothing is converted or written
             QCOMPARE(QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{u"home"_s});
+    }
+
+    // The program's own options: answered on the terminal, nothing converted or written.
+    void terminalAnswers_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("stdoutHas");
+        QTest::addColumn<QString>("stderrHas");
+
+        QTest::newRow("--help: the usage on standard output, status 0")
+            << QStringList{u"--help"_s} << 0 << u"InFile=<ExcelDatei> [OutDir=<Ausgabeverzeichnis>]"_s
+            << QString();
+        QTest::newRow("-h as --help, further arguments ignored")
+            << QStringList{u"-h"_s, u"$DIR/full.xlsx"_s} << 0 << u"InFile=<ExcelDatei>"_s << QString();
+        QTest::newRow("--version: program and version")
+            << QStringList{u"--version"_s} << 0 << u"zurezere (ZUREZERE 4.0 Konverter) " ZZ_VERSION "\n"_s
+            << QString();
+        QTest::newRow("--open with a workbook but no display: status 2, no batch")
+            << QStringList{u"--open"_s, u"$DIR/full.xlsx"_s} << 2 << QString()
+            << u"Die Option --open braucht eine Anzeige"_s;
+        QTest::newRow("--open with two workbooks: status 2")
+            << QStringList{u"--open"_s, u"$DIR/full.xlsx"_s, u"$DIR/full.xlsx"_s} << 2 << QString()
+            << u"höchstens eine Arbeitsmappe"_s;
+        QTest::newRow("--open alone without a display: as no arguments")
+            << QStringList{u"--open"_s} << 2 << QString() << u"Falsche Commandline Parameter!"_s;
+    }
+
+    void terminalAnswers()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QString, stdoutHas);
+        QFETCH(QString, stderrHas);
+        QTemporaryDir dir;
+        copyFixture(dir, u"full.xlsx"_s);
+        for (QString& argument : arguments)
+            argument.replace(u"$DIR"_s, dir.path());
+
+        const Result result = run(dir, arguments);
+        QCOMPARE(result.status, status);
+        if (stdoutHas.isEmpty())
+            QCOMPARE(result.stdoutText, QString());
+        else
+            QVERIFY2(result.stdoutText.contains(stdoutHas), qPrintable(result.stdoutText));
+        if (stderrHas.isEmpty())
+            QCOMPARE(result.stderrText, QString());
+        else
+            QVERIFY2(result.stderrText.contains(stderrHas), qPrintable(result.stderrText));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 (QStringList{u"full.xlsx"_s, u"home"_s}));
     }
 
     // Every byte of every file of a small full data set, and the archive's entries, per code page.

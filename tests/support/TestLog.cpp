@@ -53,6 +53,8 @@ private Q_SLOTS:
     void startupAndStop();
     void lostLinesAreSilent();
     void folderBesideProgramOrDataFolder();
+    void installedProgramNeverWritesBesideItself_data();
+    void installedProgramNeverWritesBesideItself();
     void germanDateHasFourDigitYear();
     void twoWritersNeverMixWithinALine();
     void temporaryLogForOtherTests();
@@ -210,6 +212,27 @@ void TestLog::folderBesideProgramOrDataFolder()
     const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     QVERIFY(!dataFolder.isEmpty());
     QCOMPARE(ChooseLogDirectory(blocker.fileName()), dataFolder + u"/log/"_s);
+}
+
+void TestLog::installedProgramNeverWritesBesideItself_data()
+{
+    QTest::addColumn<QString>("programFolder");
+    QTest::addColumn<bool>("besideProgram");
+    QTest::newRow("build tree: beside the program") << u"build/src"_s << true;
+    QTest::newRow("installed in usr/bin, writable all the same: data folder") << u"usr/bin"_s << false;
+    QTest::newRow("installed in opt/zurezere/bin: data folder") << u"opt/zurezere/bin"_s << false;
+    QTest::newRow("a folder merely ending in bin: beside the program") << u"cabin"_s << true;
+}
+
+void TestLog::installedProgramNeverWritesBesideItself()
+{
+    QFETCH(QString, programFolder);
+    QFETCH(bool, besideProgram);
+    const QString folder = m_dir->filePath(programFolder);
+    QVERIFY(QDir().mkpath(folder));
+    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    QCOMPARE(ChooseLogDirectory(folder), besideProgram ? folder + u"/log/"_s : dataFolder + u"/log/"_s);
+    QCOMPARE(QFileInfo(folder + u"/log"_s).isDir(), besideProgram);
 }
 
 void TestLog::germanDateHasFourDigitYear()

@@ -27,6 +27,7 @@
 #include <QTabWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -251,8 +252,10 @@ std::optional<int> TForm_ZurezereMain::FormShow()
 void TForm_ZurezereMain::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    if (!m_FirstShow)
+    if (!m_FirstShow) {
+        openStartWorkbook();
         return;
+    }
     if (const std::optional<int> status = FormShow()) {
         // The batch is done: the window closes and the program ends with the batch's status.
         const int code = *status;
@@ -263,7 +266,19 @@ void TForm_ZurezereMain::showEvent(QShowEvent* event)
                 QCoreApplication::exit(code);
             },
             Qt::QueuedConnection);
+        return;
     }
+    openStartWorkbook();
+}
+
+void TForm_ZurezereMain::openStartWorkbook()
+{
+    if (m_startWorkbook.isEmpty())
+        return;
+    // Queued, so that the window is on screen before the run and its dialogs.
+    QMetaObject::invokeMethod(
+        this, [this, path = std::exchange(m_startWorkbook, QString())] { OpenWorkbook(path); },
+        Qt::QueuedConnection);
 }
 
 void TForm_ZurezereMain::But1Click()

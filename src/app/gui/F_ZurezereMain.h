@@ -38,6 +38,9 @@ public:
 
     // The command line (without the program name) that the first show handles.
     void setCommandLine(const QStringList& arguments) { m_arguments = arguments; }
+    // A workbook to open once the window is on screen, as the open command does (automatic saving
+    // included): a start from the desktop with a file, which is never a batch. Empty: none.
+    void setStartWorkbook(const QString& path) { m_startWorkbook = path; }
     // What the settings command shows (the settings dialog, modally).
     void setSettingsCommand(std::function<void()> command) { m_settingsCommand = std::move(command); }
 
@@ -71,6 +74,7 @@ private:
     void buildViews();
     void buildMenu();
     void updateCommands();
+    void openStartWorkbook();
     void refreshViews();
     void detachViews();
     // Runs a command, reporting any error with its file and cause instead of passing it on.
@@ -83,6 +87,7 @@ private:
     std::unique_ptr<WindowReporter> m_reporter;
     ConversionRun m_run;
     QStringList m_arguments;
+    QString m_startWorkbook;
     std::function<void()> m_settingsCommand;
     bool m_FirstShow = true;
     bool m_busy = false;

@@ -4,10 +4,12 @@
 #include "app/gui/MessageBox.h"
 #include "app/gui/WindowReporter.h"
 #include "app/HeadlessReporter.h"
+#include "app/StartOptions.h"
 #include "settings/gui/F_ZurezereSettings.h"
 #include "settings/ZurezereSettings.h"
 #include "support/Log.h"
 
+#include <cstdio>
 #include <memory>
 #include <QApplication>
 #include <QCoreApplication>
@@ -36,7 +38,7 @@ int RunHeadless(const QStringList& arguments)
     return batch.run();
 }
 
-int RunWindow(QApplication& app, const QStringList& arguments)
+int RunWindow(QApplication& app, const QStringList& arguments, const QString& startWorkbook)
 {
     app.setApplicationDisplayName(zz::WindowReporter::ApplicationTitle());
     auto settings = std::make_unique<zz::ZurezereSettings>(nullptr, zz::LoadOwnerName());
@@ -48,6 +50,7 @@ int RunWindow(QApplication& app, const QStringList& arguments)
     for (const QString& message : ignored)
         zz::MessageBox::show(nullptr, QMessageBox::Warning, zz::WindowReporter::ApplicationTitle(), message);
     window.setCommandLine(arguments);
+    window.setStartWorkbook(startWorkbook);
     // The first show runs before the window appears, so a batch never shows it.
     if (const std::optional<int> status = window.FormShow())
         return *status;
@@ -55,18 +58,50 @@ int RunWindow(QApplication& app, const QStringList& arguments)
     return app.exec();
 }
 
+// --help, -h, --version and unusable options: answered on the terminal before anything else
+// starts, so they need no display and write no log.
+std::optional<int> AnswerOnTerminal(int argc, char** argv, bool headless)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const zz::StartOptions start(arguments, headless);
+    if (!start.answersOnTerminal())
+        return std::nullopt;
+    QCoreApplication app(argc, argv);
+    if (start.mode() == zz::StartOptions::Invalid) {
+        std::fputs(qPrintable(start.error() + u'\n'), stderr);
+        return zz::BatchMode::Usage;
+    }
+    QString text = zz::StartOptions::VersionText();
+    if (start.mode() == zz::StartOptions::Help) {
+        zz::HeadlessReporter reporter;
+        zz::ZurezereSettings settings(nullptr, QString());
+        zz::ConversionRun run(settings, reporter);
+        text = zz::BatchMode(run).usageText();
+    }
+    std::fputs(qPrintable(text + u'\n'), stdout);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const bool headless = zz::BatchMode::IsHeadless();
+    if (const std::optional<int> answered = AnswerOnTerminal(argc, argv, headless))
+        return *answered;
     zz::LogStartup();
     int status = 0;
-    if (zz::BatchMode::IsHeadless()) {
+    // The application object takes its own options (-platform, -style, ...) out of the arguments
+    // first, as the batch has always had them.
+    if (headless) {
         QCoreApplication app(argc, argv);
-        status = RunHeadless(app.arguments().mid(1));
+        status = RunHeadless(zz::StartOptions(app.arguments().mid(1), headless).batchArguments());
     } else {
         QApplication app(argc, argv);
-        status = RunWindow(app, app.arguments().mid(1));
+        const zz::StartOptions start(app.arguments().mid(1), headless);
+        status = RunWindow(app, start.batchArguments(), start.workbook());
     }
     zz::LogShutdown();
     return status;

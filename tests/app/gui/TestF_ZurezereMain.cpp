@@ -392,6 +392,46 @@ private Q_SLOTS:
         QCOMPARE(m_window->run().values().InFile, m_workbook);
     }
 
+    // A start from the desktop with a workbook: the window appears and converts it as the open
+    // command does, never as a batch; the first show also runs when main() called it before.
+    void startWorkbookOpensInWindow_data()
+    {
+        QTest::addColumn<bool>("autoSave");
+        QTest::addColumn<bool>("firstShowBefore");
+        QTest::newRow("no automatic save: converted, nothing written") << false << false;
+        QTest::newRow("automatic save: the folder chooser is asked") << true << false;
+        QTest::newRow("first show handled before the window appears") << false << true;
+    }
+
+    void startWorkbookOpensInWindow()
+    {
+        QFETCH(bool, autoSave);
+        QFETCH(bool, firstShowBefore);
+        QFile book(m_workbook);
+        QVERIFY(book.open(QIODevice::WriteOnly));
+        book.close();
+        m_settings->values().AutomatischSpeichern = autoSave;
+        m_window->setStartWorkbook(m_workbook);
+        if (firstShowBefore)
+            QVERIFY(!m_window->FormShow());
+        QCOMPARE(m_window->run().values().InFile, QString()); // not before the window is up
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QTRY_VERIFY(saveEnabled());
+        QCOMPARE(m_window->run().values().InFile, m_workbook);
+        QVERIFY(m_window->isVisible());
+        QVERIFY(m_boxes.isEmpty());
+        QCOMPARE(m_folderDialogs, autoSave ? 1 : 0);
+        QCOMPARE(QFile::exists(m_folder + u"/ZUREZERE.001"_s), autoSave);
+        QVERIFY(!QFileInfo::exists(m_workbook + u".zurezere"_s)); // no batch save beside the workbook
+
+        // Opened once: a later show converts nothing again.
+        m_window->hide();
+        m_window->show();
+        QTest::qWait(20);
+        QCOMPARE(m_folderDialogs, autoSave ? 1 : 0);
+    }
+
     // Long lines are not cut: the view scrolls sideways to their end.
     void longLinesScrollSideways()
     {
