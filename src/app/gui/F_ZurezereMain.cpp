@@ -191,14 +191,36 @@ void TForm_ZurezereMain::buildViews()
         auto* badge = new QLabel(u"0"_s, m_tabs->tabBar());
         badge->setObjectName(u"Badge"_s + pages[i].second);
         badge->setAlignment(Qt::AlignCenter);
+        badge->setStyleSheet(
+            u"QLabel { border: 1px solid palette(mid); border-radius: 7px; padding: 0px 4px; }"_s);
+        badge->adjustSize();
         m_tabs->tabBar()->setTabButton(tab, QTabBar::RightSide, badge);
-        connect(m_models[i], &LineListModel::rowsShownChanged, badge, [badge](qsizetype rows) {
-            badge->setText(QLocale().toString(rows));
+        connect(m_models[i], &LineListModel::rowsShownChanged, badge, [this, badge, tab](qsizetype rows) {
+            const QString text = QLocale().toString(rows);
+            if (badge->text() == text)
+                return;
+            badge->setText(text);
             badge->adjustSize();
+            // The tab bar sizes a tab when its text changes, not when its badge grows.
+            m_tabs->tabBar()->setTabText(tab, m_tabs->tabBar()->tabText(tab));
         });
     }
     m_tabs->setTabVisible(4, false);
     m_tabs->setCurrentIndex(0);
+    // Ctrl+Tab also steps onto a hidden tab; it goes on to the next shown one in its direction.
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
+        const int count = m_tabs->count();
+        if (index < 0 || m_tabs->isTabVisible(index)) {
+            m_shownTab = index;
+            return;
+        }
+        const int step = index == (m_shownTab + 1) % count ? 1 : -1;
+        int next = index;
+        do
+            next = (next + step + count) % count;
+        while (next != index && !m_tabs->isTabVisible(next));
+        m_tabs->setCurrentIndex(next);
+    });
 }
 
 void TForm_ZurezereMain::buildMenu()

@@ -108,6 +108,7 @@ private:
     QAction* m_Einstellungen1 = nullptr;
     QAction* m_Beenden1 = nullptr;
     QTabWidget* m_tabs = nullptr;
+    int m_shownTab = 0; // the tab in front, never the hidden one
     std::array<LineListModel*, 5> m_models{};
 };
 

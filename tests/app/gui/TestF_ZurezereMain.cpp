@@ -604,6 +604,13 @@ private Q_SLOTS:
         QCOMPARE(badge->text(), count());
         if (view == u"Data"_s)
             QVERIFY2(badge->text().contains(u'.'), qPrintable(badge->text())); // 1.200 and more
+        // The tab grew with its badge: the badge stays inside its own tab.
+        auto* tabs = child<QTabWidget>(u"AdvSmoothTabPager1"_s);
+        const int tab = tabs->indexOf(child<QListView>(view));
+        if (tabs->isTabVisible(tab)) {
+            QCoreApplication::processEvents();
+            QVERIFY(tabs->tabBar()->tabRect(tab).contains(badge->geometry()));
+        }
         accepted();
         m_window->OpenWorkbook(m_workbook);
         QCOMPARE(badge->text(), count());
@@ -761,6 +768,34 @@ private Q_SLOTS:
         const QString profile = arguments.first().section(u"file://"_s, 1);
         QVERIFY(!profile.isEmpty());
         QVERIFY2(!QFileInfo::exists(profile), qPrintable(profile));
+    }
+
+    // The discount tab stays hidden however the user steps through the tabs.
+    void hiddenTabIsSkipped_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<int>("to");
+        QTest::newRow("Ctrl+Tab from Preise wraps to the errors")
+            << 3 << QKeySequence(Qt::CTRL | Qt::Key_Tab) << 0;
+        QTest::newRow("Ctrl+Shift+Tab from the errors wraps to Preise")
+            << 0 << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab) << 3;
+        QTest::newRow("Ctrl+Tab between shown tabs") << 1 << QKeySequence(Qt::CTRL | Qt::Key_Tab) << 2;
+    }
+
+    void hiddenTabIsSkipped()
+    {
+        QFETCH(int, from);
+        QFETCH(QKeySequence, keys);
+        QFETCH(int, to);
+        auto* tabs = child<QTabWidget>(u"AdvSmoothTabPager1"_s);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        tabs->setCurrentIndex(from);
+        tabs->currentWidget()->setFocus();
+        QTest::keySequence(tabs->currentWidget(), keys);
+        QCOMPARE(tabs->currentIndex(), to);
+        QVERIFY(tabs->isTabVisible(tabs->currentIndex()));
     }
 
     void selectedLinesAreCopied()
