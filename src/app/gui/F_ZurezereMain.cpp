@@ -161,7 +161,10 @@ void TForm_ZurezereMain::FormCreate()
 
 void TForm_ZurezereMain::waitingForLibreOffice(const QString& status)
 {
-    m_waitingForLibreOffice = !status.isEmpty();
+    if (m_waitingForLibreOffice != !status.isEmpty()) {
+        m_waitingForLibreOffice = !status.isEmpty();
+        updateCommands();
+    }
     m_reporter->setStatusText(0, status);
     if (m_closeRequested)
         throw Error(u"Das Lesen der Tabelle %1 wurde abgebrochen, weil das Fenster geschlossen wurde."_s.arg(
@@ -253,10 +256,13 @@ void TForm_ZurezereMain::updateCommands()
     const bool save = m_run.saveEnabled() && !m_busy;
     m_But3->setEnabled(save);
     m_P2->setEnabled(save);
-    for (QWidget* widget : {static_cast<QWidget*>(m_But1), static_cast<QWidget*>(m_BitBtn4)})
-        widget->setEnabled(!m_busy);
-    for (QAction* action : {m_P1, m_Einstellungen1, m_Beenden1})
+    m_But1->setEnabled(!m_busy);
+    for (QAction* action : {m_P1, m_Einstellungen1})
         action->setEnabled(!m_busy);
+    // The wait for LibreOffice can be ended like the window itself.
+    const bool exit = !m_busy || m_waitingForLibreOffice;
+    m_BitBtn4->setEnabled(exit);
+    m_Beenden1->setEnabled(exit);
 }
 
 void TForm_ZurezereMain::refreshViews()
@@ -412,7 +418,7 @@ void TForm_ZurezereMain::Einstellungen1Click()
 
 void TForm_ZurezereMain::Beenden1Click()
 {
-    if (m_busy)
+    if (m_busy && !m_waitingForLibreOffice)
         return;
     close();
 }

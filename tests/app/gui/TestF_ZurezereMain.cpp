@@ -712,8 +712,17 @@ private Q_SLOTS:
 
     // While LibreOffice reads a workbook the window names it and stays responsive; closing the
     // window then ends LibreOffice with what it started and removes its folders.
+    void closingWhileLibreOfficeReads_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("the window's close box") << u"close"_s;
+        QTest::newRow("the button Beenden") << u"BitBtn4"_s;
+        QTest::newRow("the menu item Beenden") << u"Beenden1"_s;
+    }
+
     void closingWhileLibreOfficeReads()
     {
+        QFETCH(QString, how);
 #ifndef Q_OS_LINUX
         QSKIP("the stand-in for LibreOffice is a shell script, and its processes are looked up in /proc");
 #endif
@@ -721,6 +730,7 @@ private Q_SLOTS:
         const QString pidFile = m_dir->filePath(u"child.pid"_s);
         const QString argsFile = m_dir->filePath(u"args.txt"_s);
         const QString program = m_dir->filePath(u"soffice"_s);
+        QFile::remove(pidFile);
         WriteFile(program, u"#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\nsleep 60 &\necho $! > '%2'\nwait\n"_s
                                .arg(argsFile, pidFile)
                                .toUtf8());
@@ -741,7 +751,13 @@ private Q_SLOTS:
                 ticks > 3) {
                 status = text;
                 close.stop();
-                QVERIFY(!m_window->close()); // taken as a request; the run ends first
+                QVERIFY(!child<QPushButton>(u"But1"_s)->isEnabled()); // no other command meanwhile
+                if (how == u"BitBtn4"_s)
+                    child<QPushButton>(how)->click();
+                else if (how == u"Beenden1"_s)
+                    child<QAction>(how)->trigger();
+                else
+                    QVERIFY(!m_window->close()); // taken as a request; the run ends first
             }
         });
         close.start(20);
