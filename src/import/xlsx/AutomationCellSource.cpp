@@ -136,14 +136,17 @@ void AutomationCellSource::convert(const QString& path, const QString& shown)
     const QString soffice = program();
     if (soffice.isEmpty())
         Fail(shown, u"Die Tabellenkalkulation (LibreOffice, Programm \"soffice\") ist nicht installiert."_s);
-    m_profile = std::make_unique<QTemporaryDir>();
-    m_output = std::make_unique<QTemporaryDir>();
+    // Named after the program file, not the application name (which holds blanks).
+    const QString folders = QDir(QDir::tempPath()).filePath(u"zurezere-soffice-XXXXXX"_s);
+    m_profile = std::make_unique<QTemporaryDir>(folders);
+    m_output = std::make_unique<QTemporaryDir>(folders);
     if (!m_profile->isValid() || !m_output->isValid())
         Fail(shown, u"Kein temporärer Ordner für die Umwandlung (%1)."_s.arg(m_output->errorString()));
 
     const QString input = QFileInfo(path).absoluteFilePath();
     const QStringList arguments{
-        u"-env:UserInstallation="_s + QUrl::fromLocalFile(m_profile->path()).toString(),
+        // A URL with its blanks encoded: LibreOffice hangs on a blank in this one.
+        u"-env:UserInstallation="_s + QUrl::fromLocalFile(m_profile->path()).toString(QUrl::FullyEncoded),
         u"--headless"_s,
         u"--invisible"_s,
         u"--norestore"_s,

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
@@ -91,6 +92,7 @@ private Q_SLOTS:
     void waitKeepsCallerTurning();
     void givingUpEndsLibreOffice_data();
     void givingUpEndsLibreOffice();
+    void profileIsAnEncodedUrl();
 
 private:
     QTemporaryDir m_dir;
@@ -272,6 +274,36 @@ void TestAutomation::givingUpEndsLibreOffice()
     const QString profile = arguments.first().section(u"file://"_s, 1);
     QVERIFY(!profile.isEmpty());
     QVERIFY2(!QFileInfo::exists(profile), qPrintable(profile));
+}
+
+// LibreOffice takes its profile folder as a URL and hangs on a blank in it; the temporary
+// folder of a user may hold one, and the application name (a folder's default name) does.
+void TestAutomation::profileIsAnEncodedUrl()
+{
+    const QString argsFile = m_dir.filePath(u"profile-args.txt"_s);
+    const QString temp = m_dir.filePath(u"mit Leerzeichen"_s);
+    QVERIFY(QDir().mkpath(temp));
+    const EnvironmentGuard tmpdir("TMPDIR", QFile::encodeName(temp));
+    const QString applicationName = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(u"Plexa Verir2ERUDUDOV 4 Konverter 2024"_s);
+    const EnvironmentGuard soffice(
+        "ZUREZERE_SOFFICE", QFile::encodeName(StandIn(m_dir, u"recording-soffice"_s,
+                                                      u"printf '%s\\n' \"$@\" > '%1'"_s.arg(argsFile))));
+    zz::AutomationCellSource source;
+    try {
+        source.open(LooksLikeWorkbook(m_dir, u"Leer.xlsx"_s));
+    } catch (const zz::Error&) {
+        // The stand-in writes no workbook.
+    }
+    QCoreApplication::setApplicationName(applicationName);
+    QFile args(argsFile);
+    QVERIFY(args.open(QIODevice::ReadOnly));
+    const QString first = QString::fromUtf8(args.readAll()).section(u'\n', 0, 0);
+    const QString prefix = u"-env:UserInstallation="_s;
+    QVERIFY2(first.startsWith(prefix) && !first.contains(u' '), qPrintable(first));
+    const QUrl url(first.mid(prefix.size()), QUrl::StrictMode);
+    QVERIFY2(url.isValid() && url.isLocalFile(), qPrintable(first));
+    QVERIFY2(url.toLocalFile().startsWith(temp + u'/'), qPrintable(url.toLocalFile()));
 }
 
 QTEST_GUILESS_MAIN(TestAutomation)
