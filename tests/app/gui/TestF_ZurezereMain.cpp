@@ -814,6 +814,19 @@ private Q_SLOTS:
         QVERIFY(tabs->isTabVisible(tabs->currentIndex()));
     }
 
+    // The window fits a 1366 x 768 screen with a task bar, and can be made smaller than that.
+    void windowFitsSmallScreen()
+    {
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        const QSize size = m_window->frameGeometry().size();
+        QVERIFY2(size.width() <= 1366 && size.height() <= 768 - 40,
+                 qPrintable(u"%1 x %2"_s.arg(size.width()).arg(size.height())));
+        const QSize smallest = m_window->minimumSizeHint();
+        QVERIFY2(smallest.width() <= 1366 && smallest.height() <= 768 - 40,
+                 qPrintable(u"%1 x %2"_s.arg(smallest.width()).arg(smallest.height())));
+    }
+
     void selectedLinesAreCopied()
     {
         m_window->show();
