@@ -6,6 +6,8 @@
 #include "app/gui/LineListModel.h"
 #include "app/gui/LineView.h"
 #include "app/gui/MessageBox.h"
+#include "app/InputKinds.h"
+#include "import/xlsx/AutomationCellSource.h"
 #include "settings/ZurezereSettings.h"
 #include "support/Error.h"
 #include "support/Log.h"
@@ -13,11 +15,13 @@
 #include <exception>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
@@ -37,6 +41,21 @@ namespace {
 
 const QString CaptionAtCreation = u"ZUREZERE 4.0 -Konverter V2024"_s;
 const QString CaptionAfterFirstShow = u"Plexa Verir2ERUDUDOV 4 KonverterII V2025"_s;
+
+// The files of a save that are in the folder afterwards. Saving first removes the data files of
+// an earlier set, so these are the ones it wrote.
+int FilesSaved(const QString& directory, const QString& inFile)
+{
+    const QDir folder(directory);
+    int count = 0;
+    for (const QString& name :
+         {FileSetSaver::Artikeldatei, FileSetSaver::Warengruppendatei, FileSetSaver::Rabattdatei,
+          FileSetSaver::Preisdatei, FileSetSaver::Logkopie, FileSetSaver::ArchiveName(inFile)}) {
+        if (QFileInfo(folder.filePath(name)).isFile())
+            ++count;
+    }
+    return count;
+}
 
 } // namespace
 
@@ -130,7 +149,27 @@ void TForm_ZurezereMain::FormCreate()
         }
     });
     m_run.setSaveEnabledHandler([this](bool) { updateCommands(); });
+    // A workbook read through LibreOffice: the window names it while it waits and stays open to
+    // input; closing it then ends LibreOffice.
+    m_run.setCellSourceFactory([this](bool internal) {
+        std::unique_ptr<CellSource> source = MakeCellSource(internal);
+        if (auto* automation = dynamic_cast<AutomationCellSource*>(source.get()))
+            automation->setWaitHandler([this](const QString& status) { waitingForLibreOffice(status); });
+        return source;
+    });
     updateCommands();
+}
+
+void TForm_ZurezereMain::waitingForLibreOffice(const QString& status)
+{
+    if (m_waitingForLibreOffice != !status.isEmpty()) {
+        m_waitingForLibreOffice = !status.isEmpty();
+        updateCommands();
+    }
+    m_reporter->setStatusText(0, status);
+    if (m_closeRequested)
+        throw Error(u"Das Lesen der Tabelle %1 wurde abgebrochen, weil das Fenster geschlossen wurde."_s.arg(
+            QDir::toNativeSeparators(m_run.values().InFile)));
 }
 
 void TForm_ZurezereMain::buildViews()
@@ -152,13 +191,40 @@ void TForm_ZurezereMain::buildViews()
         auto* view = new LineView(m_models[i], m_tabs);
         view->setObjectName(pages[i].second);
         const int tab = m_tabs->addTab(view, captions[i]);
-        // The tab's status badge; the program never changes it.
+        // The tab's badge: the number of lines its view shows.
         auto* badge = new QLabel(u"0"_s, m_tabs->tabBar());
         badge->setObjectName(u"Badge"_s + pages[i].second);
+        badge->setAlignment(Qt::AlignCenter);
+        badge->setStyleSheet(
+            u"QLabel { border: 1px solid palette(mid); border-radius: 7px; padding: 0px 4px; }"_s);
+        badge->adjustSize();
         m_tabs->tabBar()->setTabButton(tab, QTabBar::RightSide, badge);
+        connect(m_models[i], &LineListModel::rowsShownChanged, badge, [this, badge, tab](qsizetype rows) {
+            const QString text = QLocale().toString(rows);
+            if (badge->text() == text)
+                return;
+            badge->setText(text);
+            badge->adjustSize();
+            // The tab bar sizes a tab when its text changes, not when its badge grows.
+            m_tabs->tabBar()->setTabText(tab, m_tabs->tabBar()->tabText(tab));
+        });
     }
     m_tabs->setTabVisible(4, false);
     m_tabs->setCurrentIndex(0);
+    // Ctrl+Tab also steps onto a hidden tab; it goes on to the next shown one in its direction.
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
+        const int count = m_tabs->count();
+        if (index < 0 || m_tabs->isTabVisible(index)) {
+            m_shownTab = index;
+            return;
+        }
+        const int step = index == (m_shownTab + 1) % count ? 1 : -1;
+        int next = index;
+        do
+            next = (next + step + count) % count;
+        while (next != index && !m_tabs->isTabVisible(next));
+        m_tabs->setCurrentIndex(next);
+    });
 }
 
 void TForm_ZurezereMain::buildMenu()
@@ -191,10 +257,13 @@ void TForm_ZurezereMain::updateCommands()
     const bool save = m_run.saveEnabled() && !m_busy;
     m_But3->setEnabled(save);
     m_P2->setEnabled(save);
-    for (QWidget* widget : {static_cast<QWidget*>(m_But1), static_cast<QWidget*>(m_BitBtn4)})
-        widget->setEnabled(!m_busy);
-    for (QAction* action : {m_P1, m_Einstellungen1, m_Beenden1})
+    m_But1->setEnabled(!m_busy);
+    for (QAction* action : {m_P1, m_Einstellungen1})
         action->setEnabled(!m_busy);
+    // The wait for LibreOffice can be ended like the window itself.
+    const bool exit = !m_busy || m_waitingForLibreOffice;
+    m_BitBtn4->setEnabled(exit);
+    m_Beenden1->setEnabled(exit);
 }
 
 void TForm_ZurezereMain::refreshViews()
@@ -222,6 +291,8 @@ bool TForm_ZurezereMain::guarded(const std::function<void()>& command)
     }
     refreshViews();
     WriteLog(message, 1);
+    if (m_closeRequested)
+        return false; // the window closes; the user asked for that, not for a message
     MessageBox::show(isVisible() ? this : nullptr, QMessageBox::Critical, WindowReporter::ApplicationTitle(),
                      message);
     return false;
@@ -302,9 +373,22 @@ void TForm_ZurezereMain::OpenWorkbook(const QString& path)
         converted = guarded([&] { m_run.StartConversion(path); });
         refreshViews();
     }
+    if (m_closeRequested) {
+        m_closeRequested = false;
+        close();
+        return;
+    }
     // A rejected table leaves nothing to save, so only an accepted one is saved automatically.
     if (converted && m_run.saveEnabled() && m_settings.values().AutomatischSpeichern)
         But3Click();
+}
+
+QString TForm_ZurezereMain::saveStartFolder() const
+{
+    if (!m_lastSaveFolder.isEmpty())
+        return m_lastSaveFolder;
+    const QString inFile = m_run.values().InFile;
+    return inFile.isEmpty() ? QString() : QFileInfo(inFile).absolutePath();
 }
 
 void TForm_ZurezereMain::But3Click()
@@ -312,19 +396,27 @@ void TForm_ZurezereMain::But3Click()
     if (m_busy || !m_run.saveEnabled())
         return;
     BusyGuard busy(*this);
-    const QString directory = FileChooser::chooseDirectory(this, FileChooser::DirectoryTitle);
+    const QString directory =
+        FileChooser::chooseDirectory(this, FileChooser::DirectoryTitle, saveStartFolder());
     if (directory.isEmpty())
         return;
+    const QString shown = QDir::toNativeSeparators(directory);
     if (QFileInfo(directory + u'/' + FileSetSaver::Artikeldatei).exists()) {
-        const QMessageBox::StandardButton answer = MessageBox::show(
-            this, QMessageBox::Warning, u"Warnung"_s,
-            u"In diesem Verzeichnis sind bereits Dateien vorhanden!\nSollen diese überschreiben werden?"_s,
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        const QMessageBox::StandardButton answer =
+            MessageBox::show(this, QMessageBox::Warning, u"Warnung"_s,
+                             u"In diesem Verzeichnis sind bereits Dateien vorhanden!\n"_s + shown +
+                                 u"\nSollen diese überschreiben werden?"_s,
+                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (answer != QMessageBox::Yes)
             return;
     }
     FileSetSaver saver(m_run.values(), m_run.views(), m_settings, *m_reporter);
-    guarded([&] { saver.SaveZurezereFiles(directory); });
+    if (guarded([&] { saver.SaveZurezereFiles(directory); })) {
+        m_lastSaveFolder = directory;
+        const int files = FilesSaved(directory, m_run.values().InFile);
+        m_reporter->setStatusText(
+            1, u"%1 %2 gespeichert in %3"_s.arg(files).arg(files == 1 ? u"Datei"_s : u"Dateien"_s, shown));
+    }
     // Saving put the product groups in another order; the other views are as they were.
     for (LineListModel* model : m_models) {
         if (&model->lines() == &m_run.views().Waren)
@@ -342,35 +434,57 @@ void TForm_ZurezereMain::Einstellungen1Click()
 
 void TForm_ZurezereMain::Beenden1Click()
 {
-    if (m_busy)
+    if (m_busy && !m_waitingForLibreOffice)
         return;
     close();
 }
 
 void TForm_ZurezereMain::closeEvent(QCloseEvent* event)
 {
-    // Closing in the middle of a run or a save would pull the views from under it.
+    // Closing in the middle of a run or a save would pull the views from under it. Only the
+    // wait for LibreOffice gives way: the run is given up there, and the window closes after.
     if (m_busy) {
+        if (m_waitingForLibreOffice)
+            m_closeRequested = true;
         event->ignore();
         return;
     }
     QMainWindow::closeEvent(event);
 }
 
-QString TForm_ZurezereMain::DroppedWorkbook(const QMimeData* data)
+QString TForm_ZurezereMain::DroppedWorkbook(const QMimeData* data, QString* problem)
 {
-    if (!data || !data->hasUrls())
+    auto fail = [problem](const QString& text) {
+        if (problem)
+            *problem = text;
         return QString();
+    };
+    if (!data || !data->hasUrls() || data->urls().isEmpty())
+        return fail(QString());
     const QList<QUrl> urls = data->urls();
-    if (urls.size() != 1 || !urls.first().isLocalFile())
-        return QString();
-    const QString path = urls.first().toLocalFile();
-    return QFileInfo(path).isFile() ? path : QString();
+    if (urls.size() != 1)
+        return fail(u"Es kann nur eine Tabelle auf einmal geöffnet werden; abgelegt wurden %1 Dateien."_s.arg(
+            urls.size()));
+    const QUrl& url = urls.first();
+    if (!url.isLocalFile())
+        return fail(u"%1 ist keine Datei auf diesem Rechner und kann nicht geöffnet werden."_s.arg(
+            url.toDisplayString()));
+    const QString path = url.toLocalFile();
+    const QFileInfo info(path);
+    const QString shown = QDir::toNativeSeparators(path);
+    if (info.isDir())
+        return fail(u"%1 ist ein Ordner, keine Tabelle."_s.arg(shown));
+    if (!info.isFile())
+        return fail(u"Die Datei %1 ist nicht vorhanden."_s.arg(shown));
+    if (!IsSupportedInputFile(path))
+        return fail(UnsupportedInputMessage(path));
+    return path;
 }
 
 void TForm_ZurezereMain::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!m_busy && !DroppedWorkbook(event->mimeData()).isEmpty())
+    // Any file is taken, so that one of another kind gets its message on the drop.
+    if (!m_busy && event->mimeData() && event->mimeData()->hasUrls())
         event->acceptProposedAction();
     else
         event->ignore();
@@ -378,9 +492,19 @@ void TForm_ZurezereMain::dragEnterEvent(QDragEnterEvent* event)
 
 void TForm_ZurezereMain::dropEvent(QDropEvent* event)
 {
-    const QString path = DroppedWorkbook(event->mimeData());
+    QString problem;
+    const QString path = DroppedWorkbook(event->mimeData(), &problem);
     if (m_busy || path.isEmpty()) {
         event->ignore();
+        if (!m_busy && !problem.isEmpty()) {
+            // After the drop, so that the dragging application is not kept waiting.
+            QMetaObject::invokeMethod(
+                this,
+                [this, problem] {
+                    MessageBox::show(this, QMessageBox::Warning, WindowReporter::ApplicationTitle(), problem);
+                },
+                Qt::QueuedConnection);
+        }
         return;
     }
     event->acceptProposedAction();

@@ -53,6 +53,10 @@ public:
     WindowReporter& reporter() { return *m_reporter; }
     bool busy() const { return m_busy; }
 
+    // Where the folder chooser of the save command starts: the folder of the last save, else
+    // the folder of the workbook, else the chooser's own choice (empty).
+    QString saveStartFolder() const;
+
 public Q_SLOTS:
     void But1Click();
     void But3Click();
@@ -77,9 +81,14 @@ private:
     void openStartWorkbook();
     void refreshViews();
     void detachViews();
+    // Called while LibreOffice reads a workbook, with the status text (empty when it is done).
+    // Throws to give up the wait when the window is to close.
+    void waitingForLibreOffice(const QString& status);
     // Runs a command, reporting any error with its file and cause instead of passing it on.
     bool guarded(const std::function<void()>& command);
-    static QString DroppedWorkbook(const QMimeData* data);
+    // The one local file of a drop; otherwise empty, with `problem` saying why (empty too when
+    // the drop holds no file at all).
+    static QString DroppedWorkbook(const QMimeData* data, QString* problem = nullptr);
 
     ZurezereSettings& m_settings;
     QLabel* m_panel0 = nullptr;
@@ -91,6 +100,9 @@ private:
     std::function<void()> m_settingsCommand;
     bool m_FirstShow = true;
     bool m_busy = false;
+    bool m_waitingForLibreOffice = false;
+    bool m_closeRequested = false; // closing was asked for while LibreOffice read a workbook
+    QString m_lastSaveFolder;
     QElapsedTimer m_viewsRefreshed; // since the views last took the new lines of a run
 
     QPushButton* m_But1 = nullptr;
@@ -101,6 +113,7 @@ private:
     QAction* m_Einstellungen1 = nullptr;
     QAction* m_Beenden1 = nullptr;
     QTabWidget* m_tabs = nullptr;
+    int m_shownTab = 0; // the tab in front, never the hidden one
     std::array<LineListModel*, 5> m_models{};
 };
 

@@ -1,5 +1,7 @@
 #include "app/gui/FileChooser.h"
 
+#include "app/InputKinds.h"
+
 #include <QFileDialog>
 
 using namespace Qt::StringLiterals;
@@ -35,18 +37,19 @@ QString FileChooser::openWorkbook(QWidget* parent)
     dialog.setObjectName(u"OpenDialog1"_s);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    // "*.XL*" in any case of its letters, since Linux file names are case-sensitive.
-    dialog.setNameFilter(u"Excel Dateien (*.XL* *.xl* *.Xl* *.xL*)"_s);
+    // The list shows the kinds by name; their patterns stand in every case of their letters.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setNameFilters(InputFileFilters());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().constFirst();
 }
 
-QString FileChooser::chooseDirectory(QWidget* parent, const QString& title)
+QString FileChooser::chooseDirectory(QWidget* parent, const QString& title, const QString& startFolder)
 {
     if (DirectoryAnswerer())
         return DirectoryAnswerer()(title);
-    return QFileDialog::getExistingDirectory(parent, title);
+    return QFileDialog::getExistingDirectory(parent, title, startFolder);
 }
 
 void FileChooser::setOpenAnswererForTesting(Answerer answerer)

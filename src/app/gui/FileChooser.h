@@ -13,10 +13,11 @@ public:
     // Gets the dialog's title; returns the chosen path, empty for cancel.
     using Answerer = std::function<QString(const QString& title)>;
 
-    // The workbook to open ("OpenDialog1"); empty when cancelled.
+    // The workbook to open ("OpenDialog1", offering the kinds of InputKinds()); empty when
+    // cancelled.
     static QString openWorkbook(QWidget* parent);
-    // The folder to save into; empty when cancelled.
-    static QString chooseDirectory(QWidget* parent, const QString& title);
+    // The folder to save into, the chooser starting in `startFolder`; empty when cancelled.
+    static QString chooseDirectory(QWidget* parent, const QString& title, const QString& startFolder = {});
 
     static const QString OpenTitle;
     static const QString DirectoryTitle;

@@ -2,6 +2,7 @@
 
 #include "zurezere/LineList.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace zz {
@@ -28,9 +29,48 @@ QVariant LineListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows)
         return QVariant();
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::EditRole)
+    switch (role) {
+    case Qt::DisplayRole:
+        return DisplayText(m_lines.line(index.row()));
+    case Qt::ToolTipRole:
+    case Qt::EditRole:
         return m_lines.line(index.row());
-    return QVariant();
+    default:
+        return QVariant();
+    }
+}
+
+QString LineListModel::DisplayText(const QString& line)
+{
+    auto breaks = [](QChar c) {
+        switch (c.unicode()) {
+        case u'\n':
+        case u'\v':
+        case u'\f':
+        case u'\r':
+        case 0x0085: // next line
+        case 0x2028: // line separator
+        case 0x2029: // paragraph separator
+            return true;
+        default:
+            return false;
+        }
+    };
+    if (std::none_of(line.cbegin(), line.cend(), breaks))
+        return line;
+    QString shown;
+    shown.reserve(line.size());
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (!breaks(c)) {
+            shown.append(c);
+            continue;
+        }
+        shown.append(BreakMark);
+        if (c == u'\r' && i + 1 < line.size() && line.at(i + 1) == u'\n')
+            ++i;
+    }
+    return shown;
 }
 
 void LineListModel::detach()
@@ -41,6 +81,7 @@ void LineListModel::detach()
     m_longestRow = -1;
     endResetModel();
     Q_EMIT longestLineChanged(m_longest);
+    Q_EMIT rowsShownChanged(m_rows);
 }
 
 void LineListModel::refresh()
@@ -57,6 +98,7 @@ void LineListModel::refresh()
     m_rows = count;
     endInsertRows();
     measure(from, count);
+    Q_EMIT rowsShownChanged(m_rows);
 }
 
 void LineListModel::reset()
@@ -67,6 +109,7 @@ void LineListModel::reset()
     m_longestRow = -1;
     endResetModel();
     measure(0, m_rows);
+    Q_EMIT rowsShownChanged(m_rows);
 }
 
 void LineListModel::measure(qsizetype from, qsizetype to)

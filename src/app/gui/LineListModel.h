@@ -26,8 +26,15 @@ public:
     // The length in characters of the longest line shown, for the width of the view.
     qsizetype longestLine() const { return m_longest; }
 
+    // The line as the view draws it: each line break inside it (CR LF, CR, LF, and the other
+    // characters that break a line) becomes BreakMark.
+    static QString DisplayText(const QString& line);
+    static constexpr QChar BreakMark = QChar(0x21B5); // DOWNWARDS ARROW WITH CORNER LEFTWARDS
+
 Q_SIGNALS:
     void longestLineChanged(qsizetype length);
+    // The number of lines shown changed (detach, refresh, reset).
+    void rowsShownChanged(qsizetype rows);
 
 private:
     void measure(qsizetype from, qsizetype to);

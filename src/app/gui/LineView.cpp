@@ -3,9 +3,14 @@
 #include "app/gui/LineListModel.h"
 
 #include <algorithm>
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <vector>
+
+using namespace Qt::StringLiterals;
 
 namespace zz {
 
@@ -25,17 +30,43 @@ LineView::LineView(LineListModel* model, QWidget* parent) : QListView(parent)
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     connect(model, &LineListModel::longestLineChanged, this, &LineView::updateWidth);
     updateWidth(model->longestLine());
+
+    // The shortcuts are the view's own (keyPressEvent); the menu only names them.
+    m_copy = new QAction(u"Kopieren"_s, this);
+    m_copy->setObjectName(u"Kopieren"_s);
+    m_copy->setShortcut(QKeySequence::Copy);
+    m_copy->setShortcutContext(Qt::WidgetShortcut);
+    m_copy->setEnabled(false);
+    connect(m_copy, &QAction::triggered, this, &LineView::copySelection);
+    m_selectAll = new QAction(u"Alles auswählen"_s, this);
+    m_selectAll->setObjectName(u"AllesAuswaehlen"_s);
+    m_selectAll->setShortcut(QKeySequence::SelectAll);
+    m_selectAll->setShortcutContext(Qt::WidgetShortcut);
+    connect(m_selectAll, &QAction::triggered, this, &QAbstractItemView::selectAll);
+    addAction(m_copy);
+    addAction(m_selectAll);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { m_copy->setEnabled(selectionModel()->hasSelection()); });
 }
 
 QString LineView::selectedText() const
 {
-    QModelIndexList rows = selectionModel()->selectedRows();
-    std::sort(rows.begin(), rows.end(),
-              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    // By ranges, not by single indexes: "Alles auswählen" on a million lines is one range.
+    std::vector<std::pair<int, int>> ranges;
+    for (const QItemSelectionRange& range : selectionModel()->selection())
+        ranges.emplace_back(range.top(), range.bottom());
+    std::sort(ranges.begin(), ranges.end());
     QStringList lines;
-    lines.reserve(rows.size());
-    for (const QModelIndex& row : rows)
-        lines.append(row.data().toString());
+    int next = 0; // the first row not yet taken; ranges may overlap
+    for (const auto& [top, bottom] : ranges) {
+        for (int row = std::max(top, next); row <= bottom; ++row) {
+            QString line = model()->index(row, 0).data(Qt::EditRole).toString();
+            line.replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n');
+            lines.append(line);
+        }
+        next = std::max(next, bottom + 1);
+    }
     return lines.join(u'\n');
 }
 

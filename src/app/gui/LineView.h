@@ -2,19 +2,22 @@
 
 #include <QListView>
 
+class QAction;
+
 namespace zz {
 
 class LineListModel;
 
 // A read-only, unwrapped view of one line list. Only the visible lines are laid out, so a run of
-// a million lines shows at once. Selected lines are copied with the usual shortcut.
+// a million lines shows at once. Selected lines are copied with the usual shortcut or the
+// context menu ("Kopieren", "Alles auswählen").
 class LineView : public QListView {
     Q_OBJECT
 
 public:
     explicit LineView(LineListModel* model, QWidget* parent = nullptr);
 
-    // The selected lines, in order, one per line.
+    // The selected lines, in order, one per line; a line break inside a line is copied as one.
     QString selectedText() const;
     void copySelection() const;
 
@@ -23,6 +26,9 @@ protected:
 
 private:
     void updateWidth(qsizetype longestLine);
+
+    QAction* m_copy = nullptr;
+    QAction* m_selectAll = nullptr;
 };
 
 } // namespace zz

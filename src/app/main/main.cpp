@@ -2,6 +2,7 @@
 #include "app/ConversionRun.h"
 #include "app/gui/F_ZurezereMain.h"
 #include "app/gui/MessageBox.h"
+#include "app/gui/StandardTexts.h"
 #include "app/gui/WindowReporter.h"
 #include "app/HeadlessReporter.h"
 #include "app/StartOptions.h"
@@ -13,7 +14,9 @@
 #include <memory>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLocale>
 #include <QSettings>
+#include <QTranslator>
 
 using namespace Qt::StringLiterals;
 
@@ -40,7 +43,10 @@ int RunHeadless(const QStringList& arguments)
 
 int RunWindow(QApplication& app, const QStringList& arguments, const QString& startWorkbook)
 {
-    app.setApplicationDisplayName(zz::WindowReporter::ApplicationTitle());
+    // The program's name for the desktop; not a display name, which Qt would append to the
+    // caption of every window and dialog.
+    QGuiApplication::setApplicationName(zz::WindowReporter::ApplicationTitle());
+    const std::unique_ptr<QTranslator> standardTexts = zz::InstallStandardTexts(QLocale::system());
     auto settings = std::make_unique<zz::ZurezereSettings>(nullptr, zz::LoadOwnerName());
     zz::TForm_ZurezereMain window(*settings);
     // The settings dialog exists, loaded, before the first show reads the settings.

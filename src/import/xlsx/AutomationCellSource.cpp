@@ -1,12 +1,21 @@
 #include "import/xlsx/AutomationCellSource.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <csignal>
+#include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -39,11 +48,80 @@ void CheckLooksLikeWorkbook(const QString& path, const QString& shown)
     Fail(shown, u"Die Datei ist keine Arbeitsmappe."_s);
 }
 
+// How often the wait for LibreOffice gives the caller a turn.
+constexpr int WaitSliceMs = 20;
+
+#ifdef Q_OS_UNIX
+// True while a process of the group is alive; a zombie left for an absent reaper counts as ended.
+bool GroupAlive(pid_t group)
+{
+    if (::kill(-group, 0) != 0)
+        return errno != ESRCH;
+#ifdef Q_OS_LINUX
+    const QStringList entries = QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool number = false;
+        entry.toInt(&number);
+        if (!number)
+            continue;
+        QFile stat(u"/proc/"_s + entry + u"/stat"_s);
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (comm) state ppid pgrp ...; the name may hold blanks and parentheses.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 2 && fields[2].toLongLong() == group && fields[0] != "Z")
+            return true;
+    }
+    return false;
+#else
+    return true;
+#endif
+}
+#endif
+
+// Ends LibreOffice and everything it started (it runs as the head of its own process group).
+void EndProcessGroup(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+#ifdef Q_OS_UNIX
+    const auto group = static_cast<pid_t>(process.processId());
+    if (group > 0)
+        ::kill(-group, SIGKILL);
+    process.waitForFinished(5000);
+    const QDeadlineTimer deadline(5000);
+    while (group > 0 && GroupAlive(group) && !deadline.hasExpired())
+        QThread::msleep(10);
+#else
+    process.kill();
+    process.waitForFinished(5000);
+#endif
+}
+
+// Kills LibreOffice when the wait ends otherwise than by its own end, however that happens.
+class ProcessGroupGuard {
+public:
+    explicit ProcessGroupGuard(QProcess& process) : m_process(process) {}
+    ~ProcessGroupGuard() { EndProcessGroup(m_process); }
+    ProcessGroupGuard(const ProcessGroupGuard&) = delete;
+    ProcessGroupGuard& operator=(const ProcessGroupGuard&) = delete;
+
+private:
+    QProcess& m_process;
+};
+
 } // namespace
 
 AutomationCellSource::AutomationCellSource(int timeoutMs) : m_timeoutMs(timeoutMs) {}
 
 AutomationCellSource::~AutomationCellSource() = default;
+
+void AutomationCellSource::setBusyHandler(std::function<void()> handler)
+{
+    m_busy = handler;
+    m_cells.setBusyHandler(std::move(handler));
+}
 
 QString AutomationCellSource::program()
 {
@@ -58,14 +136,17 @@ void AutomationCellSource::convert(const QString& path, const QString& shown)
     const QString soffice = program();
     if (soffice.isEmpty())
         Fail(shown, u"Die Tabellenkalkulation (LibreOffice, Programm \"soffice\") ist nicht installiert."_s);
-    m_profile = std::make_unique<QTemporaryDir>();
-    m_output = std::make_unique<QTemporaryDir>();
+    // Named after the program file, not the application name (which holds blanks).
+    const QString folders = QDir(QDir::tempPath()).filePath(u"zurezere-soffice-XXXXXX"_s);
+    m_profile = std::make_unique<QTemporaryDir>(folders);
+    m_output = std::make_unique<QTemporaryDir>(folders);
     if (!m_profile->isValid() || !m_output->isValid())
         Fail(shown, u"Kein temporärer Ordner für die Umwandlung (%1)."_s.arg(m_output->errorString()));
 
     const QString input = QFileInfo(path).absoluteFilePath();
     const QStringList arguments{
-        u"-env:UserInstallation="_s + QUrl::fromLocalFile(m_profile->path()).toString(),
+        // A URL with its blanks encoded: LibreOffice hangs on a blank in this one.
+        u"-env:UserInstallation="_s + QUrl::fromLocalFile(m_profile->path()).toString(QUrl::FullyEncoded),
         u"--headless"_s,
         u"--invisible"_s,
         u"--norestore"_s,
@@ -79,26 +160,44 @@ void AutomationCellSource::convert(const QString& path, const QString& shown)
     };
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
+#ifdef Q_OS_UNIX
+    process.setChildProcessModifier([] { ::setsid(); });
+#endif
+    const ProcessGroupGuard guard(process);
     process.start(soffice, arguments);
     if (!process.waitForStarted(30000))
         Fail(shown, u"Die Tabellenkalkulation %1 konnte nicht gestartet werden (%2)."_s.arg(
                         soffice, process.errorString()));
-    if (!process.waitForFinished(m_timeoutMs)) {
-        process.kill();
-        process.waitForFinished(5000);
-        Fail(shown,
-             u"Die Tabellenkalkulation hat nach %1 Sekunden nicht geantwortet."_s.arg(m_timeoutMs / 1000));
+    const QString fileName = QFileInfo(input).fileName();
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray output;
+    // Waiting in slices keeps the window of the caller painted and open to input.
+    while (!process.waitForFinished(WaitSliceMs)) {
+        if (process.state() == QProcess::NotRunning)
+            break;
+        output += process.readAll(); // a chatty program must not fill its pipe and stop
+        if (clock.elapsed() >= m_timeoutMs)
+            Fail(shown, u"Die Tabellenkalkulation hat nach %1 Sekunden nicht geantwortet."_s.arg(m_timeoutMs /
+                                                                                                 1000));
+        if (m_busy)
+            m_busy();
+        if (m_waitHandler)
+            m_waitHandler(u"LibreOffice liest %1 (%2 s)"_s.arg(fileName).arg(clock.elapsed() / 1000));
     }
-    const QString output = QString::fromLocal8Bit(process.readAll()).trimmed().right(500);
+    output = (output + process.readAll()).trimmed().right(2000);
+    if (m_waitHandler)
+        m_waitHandler(QString());
+    const QString text = QString::fromLocal8Bit(output).right(500);
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         Fail(shown,
              u"Die Tabellenkalkulation ist mit Status %1 beendet worden (%2)."_s.arg(process.exitCode())
-                 .arg(output));
+                 .arg(text));
 
     const QString converted =
         QDir(m_output->path()).filePath(QFileInfo(input).completeBaseName() + u".xlsx"_s);
     if (!QFileInfo::exists(converted))
-        Fail(shown, u"Die Tabellenkalkulation hat keine Datei erzeugt (%1)."_s.arg(output));
+        Fail(shown, u"Die Tabellenkalkulation hat keine Datei erzeugt (%1)."_s.arg(text));
     try {
         m_cells.open(converted);
     } catch (const Error& e) {
@@ -115,6 +214,13 @@ void AutomationCellSource::open(const QString& path)
         convert(path, shown);
     } catch (...) {
         close();
+        if (m_waitHandler) {
+            try {
+                m_waitHandler(QString()); // the wait is over, whichever way it ended
+            } catch (...) {
+                // Already giving up: the first exception is the one that counts.
+            }
+        }
         throw;
     }
 }

@@ -18,6 +18,11 @@ namespace zz {
 // shell) and bounded in time. Every failure (not installed, cannot start, times out, produces
 // nothing, the file is no workbook) throws zz::Error naming the workbook and the cause.
 // Both folders are removed by close().
+//
+// While LibreOffice runs, open() keeps the caller's event loop turning: it calls the busy
+// handler and the wait handler about every 20 ms. LibreOffice starts as the head of a process
+// group of its own, so that giving up (time limit, or a handler that throws) ends every process
+// it started, before its folders are removed.
 class AutomationCellSource : public CellSource {
 public:
     explicit AutomationCellSource(int timeoutMs = 120000);
@@ -26,7 +31,16 @@ public:
     void open(const QString& path) override;
     QString readCell(int column, int row) override;
     void setWantedColumns(const std::vector<int>& columns) override;
+    void setBusyHandler(std::function<void()> handler) override;
     void close() override;
+
+    // Gets a status text naming the workbook LibreOffice reads, again and again while open()
+    // waits for it, and an empty text once the wait is over. It may throw to give up the wait:
+    // open() then ends LibreOffice, removes its folders and passes the exception on.
+    void setWaitHandler(std::function<void(const QString& status)> handler)
+    {
+        m_waitHandler = std::move(handler);
+    }
 
     // As XlsxCellSource::forEachCell.
     void forEachCell(const std::function<void(int column, int row, const QString& text)>& visit);
@@ -39,6 +53,8 @@ private:
     void convert(const QString& path, const QString& shown);
 
     int m_timeoutMs;
+    std::function<void()> m_busy;
+    std::function<void(const QString& status)> m_waitHandler;
     std::unique_ptr<QTemporaryDir> m_profile;
     std::unique_ptr<QTemporaryDir> m_output;
     XlsxCellSource m_cells;

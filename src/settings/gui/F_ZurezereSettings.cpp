@@ -33,11 +33,23 @@ void SetLimitedText(QLineEdit* edit, int limit, const QString& text)
     edit->setCursorPosition(0);
 }
 
+// Wide enough to show `sample` whole, and about `characters` average characters.
+void FitWidth(QWidget* field, const QString& sample, int characters)
+{
+    const QFontMetrics metrics(field->font());
+    // The frame, the inner margins and the cursor of an edit field or a combo box's edit part.
+    constexpr int Margins = 24;
+    const int text = std::max(metrics.horizontalAdvance(sample), metrics.averageCharWidth() * characters);
+    field->setMinimumWidth(text + Margins);
+}
+
 QLineEdit* LimitedEdit(const QString& name, int limit, QWidget* parent)
 {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(name);
     edit->setMaxLength(limit);
+    // Long fields need not show their whole limit at once; they scroll.
+    FitWidth(edit, QString(), std::min(limit, 30));
     QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, limit](const QString& text) {
         edit->setMaxLength(std::max<int>(limit, static_cast<int>(text.size())));
     });
@@ -86,6 +98,7 @@ void TForm_ZurezereSettings::BuildForm()
     m_infoText1->setObjectName(u"InfoText1"_s);
     m_infoText1->setReadOnly(true);
     m_infoText1->setToolTip(u"Name des Inhabers dieser Installation"_s);
+    FitWidth(m_infoText1, m_infoText1->text(), 30);
     QPalette greyed = m_infoText1->palette();
     greyed.setColor(QPalette::Base, greyed.color(QPalette::Window));
     m_infoText1->setPalette(greyed);
@@ -116,7 +129,9 @@ void TForm_ZurezereSettings::BuildForm()
 
     auto* defaultGroup = new QGroupBox(u"Defaultwerte"_s, this);
     m_hauptwarengruppeLang = LimitedEdit(u"Edit_Hauptwarengruppelang"_s, 39, defaultGroup);
+    FitWidth(m_hauptwarengruppeLang, u"ZUV Hauptwarengruppe"_s, 30);
     m_hauptwarengruppe = LimitedEdit(u"Edit_Hauptwarengruppe"_s, 3, defaultGroup);
+    FitWidth(m_hauptwarengruppe, u"WWW"_s, 3);
     m_hauptwarengruppe->setToolTip(u"maximal 3 Zeichen"_s);
     m_waehrung = ChoiceBox(u"EDIT_Waehrung"_s, {u"EUR"_s}, defaultGroup);
     m_defaultEinheit = ChoiceBox(u"DefaultEinheit"_s, {u"ST"_s, u"LFM"_s, u"M"_s, u"KG"_s}, defaultGroup);
@@ -146,7 +161,10 @@ void TForm_ZurezereSettings::BuildForm()
     layout->addWidget(switchGroup, 0, 1, 2, 1);
     layout->addLayout(buttons, 2, 0, 1, 2);
     layout->setColumnStretch(0, 1);
-    resize(634, 362);
+    setSizeGripEnabled(true);
+    // The form's size, or what the fields need (they show their default texts whole), within a
+    // 1366 x 768 screen.
+    resize(std::max(634, minimumSizeHint().width()), std::max(362, minimumSizeHint().height()));
 
     // The controls are the current settings: every change is in effect at once.
     SettingsValues& values = m_settings.values();

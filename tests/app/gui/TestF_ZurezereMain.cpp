@@ -1,22 +1,32 @@
 #include "app/gui/F_ZurezereMain.h"
 #include "app/gui/FileChooser.h"
+#include "app/gui/LineListModel.h"
 #include "app/gui/LineView.h"
 #include "app/gui/MessageBox.h"
+#include "app/gui/StandardTexts.h"
 #include "import/FieldCatalogue.h"
 #include "import/ImportTestSupport.h"
 #include "settings/ZurezereSettings.h"
 #include "testsupport/TestHelpers.h"
+#include "zurezere/LineList.h"
 
+#include <csignal>
+#include <QAbstractItemDelegate>
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QListView>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
+#include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QTranslator>
 #include <QtTest>
 #include <QUrl>
 
@@ -33,6 +43,45 @@ struct Shown {
     QString caption;
     QString text;
 };
+
+void WriteFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+// True while the process runs; a zombie that no one reaps counts as ended.
+bool ProcessRuns(qint64 pid)
+{
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return ::kill(static_cast<pid_t>(pid), 0) == 0;
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2, 1) != "Z";
+}
+
+// Makes `locale` the default for the guard's lifetime.
+class DefaultLocaleGuard {
+public:
+    explicit DefaultLocaleGuard(const QLocale& locale) { QLocale::setDefault(locale); }
+    ~DefaultLocaleGuard() { QLocale::setDefault(m_before); }
+    DefaultLocaleGuard(const DefaultLocaleGuard&) = delete;
+    DefaultLocaleGuard& operator=(const DefaultLocaleGuard&) = delete;
+
+private:
+    QLocale m_before;
+};
+
+// The texts of the buttons of a message box, without their mnemonic marks.
+QStringList ButtonTexts(const QMessageBox& box)
+{
+    QStringList texts;
+    for (QAbstractButton* button : box.buttons())
+        texts.append(button->text().remove(u'&'));
+    texts.sort();
+    return texts;
+}
 
 } // namespace
 
@@ -299,9 +348,9 @@ private Q_SLOTS:
         if (asked) {
             QCOMPARE(m_boxes[0].caption, u"Warnung"_s);
             QCOMPARE(m_boxes[0].icon, QMessageBox::Warning);
-            QCOMPARE(
-                m_boxes[0].text,
-                u"In diesem Verzeichnis sind bereits Dateien vorhanden!\nSollen diese überschreiben werden?"_s);
+            QCOMPARE(m_boxes[0].text, u"In diesem Verzeichnis sind bereits Dateien vorhanden!\n"_s +
+                                          QDir::toNativeSeparators(m_folder) +
+                                          u"\nSollen diese überschreiben werden?"_s);
         }
         QCOMPARE(QFile::exists(m_folder + u"/ZUREZERE_Preisliste.xlsx.zip"_s), written);
         if (!existing.isEmpty()) {
@@ -448,6 +497,376 @@ private Q_SLOTS:
         QVERIFY(widest > view->viewport()->width());
         QVERIFY2(view->horizontalScrollBar()->maximum() + view->viewport()->width() >= widest,
                  qPrintable(QString::number(view->horizontalScrollBar()->maximum())));
+    }
+
+    // Qt's own texts follow the system language: German buttons and key names for a German
+    // locale, Qt's English without a catalogue.
+    void overwriteQuestionButtons_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<QString>("shortcut");
+        QTest::newRow("German system: Ja and Nein, Strg+O")
+            << QLocale(QLocale::German, QLocale::Germany) << QStringList{u"Ja"_s, u"Nein"_s} << u"Strg+O"_s;
+        QTest::newRow("C locale: no catalogue, Qt's English")
+            << QLocale::c() << QStringList{u"No"_s, u"Yes"_s} << u"Ctrl+O"_s;
+    }
+
+    void overwriteQuestionButtons()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QStringList, buttons);
+        QFETCH(QString, shortcut);
+        const std::unique_ptr<QTranslator> texts = InstallStandardTexts(locale);
+        if (locale.language() == QLocale::German && !texts)
+            QSKIP("Qt's German catalogue qtbase_de.qm is not installed (Debian: qt6-translations-l10n)");
+        QCOMPARE(child<QAction>(u"P1"_s)->shortcut().toString(QKeySequence::NativeText), shortcut);
+
+        QDir().mkpath(m_folder);
+        WriteFile(m_folder + u"/ZUREZERE.001"_s, "alt");
+        m_window->show();
+        m_window->OpenWorkbook(m_workbook);
+        MessageBox::setAnswererForTesting(nullptr); // the real box
+        QStringList shown;
+        QString caption;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            answer.stop();
+            shown = ButtonTexts(*box);
+            caption = box->windowTitle();
+            box->button(QMessageBox::No)->click();
+        });
+        answer.start(20);
+        child<QPushButton>(u"But3"_s)->click();
+        QCOMPARE(caption, u"Warnung"_s);
+        QCOMPARE(shown, buttons);
+        QVERIFY(!QFile::exists(m_folder + u"/ZUREZERE_Preisliste.xlsx.zip"_s)); // No: nothing written
+    }
+
+    // A break inside a line shows as a mark, so the line stays one row and covers no other; the
+    // line itself (what is copied and saved) keeps its breaks.
+    void breaksInsideLines_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("shown");
+        const QString mark(LineListModel::BreakMark);
+        QTest::newRow("no break: as it is") << u"Info: A  B"_s << u"Info: A  B"_s;
+        QTest::newRow("CR between names") << u"MAP:\rArtikel-Nr.\rBezeichnung1"_s
+                                          << u"MAP:"_s + mark + u"Artikel-Nr."_s + mark + u"Bezeichnung1"_s;
+        QTest::newRow("CR LF is one break") << u"a\r\nb"_s << u"a"_s + mark + u"b"_s;
+        QTest::newRow("LF CR are two breaks") << u"a\n\rb"_s << u"a"_s + mark + mark + u"b"_s;
+        QTest::newRow("break at the end") << u"a\n"_s << u"a"_s + mark;
+        QTest::newRow("Unicode line and paragraph separators")
+            << u"a\u2028b\u2029c"_s << u"a"_s + mark + u"b"_s + mark + u"c"_s;
+        QTest::newRow("tab stays") << u"a\tb"_s << u"a\tb"_s;
+    }
+
+    void breaksInsideLines()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, shown);
+        QCOMPARE(LineListModel::DisplayText(line), shown);
+    }
+
+    void messageWithBreaksIsReadable()
+    {
+        rejected();
+        m_window->show();
+        m_window->OpenWorkbook(m_workbook);
+        auto* view = qobject_cast<LineView*>(child<QListView>(u"RichEdit_Error"_s));
+        const LineList& errors = m_window->run().views().RichEdit_Error;
+        int row = -1;
+        for (int i = 0; i < errors.count(); ++i) {
+            if (errors.line(i).startsWith(u"Start Intelly MAP:"_s))
+                row = i;
+        }
+        QVERIFY(row >= 0);
+        QVERIFY(errors.line(row).contains(u'\r'));
+        const QModelIndex index = view->model()->index(row, 0);
+        const QString shown = index.data(Qt::DisplayRole).toString();
+        QVERIFY2(!shown.contains(u'\r') && !shown.contains(u'\n'), qPrintable(shown));
+        QVERIFY(shown.contains(LineListModel::BreakMark));
+        QCOMPARE(index.data(Qt::EditRole).toString(), errors.line(row));
+        // One text row high, as every other line: nothing is drawn over the next line.
+        QStyleOptionViewItem option;
+        option.initFrom(view);
+        QVERIFY(view->itemDelegate()->sizeHint(option, index).height() <=
+                view->visualRect(view->model()->index(0, 0)).height());
+        view->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+        QCOMPARE(view->selectedText(), QString(errors.line(row)).replace(u'\r', u'\n'));
+    }
+
+    void contextMenuCopiesAndSelects()
+    {
+        m_window->show();
+        m_window->OpenWorkbook(m_workbook);
+        auto* view = qobject_cast<LineView*>(child<QListView>(u"Data"_s));
+        QCOMPARE(view->contextMenuPolicy(), Qt::ActionsContextMenu);
+        QStringList captions;
+        for (QAction* action : view->actions())
+            captions.append(action->text());
+        QCOMPARE(captions, (QStringList{u"Kopieren"_s, u"Alles auswählen"_s}));
+        QAction* copy = view->actions().at(0);
+        QVERIFY(!copy->isEnabled()); // nothing selected yet
+        QGuiApplication::clipboard()->setText(u"vorher"_s);
+        view->actions().at(1)->trigger();
+        QVERIFY(copy->isEnabled());
+        copy->trigger();
+        QStringList expected;
+        for (qsizetype i = 0; i < m_window->run().views().Data.count(); ++i)
+            expected.append(m_window->run().views().Data.line(i));
+        QCOMPARE(QGuiApplication::clipboard()->text(), expected.join(u'\n'));
+    }
+
+    // Each tab's badge counts the lines of its view, the hidden discount view included, and
+    // follows a new run.
+    void badgesCountLines_data()
+    {
+        QTest::addColumn<QString>("view");
+        for (const char* view : {"RichEdit_Error", "Waren", "Data", "Preise", "Rabatte"})
+            QTest::newRow(view) << QString::fromLatin1(view);
+    }
+
+    void badgesCountLines()
+    {
+        QFETCH(QString, view);
+        const QLocale german(QLocale::German, QLocale::Germany);
+        const DefaultLocaleGuard locale(german);
+        auto* badge = child<QLabel>(u"Badge"_s + view);
+        auto count = [&] { return german.toString(child<QListView>(view)->model()->rowCount()); };
+        m_window->show();
+        QCOMPARE(badge->text(), count());
+        m_book.rows = {Headings};
+        for (int i = 0; i < 1200; ++i)
+            m_book.rows.push_back({u"A-%1"_s.arg(i), u"Bügel"_s, u"Gruppe %1"_s.arg(i % 3)});
+        m_window->OpenWorkbook(m_workbook);
+        QCOMPARE(badge->text(), count());
+        if (view == u"Data"_s)
+            QVERIFY2(badge->text().contains(u'.'), qPrintable(badge->text())); // 1.200 and more
+        // The tab grew with its badge: the badge stays inside its own tab.
+        auto* tabs = child<QTabWidget>(u"AdvSmoothTabPager1"_s);
+        const int tab = tabs->indexOf(child<QListView>(view));
+        if (tabs->isTabVisible(tab)) {
+            QCoreApplication::processEvents();
+            QVERIFY(tabs->tabBar()->tabRect(tab).contains(badge->geometry()));
+        }
+        accepted();
+        m_window->OpenWorkbook(m_workbook);
+        QCOMPARE(badge->text(), count());
+    }
+
+    // After a save the status bar names the folder and the number of files; the chooser starts
+    // in the workbook's folder, then in the folder saved to last.
+    void savingSaysWhatItDid()
+    {
+        QStringList starts;
+        FileChooser::setDirectoryAnswererForTesting([this, &starts](const QString&) {
+            starts.append(m_window->saveStartFolder());
+            return m_folder;
+        });
+        m_window->show();
+        QCOMPARE(m_window->saveStartFolder(), QString());
+        m_window->OpenWorkbook(m_workbook);
+        child<QPushButton>(u"But3"_s)->click();
+        const QStringList written = QDir(m_folder).entryList(QDir::Files);
+        QCOMPARE(
+            child<QLabel>(u"StatusPanel1"_s)->text(),
+            u"%1 Dateien gespeichert in %2"_s.arg(written.size()).arg(QDir::toNativeSeparators(m_folder)));
+        QVERIFY2(written.size() >= 4, qPrintable(written.join(u' ')));
+
+        m_folder = m_dir->filePath(u"zweiter Ordner"_s);
+        child<QPushButton>(u"But3"_s)->click();
+        m_window->OpenWorkbook(m_workbook);
+        child<QPushButton>(u"But3"_s)->click();
+        QCOMPARE(starts, (QStringList{m_dir->path(), m_dir->filePath(u"out"_s), m_folder}));
+    }
+
+    // Only the kinds of the open dialog are opened; anything else gets a message and the result
+    // shown before stays as it was.
+    void droppedFiles_data()
+    {
+        QTest::addColumn<QStringList>("names"); // files in the temporary folder; "/" marks a folder
+        QTest::addColumn<bool>("opened");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("workbook .xlsx is opened") << QStringList{u"Neu.xlsx"_s} << true << QString();
+        QTest::newRow("upper-case .XLSM is opened") << QStringList{u"NEU.XLSM"_s} << true << QString();
+        QTest::newRow("text file gets a message")
+            << QStringList{u"Liste.pdf"_s} << false << u"Geöffnet werden nur Excel Dateien (*.XL*)"_s;
+        QTest::newRow("file without suffix gets a message")
+            << QStringList{u"Liste"_s} << false << u"Geöffnet werden nur Excel Dateien"_s;
+        QTest::newRow("folder gets a message") << QStringList{u"Ordner.xlsx/"_s} << false << u"Ordner"_s;
+        QTest::newRow("two workbooks get a message")
+            << QStringList{u"A.xlsx"_s, u"B.xlsx"_s} << false << u"nur eine Tabelle auf einmal"_s;
+        QTest::newRow("missing file gets a message")
+            << QStringList{u"-Weg.xlsx"_s} << false << u"nicht vorhanden"_s;
+    }
+
+    void droppedFiles()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(bool, opened);
+        QFETCH(QString, cause);
+        m_window->show();
+        m_window->OpenWorkbook(m_workbook);
+        const qsizetype before = m_window->run().views().Data.count();
+        QVERIFY(saveEnabled());
+        m_book.rows.push_back({u"A-2"_s, u"Zweiter"_s, u"Gruppe"_s});
+
+        QList<QUrl> urls;
+        for (QString name : names) {
+            const bool missing = name.startsWith(u'-');
+            const bool folder = name.endsWith(u'/');
+            name.remove(u'-').remove(u'/');
+            const QString path = m_dir->filePath(name);
+            if (folder)
+                QDir().mkpath(path);
+            else if (!missing)
+                WriteFile(path, "PK\x03\x04");
+            urls.append(QUrl::fromLocalFile(path));
+        }
+        QMimeData data;
+        data.setUrls(urls);
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_window.get(), &enter);
+        QVERIFY(enter.isAccepted()); // any file, so that the drop can say what is wrong
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_window.get(), &drop);
+        QCOMPARE(drop.isAccepted(), opened);
+        if (opened) {
+            QTRY_COMPARE(m_window->run().values().InFile, urls.first().toLocalFile());
+            QVERIFY(m_window->run().views().Data.count() > before); // the new article is there
+            QVERIFY(m_boxes.isEmpty());
+        } else {
+            QTRY_COMPARE(m_boxes.size(), 1);
+            QCOMPARE(m_boxes[0].caption, u"Plexa Verir2ERUDUDOV 4 Konverter 2024"_s);
+            QVERIFY2(m_boxes[0].text.contains(cause), qPrintable(m_boxes[0].text));
+            if (names.size() == 1)
+                QVERIFY2(m_boxes[0].text.contains(QDir::toNativeSeparators(urls.first().toLocalFile())),
+                         qPrintable(m_boxes[0].text));
+            QCOMPARE(m_window->run().values().InFile, m_workbook);
+            QCOMPARE(m_window->run().views().Data.count(), before);
+            QVERIFY(saveEnabled());
+        }
+    }
+
+    // While LibreOffice reads a workbook the window names it and stays responsive; closing the
+    // window then ends LibreOffice with what it started and removes its folders.
+    void closingWhileLibreOfficeReads_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("the window's close box") << u"close"_s;
+        QTest::newRow("the button Beenden") << u"BitBtn4"_s;
+        QTest::newRow("the menu item Beenden") << u"Beenden1"_s;
+    }
+
+    void closingWhileLibreOfficeReads()
+    {
+        QFETCH(QString, how);
+#ifndef Q_OS_LINUX
+        QSKIP("the stand-in for LibreOffice is a shell script, and its processes are looked up in /proc");
+#endif
+        // A stand-in for LibreOffice that starts a child of its own and never ends.
+        const QString pidFile = m_dir->filePath(u"child.pid"_s);
+        const QString argsFile = m_dir->filePath(u"args.txt"_s);
+        const QString program = m_dir->filePath(u"soffice"_s);
+        QFile::remove(pidFile);
+        WriteFile(program, u"#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\nsleep 60 &\necho $! > '%2'\nwait\n"_s
+                               .arg(argsFile, pidFile)
+                               .toUtf8());
+        QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        qputenv("ZUREZERE_SOFFICE", QFile::encodeName(program));
+        WriteFile(m_workbook, "PK\x03\x04");
+        m_settings->values().CB1InternenExcelReader = false;
+        m_window = std::make_unique<TForm_ZurezereMain>(*m_settings); // its own cell sources
+        m_window->show();
+
+        QString status;
+        int ticks = 0;
+        QTimer close;
+        connect(&close, &QTimer::timeout, this, [&] {
+            ++ticks; // the event loop turns during the wait
+            const QString text = child<QLabel>(u"StatusPanel0"_s)->text();
+            if (text.startsWith(u"LibreOffice liest Preisliste.xlsx"_s) && QFile::exists(pidFile) &&
+                ticks > 3) {
+                status = text;
+                close.stop();
+                QVERIFY(!child<QPushButton>(u"But1"_s)->isEnabled()); // no other command meanwhile
+                if (how == u"BitBtn4"_s)
+                    child<QPushButton>(how)->click();
+                else if (how == u"Beenden1"_s)
+                    child<QAction>(how)->trigger();
+                else
+                    QVERIFY(!m_window->close()); // taken as a request; the run ends first
+            }
+        });
+        close.start(20);
+        QElapsedTimer clock;
+        clock.start();
+        m_window->OpenWorkbook(m_workbook);
+        qunsetenv("ZUREZERE_SOFFICE");
+        QVERIFY2(clock.elapsed() < 30000, "the wait was not given up");
+        QVERIFY2(!status.isEmpty(), "no status named the workbook");
+        QVERIFY(!m_window->isVisible());
+        QVERIFY(m_boxes.isEmpty());
+
+        QFile pid(pidFile);
+        QVERIFY(pid.open(QIODevice::ReadOnly));
+        const qint64 child = pid.readAll().trimmed().toLongLong();
+        QVERIFY(child > 0);
+        QTRY_VERIFY(!ProcessRuns(child));
+        QFile args(argsFile);
+        QVERIFY(args.open(QIODevice::ReadOnly));
+        const QStringList arguments = QString::fromUtf8(args.readAll()).split(u'\n');
+        const qsizetype outdir = arguments.indexOf(u"--outdir"_s);
+        QVERIFY(outdir > 0);
+        QVERIFY2(!QFileInfo::exists(arguments.at(outdir + 1)), qPrintable(arguments.at(outdir + 1)));
+        const QString profile = arguments.first().section(u"file://"_s, 1);
+        QVERIFY(!profile.isEmpty());
+        QVERIFY2(!QFileInfo::exists(profile), qPrintable(profile));
+    }
+
+    // The discount tab stays hidden however the user steps through the tabs.
+    void hiddenTabIsSkipped_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<int>("to");
+        QTest::newRow("Ctrl+Tab from Preise wraps to the errors")
+            << 3 << QKeySequence(Qt::CTRL | Qt::Key_Tab) << 0;
+        QTest::newRow("Ctrl+Shift+Tab from the errors wraps to Preise")
+            << 0 << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab) << 3;
+        QTest::newRow("Ctrl+Tab between shown tabs") << 1 << QKeySequence(Qt::CTRL | Qt::Key_Tab) << 2;
+    }
+
+    void hiddenTabIsSkipped()
+    {
+        QFETCH(int, from);
+        QFETCH(QKeySequence, keys);
+        QFETCH(int, to);
+        auto* tabs = child<QTabWidget>(u"AdvSmoothTabPager1"_s);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        tabs->setCurrentIndex(from);
+        tabs->currentWidget()->setFocus();
+        QTest::keySequence(tabs->currentWidget(), keys);
+        QCOMPARE(tabs->currentIndex(), to);
+        QVERIFY(tabs->isTabVisible(tabs->currentIndex()));
+    }
+
+    // The window fits a 1366 x 768 screen with a task bar, and can be made smaller than that.
+    void windowFitsSmallScreen()
+    {
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        const QSize size = m_window->frameGeometry().size();
+        QVERIFY2(size.width() <= 1366 && size.height() <= 768 - 40,
+                 qPrintable(u"%1 x %2"_s.arg(size.width()).arg(size.height())));
+        const QSize smallest = m_window->minimumSizeHint();
+        QVERIFY2(smallest.width() <= 1366 && smallest.height() <= 768 - 40,
+                 qPrintable(u"%1 x %2"_s.arg(smallest.width()).arg(smallest.height())));
     }
 
     void selectedLinesAreCopied()

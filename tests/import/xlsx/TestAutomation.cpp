@@ -5,10 +5,14 @@
 #include "testsupport/TestHelpers.h"
 #include "XlsxTestSupport.h"
 
+#include <csignal>
 #include <map>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
@@ -39,6 +43,40 @@ private:
     bool m_had;
 };
 
+// A stand-in for LibreOffice: a shell script with the given body.
+QString StandIn(const QTemporaryDir& dir, const QString& name, const QString& body)
+{
+    const QString program = dir.filePath(name);
+    QFile file(program);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(program));
+    file.write(u"#!/bin/sh\n%1\n"_s.arg(body).toUtf8());
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return program;
+}
+
+// A file that passes for a workbook until LibreOffice has read it.
+QString LooksLikeWorkbook(const QTemporaryDir& dir, const QString& name)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
+    file.write("PK\x03\x04");
+    return path;
+}
+
+// True while the process runs; a zombie that no one reaps counts as ended.
+bool ProcessRuns(qint64 pid)
+{
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return ::kill(static_cast<pid_t>(pid), 0) == 0;
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2, 1) != "Z";
+}
+
 } // namespace
 
 class TestAutomation : public QObject {
@@ -51,6 +89,10 @@ private Q_SLOTS:
     void refusesTextFile();
     void applicationFailures_data();
     void applicationFailures();
+    void waitKeepsCallerTurning();
+    void givingUpEndsLibreOffice_data();
+    void givingUpEndsLibreOffice();
+    void profileIsAnEncodedUrl();
 
 private:
     QTemporaryDir m_dir;
@@ -149,6 +191,119 @@ void TestAutomation::applicationFailures()
         QVERIFY2(e.message().contains(workbook) && e.message().contains(cause), qPrintable(e.message()));
     }
     QCOMPARE(source.readCell(0, 0), QString());
+}
+
+// While LibreOffice works, the caller gets a turn again and again and a status that names the
+// workbook; the status is cleared when the wait is over, also when it failed.
+void TestAutomation::waitKeepsCallerTurning()
+{
+    const EnvironmentGuard soffice(
+        "ZUREZERE_SOFFICE", QFile::encodeName(StandIn(m_dir, u"slow-soffice"_s, u"sleep 1; exit 0"_s)));
+    zz::AutomationCellSource source;
+    int turns = 0;
+    QStringList statuses;
+    source.setBusyHandler([&turns] { ++turns; });
+    source.setWaitHandler([&statuses](const QString& status) { statuses.append(status); });
+    try {
+        source.open(LooksLikeWorkbook(m_dir, u"Langsam.xls"_s));
+        QFAIL("opened");
+    } catch (const zz::Error& e) {
+        QVERIFY2(e.message().contains(u"keine Datei erzeugt"_s), qPrintable(e.message()));
+    }
+    QVERIFY2(turns >= 10, qPrintable(QString::number(turns))); // about every 20 ms for a second
+    QVERIFY(statuses.size() >= 10);
+    QVERIFY2(statuses.first().startsWith(u"LibreOffice liest Langsam.xls"_s), qPrintable(statuses.first()));
+    QCOMPARE(statuses.last(), QString());
+}
+
+// However the wait is given up, LibreOffice ends with every process it started, and its
+// folders are gone.
+void TestAutomation::givingUpEndsLibreOffice_data()
+{
+    QTest::addColumn<bool>("handlerThrows");
+    QTest::newRow("the wait handler throws (the window closes)") << true;
+    QTest::newRow("the time limit passes") << false;
+}
+
+void TestAutomation::givingUpEndsLibreOffice()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("the stand-in for LibreOffice is a shell script, and its processes are looked up in /proc");
+#endif
+    QFETCH(bool, handlerThrows);
+    const QString pidFile = m_dir.filePath(u"child.pid"_s);
+    const QString argsFile = m_dir.filePath(u"args.txt"_s);
+    QFile::remove(pidFile);
+    const EnvironmentGuard soffice(
+        "ZUREZERE_SOFFICE",
+        QFile::encodeName(StandIn(
+            m_dir, u"stuck-soffice"_s,
+            u"printf '%s\\n' \"$@\" > '%1'\nsleep 60 &\necho $! > '%2'\nwait"_s.arg(argsFile, pidFile))));
+    zz::AutomationCellSource source(handlerThrows ? 60000 : 1500);
+    struct GiveUp {};
+    if (handlerThrows) {
+        source.setWaitHandler([&pidFile](const QString& status) {
+            if (!status.isEmpty() && QFile::exists(pidFile))
+                throw GiveUp();
+        });
+    }
+    QElapsedTimer clock;
+    clock.start();
+    bool gaveUp = false;
+    try {
+        source.open(LooksLikeWorkbook(m_dir, u"Haengt.xlsx"_s));
+    } catch (const GiveUp&) {
+        gaveUp = handlerThrows;
+    } catch (const zz::Error& e) {
+        gaveUp = !handlerThrows && e.message().contains(u"nicht geantwortet"_s);
+    }
+    QVERIFY(gaveUp);
+    QVERIFY(clock.elapsed() < 30000);
+
+    QFile pid(pidFile);
+    QVERIFY(pid.open(QIODevice::ReadOnly));
+    const qint64 child = pid.readAll().trimmed().toLongLong();
+    QVERIFY(child > 0);
+    QTRY_VERIFY(!ProcessRuns(child));
+    QFile args(argsFile);
+    QVERIFY(args.open(QIODevice::ReadOnly));
+    const QStringList arguments = QString::fromUtf8(args.readAll()).split(u'\n');
+    const qsizetype outdir = arguments.indexOf(u"--outdir"_s);
+    QVERIFY(outdir > 0);
+    QVERIFY2(!QFileInfo::exists(arguments.at(outdir + 1)), qPrintable(arguments.at(outdir + 1)));
+    const QString profile = arguments.first().section(u"file://"_s, 1);
+    QVERIFY(!profile.isEmpty());
+    QVERIFY2(!QFileInfo::exists(profile), qPrintable(profile));
+}
+
+// LibreOffice takes its profile folder as a URL and hangs on a blank in it; the temporary
+// folder of a user may hold one, and the application name (a folder's default name) does.
+void TestAutomation::profileIsAnEncodedUrl()
+{
+    const QString argsFile = m_dir.filePath(u"profile-args.txt"_s);
+    const QString temp = m_dir.filePath(u"mit Leerzeichen"_s);
+    QVERIFY(QDir().mkpath(temp));
+    const EnvironmentGuard tmpdir("TMPDIR", QFile::encodeName(temp));
+    const QString applicationName = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(u"Plexa Verir2ERUDUDOV 4 Konverter 2024"_s);
+    const EnvironmentGuard soffice(
+        "ZUREZERE_SOFFICE", QFile::encodeName(StandIn(m_dir, u"recording-soffice"_s,
+                                                      u"printf '%s\\n' \"$@\" > '%1'"_s.arg(argsFile))));
+    zz::AutomationCellSource source;
+    try {
+        source.open(LooksLikeWorkbook(m_dir, u"Leer.xlsx"_s));
+    } catch (const zz::Error&) {
+        // The stand-in writes no workbook.
+    }
+    QCoreApplication::setApplicationName(applicationName);
+    QFile args(argsFile);
+    QVERIFY(args.open(QIODevice::ReadOnly));
+    const QString first = QString::fromUtf8(args.readAll()).section(u'\n', 0, 0);
+    const QString prefix = u"-env:UserInstallation="_s;
+    QVERIFY2(first.startsWith(prefix) && !first.contains(u' '), qPrintable(first));
+    const QUrl url(first.mid(prefix.size()), QUrl::StrictMode);
+    QVERIFY2(url.isValid() && url.isLocalFile(), qPrintable(first));
+    QVERIFY2(url.toLocalFile().startsWith(temp + u'/'), qPrintable(url.toLocalFile()));
 }
 
 QTEST_GUILESS_MAIN(TestAutomation)

@@ -190,7 +190,8 @@ private Q_SLOTS:
         create();
         m_dialog->show();
         QCOMPARE(m_dialog->windowTitle(), u"Einstellungen"_s);
-        QCOMPARE(m_dialog->size(), QSize(634, 362));
+        // The form's size, wider or taller only where the fields need it to show their texts.
+        QVERIFY(m_dialog->width() >= 634 && m_dialog->height() >= 362);
         QStringList groups;
         for (const QGroupBox* group : m_dialog->findChildren<QGroupBox*>()) {
             groups.append(group->title());
@@ -399,6 +400,59 @@ private Q_SLOTS:
         retype(u"InfoText3"_s, u"Anders"_s);
         QTest::mouseClick(control(u"BitbtnCancel"_s), Qt::LeftButton);
         QCOMPARE(m_settings->values().InfoText3, u"Gesetzt"_s);
+    }
+
+    // Each field shows the text it holds by default whole, at the dialog's own size.
+    void fieldsShowTheirTextsWhole_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("owner name on first start") << u"InfoText1"_s << u"Ridezizi-Roverezuv 1.0"_s;
+        QTest::newRow("main product group text")
+            << u"Edit_Hauptwarengruppelang"_s << u"ZUV Hauptwarengruppe"_s;
+        QTest::newRow("main product group, three wide letters") << u"Edit_Hauptwarengruppe"_s << u"WWW"_s;
+        QTest::newRow("currency") << u"EDIT_Waehrung"_s << u"EUR"_s;
+        QTest::newRow("longest unit of the list") << u"DefaultEinheit"_s << u"LFM"_s;
+        QTest::newRow("address of typical length")
+            << u"InfoText2"_s << u"Musterfirma GmbH, Hauptstraße 12, Berlin"_s;
+    }
+
+    void fieldsShowTheirTextsWhole()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        create(false);
+        m_dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
+        QWidget* field = control(name);
+        auto* edit = qobject_cast<QLineEdit*>(field);
+        if (auto* box = qobject_cast<QComboBox*>(field))
+            edit = box->lineEdit();
+        QVERIFY(edit);
+        edit->setText(text);
+        // Shown whole when moving the cursor from the start to the end does not scroll the text.
+        edit->setCursorPosition(0);
+        const int start = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+        edit->setCursorPosition(static_cast<int>(text.size()));
+        const int end = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+        QCOMPARE(end - start, edit->fontMetrics().horizontalAdvance(text));
+    }
+
+    // The dialog can be resized and fits a 1366 x 768 screen.
+    void dialogFitsSmallScreen()
+    {
+        create();
+        m_dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
+        QVERIFY(m_dialog->isSizeGripEnabled());
+        QVERIFY(m_dialog->minimumSize().width() < m_dialog->maximumSize().width());
+        QVERIFY(m_dialog->minimumSize().height() < m_dialog->maximumSize().height());
+        const QSize size = m_dialog->frameGeometry().size();
+        QVERIFY2(size.width() <= 1366 && size.height() <= 768 - 40, // a task bar of 40 pixels
+                 qPrintable(u"%1 x %2"_s.arg(size.width()).arg(size.height())));
+        const QSize client = m_dialog->size();
+        m_dialog->resize(client + QSize(200, 100));
+        QCOMPARE(m_dialog->size(), client + QSize(200, 100));
     }
 
     // A store that cannot be written: the user is told, the dialog closes, the values stay.

@@ -1,0 +1,262 @@
+// The real program in a real X server: the names of its top-level windows as the window system
+// holds them. Offscreen tests cannot see what the platform plugin adds to a title.
+
+#include "TestConfig.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString MainCaption = u"Plexa Verir2ERUDUDOV 4 KonverterII V2025"_s;
+const QString ApplicationTitle = u"Plexa Verir2ERUDUDOV 4 Konverter 2024"_s;
+const QString OpenTitle = u"Exceldatei mit den Stammdaten für die Konvertierung öffnen"_s;
+const QString FolderTitle =
+    u"Bitte wählen Sie das Verzeichnis, in dem die Zurezere-Hauptdatei (ZUREZERE.001) und die zugehörige "
+    u"Warengruppen-Datei (ZUREZERE.WRG) sowie die Rabattgruppendatei (ZUREZERE.RAB) gespeichert werden sollen!"_s;
+const QString MappingTitle = u"Projekt Feldmapping Verir2ERUDUDOV"_s;
+
+// A value as xprop prints it: bytes beyond ASCII as octal escapes ("\\303\\274"), quotes and
+// backslashes escaped; the bytes are UTF-8.
+QString Unescape(const QString& printed)
+{
+    QByteArray bytes;
+    const QByteArray in = printed.toUtf8();
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        if (in[i] != '\\' || i + 1 >= in.size()) {
+            bytes.append(in[i]);
+        } else if (i + 3 < in.size() && in[i + 1] >= '0' && in[i + 1] <= '7') {
+            bytes.append(static_cast<char>(in.mid(i + 1, 3).toInt(nullptr, 8)));
+            i += 3;
+        } else {
+            bytes.append(in[++i]);
+        }
+    }
+    return QString::fromUtf8(bytes);
+}
+
+} // namespace
+
+class TestWindowTitlesX11 : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    QProcess m_xvfb;
+    QProcess m_program;
+    QString m_display;
+    QString m_xdotool;
+    QString m_xprop;
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"DISPLAY"_s, m_display);
+        env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+        env.insert(u"HOME"_s, m_home.path());
+        env.insert(u"XDG_CONFIG_HOME"_s, m_home.filePath(u"cfg"_s));
+        env.insert(u"XDG_DATA_HOME"_s, m_home.filePath(u"data"_s));
+        env.insert(u"XDG_CACHE_HOME"_s, m_home.filePath(u"cache"_s));
+        env.insert(u"XDG_RUNTIME_DIR"_s, m_home.filePath(u"run"_s));
+        env.insert(u"LANG"_s, u"de_DE.UTF-8"_s);
+        env.insert(u"LC_ALL"_s, u"de_DE.UTF-8"_s);
+        env.remove(u"SESSION_MANAGER"_s);
+        return env;
+    }
+
+    // Runs an X tool against the test's server; its standard output.
+    QString tool(const QString& program, const QStringList& arguments) const
+    {
+        QProcess process;
+        process.setProcessEnvironment(environment());
+        process.start(program, arguments);
+        if (!process.waitForFinished(10000))
+            process.kill();
+        return QString::fromUtf8(process.readAllStandardOutput());
+    }
+
+    // The _NET_WM_NAME of every visible top-level window, sorted.
+    QStringList windowNames() const
+    {
+        QStringList names;
+        const QStringList ids = tool(m_xdotool, {u"search"_s, u"--onlyvisible"_s, u"--name"_s, u""_s})
+                                    .split(u'\n', Qt::SkipEmptyParts);
+        static const QRegularExpression value(u"^_NET_WM_NAME\\(UTF8_STRING\\) = \"(.*)\"$"_s);
+        for (const QString& id : ids) {
+            const QString line = tool(m_xprop, {u"-id"_s, id, u"_NET_WM_NAME"_s}).trimmed();
+            const QRegularExpressionMatch match = value.match(line);
+            if (match.hasMatch())
+                names.append(Unescape(match.captured(1)));
+        }
+        names.sort();
+        return names;
+    }
+
+    // Waits until exactly these windows are visible (the order does not matter).
+    bool waitForWindows(QStringList expected, QStringList* seen)
+    {
+        expected.sort();
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 20000) {
+            *seen = windowNames();
+            if (*seen == expected)
+                return true;
+            QTest::qWait(100);
+        }
+        return false;
+    }
+
+    // The id of the visible window with this name.
+    QString windowId(const QString& name) const
+    {
+        const QStringList ids = tool(m_xdotool, {u"search"_s, u"--onlyvisible"_s, u"--name"_s, u""_s})
+                                    .split(u'\n', Qt::SkipEmptyParts);
+        for (const QString& id : ids) {
+            if (tool(m_xprop, {u"-id"_s, id, u"_NET_WM_NAME"_s}).contains(u'"' + name + u'"'))
+                return id;
+        }
+        return QString();
+    }
+
+    void keys(const QStringList& sequence)
+    {
+        tool(m_xdotool, QStringList{u"key"_s, u"--delay"_s, u"50"_s} + sequence);
+    }
+    void type(const QString& text) { tool(m_xdotool, {u"type"_s, u"--delay"_s, u"10"_s, text}); }
+    void focus(const QString& name)
+    {
+        const QString id = windowId(name);
+        if (!id.isEmpty())
+            tool(m_xdotool, {u"windowfocus"_s, u"--sync"_s, id});
+    }
+
+#define EXPECT_WINDOWS(...)                                                                                  \
+    do {                                                                                                     \
+        QStringList seen;                                                                                    \
+        QVERIFY2(waitForWindows(QStringList{__VA_ARGS__}, &seen),                                            \
+                 qPrintable(u"seen: "_s + seen.join(u" | "_s)));                                             \
+    } while (false)
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        const QString xvfb = QStandardPaths::findExecutable(u"Xvfb"_s);
+        m_xdotool = QStandardPaths::findExecutable(u"xdotool"_s);
+        m_xprop = QStandardPaths::findExecutable(u"xprop"_s);
+        if (xvfb.isEmpty() || m_xdotool.isEmpty() || m_xprop.isEmpty())
+            QSKIP("no X server can start here: Xvfb, xdotool or xprop is not installed (Debian: xvfb, "
+                  "xdotool, x11-utils)");
+        // The server picks a free display and writes its number to the descriptor given.
+        m_xvfb.setProgram(xvfb);
+        m_xvfb.setArguments(
+            {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1366x768x24"_s, u"-nolisten"_s, u"tcp"_s});
+        m_xvfb.start();
+        QElapsedTimer clock;
+        clock.start();
+        QByteArray number;
+        while (clock.elapsed() < 15000 && !number.endsWith('\n') && m_xvfb.state() != QProcess::NotRunning) {
+            m_xvfb.waitForReadyRead(200);
+            number += m_xvfb.readAllStandardOutput();
+        }
+        bool ok = false;
+        number.trimmed().toInt(&ok);
+        if (!ok) {
+            const QByteArray reason = m_xvfb.readAllStandardError().trimmed().right(300);
+            m_xvfb.kill();
+            m_xvfb.waitForFinished();
+            QSKIP(qPrintable(u"no X server could start: "_s + QString::fromLocal8Bit(reason)));
+        }
+        m_display = u":"_s + QString::fromLatin1(number.trimmed());
+        for (const char* folder : {"cfg", "data", "cache", "run"})
+            QDir().mkpath(m_home.filePath(QString::fromLatin1(folder)));
+        QFile::setPermissions(m_home.filePath(u"run"_s),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_program.state() != QProcess::NotRunning) {
+            m_program.kill();
+            m_program.waitForFinished();
+        }
+        if (m_xvfb.state() != QProcess::NotRunning) {
+            m_xvfb.terminate();
+            if (!m_xvfb.waitForFinished(5000))
+                m_xvfb.kill();
+        }
+    }
+
+    // Every top-level window carries exactly its own caption: the main window, the settings
+    // dialog, the file dialogs, the field-mapping dialog and the message boxes.
+    void topLevelWindowsCarryTheirCaptions()
+    {
+        const QString rejected = m_home.filePath(u"Ohne Kopf.xlsx"_s);
+        const QString workbook = m_home.filePath(u"Preisliste.xlsx"_s);
+        const QString out = m_home.filePath(u"ausgabe"_s);
+        QVERIFY(QFile::copy(QStringLiteral(ZZ_TESTS_SOURCE_DIR "/app/data/rejected.xlsx"), rejected));
+        QVERIFY(QFile::copy(QStringLiteral(ZZ_SOURCE_DIR "/examples/Preisliste.xlsx"), workbook));
+        QVERIFY(QDir().mkpath(out));
+        QFile existing(out + u"/ZUREZERE.001"_s);
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.close();
+
+        m_program.setProcessEnvironment(environment());
+        m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_program.start(QStringLiteral(ZZ_ZUREZERE_EXE), {});
+        QVERIFY(m_program.waitForStarted());
+        EXPECT_WINDOWS(MainCaption);
+
+        focus(MainCaption);
+        keys({u"ctrl+e"_s});
+        EXPECT_WINDOWS(MainCaption, u"Einstellungen"_s);
+        keys({u"Return"_s}); // Enter in a field is OK
+        EXPECT_WINDOWS(MainCaption);
+
+        focus(MainCaption);
+        keys({u"ctrl+o"_s});
+        EXPECT_WINDOWS(MainCaption, OpenTitle);
+        type(rejected);
+        keys({u"Return"_s});
+        EXPECT_WINDOWS(MainCaption, MappingTitle);
+        keys({u"Escape"_s});                           // the field-mapping dialog is cancelled
+        EXPECT_WINDOWS(MainCaption, ApplicationTitle); // the missing headings
+        keys({u"Return"_s});
+        EXPECT_WINDOWS(MainCaption, ApplicationTitle); // "Fehler beim Konvertieren"
+        keys({u"Return"_s});
+        EXPECT_WINDOWS(MainCaption);
+
+        focus(MainCaption);
+        keys({u"ctrl+o"_s});
+        EXPECT_WINDOWS(MainCaption, OpenTitle);
+        type(workbook);
+        keys({u"Return"_s});
+        EXPECT_WINDOWS(MainCaption);
+        QTest::qWait(500); // the run is short; the save command is enabled after it
+        focus(MainCaption);
+        keys({u"ctrl+s"_s});
+        EXPECT_WINDOWS(MainCaption, FolderTitle);
+        type(out);
+        keys({u"Return"_s});
+        EXPECT_WINDOWS(MainCaption, u"Warnung"_s);
+        keys({u"Escape"_s}); // No
+        EXPECT_WINDOWS(MainCaption);
+
+        focus(MainCaption);
+        keys({u"ctrl+F4"_s});
+        QVERIFY(m_program.waitForFinished(20000));
+        QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_program.exitCode(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWindowTitlesX11)
+#include "TestWindowTitlesX11.moc"
