@@ -119,20 +119,34 @@ public:
     QString statusText(int) const override { return {}; }
     void processEvents() override {}
     void showMessage(const QString& text) override { messages.append(text); }
-    bool showFieldMapping(const QStringList& headerList, SpaltenIndexTable& table) override
+    bool showFieldMapping(FieldMappingRequest& request) override
     {
         ++dialogCalls;
-        dialogHeaderList = headerList;
-        dialogTableIn = table;
+        dialogHeaderList = request.headings.keys;
+        dialogHeadingTexts = request.headings.texts;
+        dialogHeadingRow = request.headingRow;
+        dialogWorkbook = request.workbookPath;
+        dialogMapFile = request.mapFile;
+        dialogTableIn = request.table;
+        if (duringDialog)
+            duringDialog(request);
         if (!answer)
             return false;
-        table = *answer;
+        request.table = *answer;
+        if (answerRow)
+            request.headingRow = *answerRow;
         return true;
     }
 
     std::optional<SpaltenIndexTable> answer; // std::nullopt: the user cancels
+    std::optional<int> answerRow;            // the heading row the user chooses, if another
+    std::function<void(FieldMappingRequest&)> duringDialog;
     int dialogCalls = 0;
     QStringList dialogHeaderList;
+    QStringList dialogHeadingTexts;
+    int dialogHeadingRow = 0;
+    QString dialogWorkbook;
+    QString dialogMapFile;
     SpaltenIndexTable dialogTableIn{};
     QStringList messages;
 };
