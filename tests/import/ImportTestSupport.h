@@ -1,6 +1,7 @@
 #pragma once
 
 #include "import/CellSource.h"
+#include "import/ColumnMapping.h"
 #include "support/Error.h"
 #include "support/Log.h"
 #include "support/RunReporter.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <string>
 #include <vector>
 
 namespace zz::test {
@@ -150,5 +152,24 @@ public:
     SpaltenIndexTable dialogTableIn{};
     QStringList messages;
 };
+
+// The sheetData of a worksheet holding these rows of text cells (row 1 first) as inline strings,
+// empty cells left out; for WorkbookBuilder::sheetData.
+inline std::string InlineSheetRows(const QList<QStringList>& rows)
+{
+    std::string xml;
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        const std::string number = std::to_string(r + 1);
+        xml += "<row r=\"" + number + "\">";
+        for (qsizetype c = 0; c < rows[r].size(); ++c) {
+            if (rows[r][c].isEmpty())
+                continue;
+            xml += "<c r=\"" + ColumnLetters(int(c + 1)).toStdString() + number +
+                   "\" t=\"inlineStr\"><is><t>" + rows[r][c].toHtmlEscaped().toStdString() + "</t></is></c>";
+        }
+        xml += "</row>";
+    }
+    return xml;
+}
 
 } // namespace zz::test

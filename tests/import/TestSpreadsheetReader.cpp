@@ -30,25 +30,6 @@ struct Articles {
     }
 };
 
-// The worksheet of rows of text cells (inline strings; empty cells left out).
-std::string SheetRows(const QList<QStringList>& rows)
-{
-    std::string xml;
-    for (qsizetype r = 0; r < rows.size(); ++r) {
-        const std::string number = std::to_string(r + 1);
-        xml += "<row r=\"" + number + "\">";
-        for (qsizetype c = 0; c < rows[r].size(); ++c) {
-            if (rows[r][c].isEmpty())
-                continue;
-            const QString text = rows[r][c].toHtmlEscaped();
-            xml += "<c r=\"" + ColumnLetters(int(c + 1)).toStdString() + number +
-                   "\" t=\"inlineStr\"><is><t>" + text.toStdString() + "</t></is></c>";
-        }
-        xml += "</row>";
-    }
-    return xml;
-}
-
 void WriteFile(const QString& path, const QByteArray& content)
 {
     QFile file(path);
@@ -543,7 +524,7 @@ void TestSpreadsheetReader::headingRowOfMappingFile()
     book.rows = {rows.begin(), rows.end()};
     CellSourceFactory factory = test::FakeFactory(book);
     if (xlsx) {
-        test::WorkbookBuilder().sheetData(SheetRows(rows)).write(workbook);
+        test::WorkbookBuilder().sheetData(test::InlineSheetRows(rows)).write(workbook);
         factory = [](bool) -> std::unique_ptr<CellSource> { return std::make_unique<XlsxCellSource>(); };
     }
     test::StringSink errors;

@@ -6,6 +6,8 @@
 #include "app/gui/LineListModel.h"
 #include "app/gui/LineView.h"
 #include "app/gui/MessageBox.h"
+#include "import/ColumnMapping.h"
+#include "import/gui/MappingFileChooser.h"
 #include "settings/ZurezereSettings.h"
 #include "support/Error.h"
 #include "support/Log.h"
@@ -175,6 +177,7 @@ void TForm_ZurezereMain::buildMenu()
     };
     m_P1 = add(u"P1"_s, u"Ö&ffnen"_s, QKeySequence(Qt::CTRL | Qt::Key_O));
     m_P2 = add(u"P2"_s, u"&Speichern"_s, QKeySequence(Qt::CTRL | Qt::Key_S));
+    m_MapFile1 = add(u"MapFile1"_s, u"&Mapping-Datei wählen …"_s, QKeySequence());
     datei->addSeparator();
     m_Einstellungen1 = add(u"Einstellungen1"_s, u"&Einstellungen"_s, QKeySequence(Qt::CTRL | Qt::Key_E));
     datei->addSeparator();
@@ -182,6 +185,7 @@ void TForm_ZurezereMain::buildMenu()
     connect(m_P1, &QAction::triggered, this, &TForm_ZurezereMain::But1Click);
     connect(m_P2, &QAction::triggered, this, &TForm_ZurezereMain::But3Click);
     connect(m_Einstellungen1, &QAction::triggered, this, &TForm_ZurezereMain::Einstellungen1Click);
+    connect(m_MapFile1, &QAction::triggered, this, &TForm_ZurezereMain::MapFile1Click);
     connect(m_Beenden1, &QAction::triggered, this, &TForm_ZurezereMain::Beenden1Click);
 }
 
@@ -192,7 +196,7 @@ void TForm_ZurezereMain::updateCommands()
     m_P2->setEnabled(save);
     for (QWidget* widget : {static_cast<QWidget*>(m_But1), static_cast<QWidget*>(m_BitBtn4)})
         widget->setEnabled(!m_busy);
-    for (QAction* action : {m_P1, m_Einstellungen1, m_Beenden1})
+    for (QAction* action : {m_P1, m_Einstellungen1, m_MapFile1, m_Beenden1})
         action->setEnabled(!m_busy);
 }
 
@@ -284,7 +288,13 @@ void TForm_ZurezereMain::OpenWorkbook(const QString& path)
     {
         BusyGuard busy(*this);
         detachViews();
+        // Without a chosen mapping file, one named like the workbook serves this run, as in the
+        // batch mode; the next workbook looks for its own.
+        const QString chosenMapFile = m_run.values().MapFile;
+        if (chosenMapFile.isEmpty())
+            m_run.values().MapFile = MappingFileBeside(path);
         converted = guarded([&] { m_run.StartConversion(path); });
+        m_run.values().MapFile = chosenMapFile;
         refreshViews();
     }
     if (converted && m_settings.values().AutomatischSpeichern)
@@ -322,6 +332,23 @@ void TForm_ZurezereMain::Einstellungen1Click()
         return;
     BusyGuard busy(*this);
     m_settingsCommand();
+}
+
+void TForm_ZurezereMain::MapFile1Click()
+{
+    if (m_busy)
+        return;
+    const RunValues& values = m_run.values();
+    const QString offered = !values.MapFile.isEmpty() ? values.MapFile
+                            : values.InFile.isEmpty() ? QString()
+                                                      : values.InFile + u".txt"_s;
+    const QString path =
+        MappingFileChooser::openFile(this, u"Mapping-Datei für die folgenden Läufe wählen"_s, offered);
+    if (path.isEmpty())
+        return;
+    m_run.values().MapFile = path;
+    WriteLog(u"Mappingfile gewählt: "_s + path, 1);
+    m_reporter->setStatusText(1, u"Mapping-Datei: "_s + path);
 }
 
 void TForm_ZurezereMain::Beenden1Click()

@@ -54,6 +54,8 @@ public Q_SLOTS:
     void But1Click();
     void But3Click();
     void Einstellungen1Click();
+    // Chooses the mapping file of the following runs (run value MapFile).
+    void MapFile1Click();
     void Beenden1Click();
     // Converts the workbook, then saves automatically when the settings say so.
     void OpenWorkbook(const QString& path);
@@ -94,6 +96,7 @@ private:
     QAction* m_P1 = nullptr;
     QAction* m_P2 = nullptr;
     QAction* m_Einstellungen1 = nullptr;
+    QAction* m_MapFile1 = nullptr;
     QAction* m_Beenden1 = nullptr;
     QTabWidget* m_tabs = nullptr;
     std::array<LineListModel*, 5> m_models{};
