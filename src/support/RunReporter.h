@@ -27,8 +27,8 @@ struct FieldMappingRequest {
     // The headings of another row (1-based); may throw zz::Error. Empty: the row is fixed.
     std::function<HeadingRow(int row)> readHeadingRow;
     QString workbookPath; // a saved mapping is offered as this path with ".txt" appended
-    QString mapFile; // the mapping file read for this run (empty: none); a saved mapping keeps its [Static]
-                     // values
+    // The mapping file read for this run (empty: none); a saved mapping keeps its [Static] values.
+    QString mapFile;
 };
 
 // How a run talks to the user. The window answers with its status bar and dialogs, the batch
