@@ -11,7 +11,7 @@ void HeadlessReporter::showMessage(const QString& text)
     std::fflush(m_out);
 }
 
-bool HeadlessReporter::showFieldMapping(FieldMappingRequest&)
+bool HeadlessReporter::showFieldMapping(const QStringList&, SpaltenIndexTable&)
 {
     showMessage(u"Feldzuordnung ohne Bildschirm nicht möglich: abgebrochen"_s);
     return false;

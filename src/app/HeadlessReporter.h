@@ -16,7 +16,7 @@ public:
     QString statusText(int panel) const override { return m_status[panel == 0 ? 0 : 1]; }
     void processEvents() override {}
     void showMessage(const QString& text) override;
-    bool showFieldMapping(FieldMappingRequest& request) override;
+    bool showFieldMapping(const QStringList& headerList, SpaltenIndexTable& table) override;
 
 private:
     std::FILE* m_out;

@@ -196,7 +196,7 @@ bool MapHeaderRow(LineSink& errors, const HeadingCellReader& readCell, HeaderMat
         };
         request.workbookPath = match.workbookPath;
         request.mapFile = match.mapFile;
-        if (reporter.showFieldMapping(request)) {
+        if (reporter.askFieldMapping(request)) {
             table = request.table;
             match.headingRow = request.headingRow;
             missing = CheckMissingColumns(table, errors);

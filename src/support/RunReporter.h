@@ -47,9 +47,18 @@ public:
     // A message box with only an OK button, captioned with the application title.
     virtual void showMessage(const QString& text) = 0;
 
-    // The field-mapping dialog: true when the user confirmed it with OK, and then the request's
-    // `table` and `headingRow` hold the dialog's choice; false leaves the request unchanged.
-    virtual bool showFieldMapping(FieldMappingRequest& request) = 0;
+    // The field-mapping dialog: true when the user confirmed it with OK, and then `table`
+    // holds the dialog's column table; false leaves `table` unchanged.
+    virtual bool showFieldMapping(const QStringList& headerList, SpaltenIndexTable& table) = 0;
+
+    // What heading matching calls: the dialog with everything it may use (other heading rows,
+    // saving the mapping). True when confirmed, and then the request's `table` and `headingRow`
+    // hold the choice; false leaves the request unchanged. A reporter without that dialog
+    // answers through showFieldMapping, and the heading row stays.
+    virtual bool askFieldMapping(FieldMappingRequest& request)
+    {
+        return showFieldMapping(request.headings.keys, request.table);
+    }
 };
 
 // A reporter that shows nothing and answers every dialog with cancel.
@@ -59,7 +68,7 @@ public:
     QString statusText(int panel) const override { return m_status[panel == 0 ? 0 : 1]; }
     void processEvents() override {}
     void showMessage(const QString& text) override { m_messages.append(text); }
-    bool showFieldMapping(FieldMappingRequest&) override { return false; }
+    bool showFieldMapping(const QStringList&, SpaltenIndexTable&) override { return false; }
 
     const QStringList& messages() const { return m_messages; }
 

@@ -121,7 +121,17 @@ public:
     QString statusText(int) const override { return {}; }
     void processEvents() override {}
     void showMessage(const QString& text) override { messages.append(text); }
-    bool showFieldMapping(FieldMappingRequest& request) override
+    bool showFieldMapping(const QStringList& headerList, SpaltenIndexTable& table) override
+    {
+        FieldMappingRequest request;
+        request.headings.keys = headerList;
+        request.table = table;
+        if (!askFieldMapping(request))
+            return false;
+        table = request.table;
+        return true;
+    }
+    bool askFieldMapping(FieldMappingRequest& request) override
     {
         ++dialogCalls;
         dialogHeaderList = request.headings.keys;

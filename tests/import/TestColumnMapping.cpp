@@ -83,6 +83,7 @@ private Q_SLOTS:
     void headingRowBelowRowOne_data();
     void headingRowBelowRowOne();
     void dialogReadsOtherRowsAndChoosesOne();
+    void reporterWithTheSimpleDialogKeepsTheRow();
 };
 
 void TestColumnMapping::readColumnMapping_data()
@@ -470,6 +471,33 @@ void TestColumnMapping::dialogReadsOtherRowsAndChoosesOne()
     QVERIFY(!errors.lines.join(u'\n').contains(u"Art;Nr"_s));
     QCOMPARE(match.headingRow, 3);
     QCOMPARE(Entries(match.table), (QStringList{u"1=1"_s, u"2=2"_s, u"5=4"_s}));
+}
+
+void TestColumnMapping::reporterWithTheSimpleDialogKeepsTheRow()
+{
+    // A reporter that only answers with a table, as the batch mode's does.
+    class TableReporter : public SilentReporter {
+    public:
+        bool showFieldMapping(const QStringList& headerList, SpaltenIndexTable& table) override
+        {
+            seen = headerList;
+            table = Table({u"1=2"_s, u"2=1"_s, u"5=1"_s});
+            return true;
+        }
+        QStringList seen;
+    } reporter;
+    test::StringSink errors;
+    HeaderMatch match;
+    match.headingRow = 2;
+    QVERIFY(MapHeaderRow(
+        errors,
+        [](int row, int column) {
+            return row == 2 && column <= 2 ? u"Spalte"_s + QString::number(column) : QString();
+        },
+        match, reporter));
+    QCOMPARE(reporter.seen, (QStringList{u"SPALTE1"_s, u"SPALTE2"_s}));
+    QCOMPARE(match.headingRow, 2);
+    QCOMPARE(Entries(match.table), (QStringList{u"1=2"_s, u"2=1"_s, u"5=1"_s}));
 }
 
 } // namespace zz

@@ -52,7 +52,18 @@ void WindowReporter::showMessage(const QString& text)
     MessageBox::show(parent, QMessageBox::Information, ApplicationTitle(), text);
 }
 
-bool WindowReporter::showFieldMapping(FieldMappingRequest& request)
+bool WindowReporter::showFieldMapping(const QStringList& headerList, SpaltenIndexTable& table)
+{
+    FieldMappingRequest request;
+    request.headings.keys = headerList;
+    request.table = table;
+    if (!askFieldMapping(request))
+        return false;
+    table = request.table;
+    return true;
+}
+
+bool WindowReporter::askFieldMapping(FieldMappingRequest& request)
 {
     if (m_fieldMapping)
         return m_fieldMapping(request.headings.keys, request.table);

@@ -20,7 +20,8 @@ public:
     QString statusText(int panel) const override;
     void processEvents() override;
     void showMessage(const QString& text) override;
-    bool showFieldMapping(FieldMappingRequest& request) override;
+    bool showFieldMapping(const QStringList& headerList, SpaltenIndexTable& table) override;
+    bool askFieldMapping(FieldMappingRequest& request) override;
 
     // Called before pending events are processed (the window refreshes its views).
     void setBeforeEvents(std::function<void()> hook) { m_beforeEvents = std::move(hook); }
