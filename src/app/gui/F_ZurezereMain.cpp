@@ -196,7 +196,7 @@ void TForm_ZurezereMain::updateCommands()
     m_P2->setEnabled(save);
     for (QWidget* widget : {static_cast<QWidget*>(m_But1), static_cast<QWidget*>(m_BitBtn4)})
         widget->setEnabled(!m_busy);
-    for (QAction* action : {m_P1, m_Einstellungen1, m_MapFile1, m_Beenden1})
+    for (QAction* action : {m_P1, m_Einstellungen1, m_Beenden1})
         action->setEnabled(!m_busy);
 }
 
