@@ -123,10 +123,23 @@ private Q_SLOTS:
         InitExcelSpaltenNamen();
     }
 
+    void dialogChoicesSavedThenBatchGivesTheSameFileSet_data()
+    {
+        QTest::addColumn<QChar>("separator");
+        QTest::newRow("German decimal comma") << QChar(u',');
+        QTest::newRow("decimal point") << QChar(u'.');
+    }
+
     void dialogChoicesSavedThenBatchGivesTheSameFileSet()
     {
-        test::DecimalSeparatorGuard separator(u'.');
-        const QString workbook = writeWorkbook(u"Lieferant.xlsx"_s, SupplierList);
+        QFETCH(QChar, separator);
+        test::DecimalSeparatorGuard guard(separator);
+        QList<QStringList> rows = SupplierList;
+        for (QStringList& row : rows) {
+            if (row.size() > 4 && row[4].contains(u'.'))
+                row[4].replace(u'.', separator);
+        }
+        const QString workbook = writeWorkbook(u"Lieferant.xlsx"_s, rows);
         m_chooserAnswer = workbook + u".txt"_s;
         // field -> 0-based item of the row-3 pick list
         const QList<std::pair<int, int>> picks{{1, 0}, {2, 1}, {4, 2}, {5, 3}, {6, 4}, {8, 5}, {11, 7}};
@@ -163,6 +176,10 @@ private Q_SLOTS:
         saver.SaveZurezereFiles(dialogSet);
         QVERIFY(ReadFile(dialogSet + u'/' + FileSetSaver::Artikeldatei).contains("SAN-300"));
         QVERIFY(ReadFile(dialogSet + u'/' + FileSetSaver::Artikeldatei).contains("4001234567906"));
+        QVERIFY(m_window->run().views().RichEdit_Error.count() > 0);
+        for (qsizetype i = 0; i < m_window->run().views().RichEdit_Error.count(); ++i)
+            QVERIFY2(!m_window->run().views().RichEdit_Error.line(i).contains(u"Money"_s),
+                     qPrintable(m_window->run().views().RichEdit_Error.line(i)));
 
         // The batch mode finds Lieferant.xlsx.txt by itself and needs no dialog.
         InitExcelSpaltenNamen();
