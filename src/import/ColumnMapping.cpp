@@ -6,8 +6,10 @@
 #include "support/Log.h"
 
 #include <array>
+#include <optional>
 #include <QFileInfo>
 #include <QStringList>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -26,6 +28,21 @@ QString TrimText(const QString& text)
     return (begin == 0 && end == text.size()) ? text : text.sliced(begin, end - begin);
 }
 
+// Removes the columns after the last one whose key is not empty.
+void TrimHeadingRow(HeadingRow& headings)
+{
+    while (!headings.keys.isEmpty() && headings.keys.constLast().isEmpty()) {
+        headings.keys.removeLast();
+        headings.texts.removeLast();
+    }
+}
+
+// Drops the lines a step appends.
+class DiscardingSink : public LineSink {
+public:
+    void appendLine(const QString&) override {}
+};
+
 // Keeps the lines a step appends, to hand them on again later.
 class RecordingSink : public LineSink {
 public:
@@ -39,7 +56,16 @@ struct ExpectedKey {
     QStringList messages;
 };
 
+// The setup of the mapping file read last, until a reader run takes it.
+MappingFileSetup g_pendingSetup;
+
 } // namespace
+
+int KopfdatenZeile(const IniFile& ini)
+{
+    const std::optional<std::int64_t> row = ini.wholeNumber(u"Mapping"_s, u"KopfdatenZeile"_s);
+    return row && *row >= 1 && *row <= MaxKopfdatenZeile ? static_cast<int>(*row) : 1;
+}
 
 void ReadColumnMapping(const QString& path)
 {
@@ -54,11 +80,53 @@ void ReadColumnMapping(const QString& path)
     const IniFile ini(path);
     for (int i = 1; i <= ArtikelFeldAnzahl; ++i)
         SetExcelSpaltenName(i, TrimText(ini.value(u"Mapping"_s, QString::number(i), ExcelSpaltenName(i))));
+    g_pendingSetup = MappingFileSetup{path, KopfdatenZeile(ini)};
+}
+
+MappingFileSetup TakeMappingFileSetup()
+{
+    return std::exchange(g_pendingSetup, MappingFileSetup{});
+}
+
+QString MappingFileBeside(const QString& workbook)
+{
+    const QString beside = workbook + u".txt"_s;
+    return !workbook.isEmpty() && QFileInfo(beside).isFile() ? beside : QString();
 }
 
 QString HeaderKey(const QString& heading, LineSink& errors)
 {
     return KeepLettersAndDigits(CleanCellText(heading, false, errors)).toUpper();
+}
+
+QString ColumnLetters(int column)
+{
+    QString letters;
+    for (int n = column; n > 0; n = (n - 1) / 26)
+        letters.prepend(QChar(u'A' + (n - 1) % 26));
+    return letters;
+}
+
+HeadingRow ReadHeadingRow(LineSink& errors, const HeadingCellReader& readCell, int row)
+{
+    HeadingRow headings;
+    for (int c = 1; c <= MaxSpalten; ++c) {
+        QString text = readCell(row, c);
+        headings.keys.append(HeaderKey(text, errors));
+        headings.texts.append(std::move(text));
+    }
+    TrimHeadingRow(headings);
+    return headings;
+}
+
+int MatchedColumn(const QStringList& keys, const QString& expectedKey)
+{
+    for (int c = MaxSpalten; c >= 1; --c) {
+        const QString key = c <= keys.size() ? keys[c - 1] : QString();
+        if (key == expectedKey)
+            return c;
+    }
+    return 0;
 }
 
 QString CheckMissingColumns(const SpaltenIndexTable& table, LineSink& errors)
@@ -77,12 +145,14 @@ QString CheckMissingColumns(const SpaltenIndexTable& table, LineSink& errors)
     return missing;
 }
 
-bool MapHeaderRow(LineSink& errors, const std::function<QString(int column)>& readHeading,
-                  SpaltenIndexTable& table, RunReporter& reporter)
+bool MapHeaderRow(LineSink& errors, const HeadingCellReader& readCell, HeaderMatch& match,
+                  RunReporter& reporter)
 {
+    SpaltenIndexTable& table = match.table;
     table.fill(0);
-    QStringList headerList;
-    headerList.reserve(MaxSpalten);
+    HeadingRow headings;
+    headings.keys.reserve(MaxSpalten);
+    headings.texts.reserve(MaxSpalten);
 
     // The expected headings are reduced once; their cleaning messages are repeated for every
     // column, as if each comparison reduced them afresh.
@@ -94,9 +164,11 @@ bool MapHeaderRow(LineSink& errors, const std::function<QString(int column)>& re
     }
 
     for (int c = 1; c <= MaxSpalten; ++c) {
-        const QString h = HeaderKey(readHeading(c), errors);
+        QString text = readCell(match.headingRow, c);
+        const QString h = HeaderKey(text, errors);
         WriteLog(u"Excel Spalte: "_s + QString::number(c) + u": "_s + h, 1);
-        headerList.append(h);
+        headings.keys.append(h);
+        headings.texts.append(std::move(text));
         for (int i = 1; i <= ArtikelFeldAnzahl; ++i) {
             for (const QString& message : expected[i].messages)
                 errors.appendLine(message);
@@ -107,17 +179,30 @@ bool MapHeaderRow(LineSink& errors, const std::function<QString(int column)>& re
             }
         }
     }
-    while (!headerList.isEmpty() && headerList.constLast().isEmpty())
-        headerList.removeLast();
+    TrimHeadingRow(headings);
 
     QString missing = CheckMissingColumns(table, errors);
     if (!missing.isEmpty()) {
         errors.appendLine(u"Start Intelly MAP:"_s + missing);
         WriteLog(u"Start Intelly MAP"_s, 1);
-        if (reporter.showFieldMapping(headerList, table))
+        FieldMappingRequest request;
+        request.headings = std::move(headings);
+        request.headingRow = match.headingRow;
+        request.table = table;
+        // Other rows are read for the dialog only: their cleaning messages do not concern the run.
+        request.readHeadingRow = [&readCell](int row) {
+            DiscardingSink discard;
+            return ReadHeadingRow(discard, readCell, row);
+        };
+        request.workbookPath = match.workbookPath;
+        request.mapFile = match.mapFile;
+        if (reporter.askFieldMapping(request)) {
+            table = request.table;
+            match.headingRow = request.headingRow;
             missing = CheckMissingColumns(table, errors);
-        else
+        } else {
             WriteLog(u"Intelly MAP Chancel"_s, 1);
+        }
         WriteLog(u"End Intelly MAP"_s, 1);
     }
     if (!missing.isEmpty()) {
@@ -127,6 +212,17 @@ bool MapHeaderRow(LineSink& errors, const std::function<QString(int column)>& re
         return false;
     }
     return true;
+}
+
+bool MapHeaderRow(LineSink& errors, const std::function<QString(int column)>& readHeading,
+                  SpaltenIndexTable& table, RunReporter& reporter)
+{
+    HeaderMatch match;
+    const bool result = MapHeaderRow(
+        errors, [&readHeading](int row, int column) { return row == 1 ? readHeading(column) : QString(); },
+        match, reporter);
+    table = match.table;
+    return result;
 }
 
 } // namespace zz

@@ -1,10 +1,13 @@
 #include "import/IniFile.h"
 
 #include "support/Cp1252.h"
+#include "support/Error.h"
 #include "support/Log.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStringDecoder>
 
 using namespace Qt::StringLiterals;
@@ -77,7 +80,86 @@ std::optional<std::int64_t> ParseIniNumber(QStringView text)
     return negative ? -value : value;
 }
 
+// True when the text holds a line break or another control character except the tab.
+bool HasControlCharacter(QStringView text)
+{
+    for (const QChar ch : text) {
+        if (ch.unicode() < 32 && ch != u'\t')
+            return true;
+    }
+    return false;
+}
+
+// Why the text cannot stand in a file of this format; empty when it can.
+QString SectionProblem(const QString& name)
+{
+    if (name.isEmpty() || TrimmedView(name) != name || HasControlCharacter(name) || name.contains(u']'))
+        return u"Der Abschnittsname „%1“ ist so nicht speicherbar."_s.arg(name);
+    return {};
+}
+
+QString KeyProblem(const QString& key)
+{
+    if (key.isEmpty() || TrimmedView(key) != key || HasControlCharacter(key) || key.contains(u'=') ||
+        key.startsWith(u';') || key.startsWith(u'#') || key.startsWith(u'['))
+        return u"Der Schlüssel „%1“ ist so nicht speicherbar."_s.arg(key);
+    return {};
+}
+
+QString ValueProblem(const QString& key, const QString& value)
+{
+    if (HasControlCharacter(value))
+        return u"Der Wert von „%1“ enthält einen Zeilenumbruch oder ein Steuerzeichen."_s.arg(key);
+    return {};
+}
+
+// The value as it is written: in quotes where reading would otherwise change it.
+QString WrittenValue(const QString& value)
+{
+    const bool quoted = value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"');
+    if (TrimmedView(value) != value || quoted)
+        return u'"' + value + u'"';
+    return value;
+}
+
 } // namespace
+
+void WriteIniFile(const QString& path, const QList<IniSection>& sections, const QStringList& comments)
+{
+    const auto fail = [&path](const QString& cause) {
+        throw Error(
+            u"Die Datei %1 kann nicht geschrieben werden: %2"_s.arg(QDir::toNativeSeparators(path), cause));
+    };
+    QString text;
+    for (const QString& comment : comments) {
+        if (HasControlCharacter(comment))
+            fail(u"Ein Kommentar enthält einen Zeilenumbruch."_s);
+        text += u"; "_s + comment + u"\r\n"_s;
+    }
+    for (const IniSection& section : sections) {
+        if (const QString problem = SectionProblem(section.name); !problem.isEmpty())
+            fail(problem);
+        if (!text.isEmpty())
+            text += u"\r\n"_s;
+        text += u'[' + section.name + u"]\r\n"_s;
+        for (const auto& [key, value] : section.entries) {
+            if (const QString problem = KeyProblem(key); !problem.isEmpty())
+                fail(problem);
+            if (const QString problem = ValueProblem(key, value); !problem.isEmpty())
+                fail(problem);
+            text += key + u'=' + WrittenValue(value) + u"\r\n"_s;
+        }
+    }
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        fail(file.errorString());
+    const QByteArray bytes = text.toUtf8();
+    if (file.write(bytes) != bytes.size())
+        fail(file.errorString());
+    if (!file.commit())
+        fail(file.errorString());
+}
 
 IniFile::IniFile(const QString& path)
 {

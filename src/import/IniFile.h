@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <optional>
 #include <QHash>
+#include <QList>
 #include <QString>
+#include <QStringList>
+#include <utility>
 
 namespace zz {
 
@@ -36,5 +39,19 @@ private:
 
     QHash<QString, QString> m_values;
 };
+
+// One section of a file to write: its name and its keys with their values, in order.
+struct IniSection {
+    QString name;
+    QList<std::pair<QString, QString>> entries;
+};
+
+// Writes a sectioned key=value file that IniFile reads back to the same values: the comment
+// lines first (each after "; "), then the sections; UTF-8, CR LF line ends. A value with blanks
+// at either end, or one that starts and ends with a double quote, is written in quotes. The file
+// is replaced whole through QSaveFile or left as it was. Throws zz::Error naming the file and the
+// cause, also for a text the format cannot hold (a line break or other control character, a key
+// with "=" or starting with ";", "#" or "[", a section name with "]").
+void WriteIniFile(const QString& path, const QList<IniSection>& sections, const QStringList& comments = {});
 
 } // namespace zz

@@ -61,11 +61,36 @@ QString FieldRowCaption(int i)
     return IsReportedField(i) ? ExcelSpaltenName(i) + u" (*)"_s : ExcelSpaltenName(i);
 }
 
+SpaltenIndexTable ChoiceColumns(const FieldTexts& choices, const QStringList& headerList,
+                                const SpaltenIndexTable& picked)
+{
+    SpaltenIndexTable table{};
+    for (int i = 1; i <= ArtikelFeldAnzahl; ++i) {
+        const QString& choice = choices[i];
+        if (choice.isEmpty())
+            continue;
+        const int column = picked[i];
+        if (column >= 1 && column <= headerList.size() &&
+            headerList[column - 1].compare(choice, Qt::CaseInsensitive) == 0) {
+            table[i] = column;
+            continue;
+        }
+        const QString upperChoice = choice.toUpper();
+        for (qsizetype j = 0; j < headerList.size(); ++j) {
+            if (headerList[j].toUpper() == upperChoice) {
+                table[i] = static_cast<std::int32_t>(j + 1);
+                break;
+            }
+        }
+    }
+    return table;
+}
+
 QString TakeOverMapping(const FieldTexts& choices, const QStringList& headerList, const FieldTexts& captions,
-                        SpaltenIndexTable& table)
+                        SpaltenIndexTable& table, const SpaltenIndexTable& picked)
 {
     WriteLog(u"Intelly Map übernehmen"_s, 1);
-    table.fill(0);
+    table = ChoiceColumns(choices, headerList, picked);
     WriteLog(u"FKopfBezeichnungen.count="_s + QString::number(headerList.size()), 1);
     for (int i = 1; i <= ArtikelFeldAnzahl; ++i) {
         const QString& choice = choices[i];
@@ -74,17 +99,10 @@ QString TakeOverMapping(const FieldTexts& choices, const QStringList& headerList
             continue;
         }
         WriteLog(u"Intelly MAP Artikel Feld: "_s + captions[i] + u" zu  ExcelSpalteName: "_s + choice, 1);
-        const QString upperChoice = choice.toUpper();
-        for (qsizetype j = 0; j < headerList.size(); ++j) {
-            const QString upperEntry = headerList[j].toUpper();
-            if (upperEntry == upperChoice) {
-                table[i] = static_cast<std::int32_t>(j + 1);
-                WriteLog(u"Intelly Mapping Spalte: "_s + QString::number(j) + u". "_s + upperEntry +
-                             u"  nach "_s + ExcelSpaltenName(i),
-                         1);
-                break;
-            }
-        }
+        if (const int column = table[i]; column != 0)
+            WriteLog(u"Intelly Mapping Spalte: "_s + QString::number(column - 1) + u". "_s +
+                         headerList[column - 1].toUpper() + u"  nach "_s + ExcelSpaltenName(i),
+                     1);
     }
 
     QString missing;

@@ -146,6 +146,8 @@ std::int32_t ReadArtikelFromExcel(const QString& path, LineSink& errors, bool ke
                                   const ArticleCallback& callback, RunReporter& reporter,
                                   const CellSourceFactory& factory)
 {
+    // Taken first, so that a run ended by a failure does not leave it to the next run.
+    const MappingFileSetup setup = TakeMappingFileSetup();
     WriteLog(u"Open Excel"_s + path, 1);
     std::unique_ptr<CellSource> source;
     const ClosingGuard closing(source);
@@ -157,16 +159,23 @@ std::int32_t ReadArtikelFromExcel(const QString& path, LineSink& errors, bool ke
     WriteLog((internal ? u"Opened internal Excel-Reader:"_s : u"Opened Excel:"_s) + path, 1);
 
     ReaderRun run(*source, errors, keepLineBreaks);
+    HeaderMatch match;
+    match.headingRow = setup.headingRow;
+    match.workbookPath = path;
+    match.mapFile = setup.path;
     const bool mapped = MapHeaderRow(
-        errors, [&source](int column) { return source->readCell(column - 1, 0); }, run.table(), reporter);
+        errors, [&source](int row, int column) { return source->readCell(column - 1, row - 1); }, match,
+        reporter);
     if (!mapped) {
         errors.appendLine(u"Info Ungültige Tabelle: "_s + path);
         return -1;
     }
+    run.table() = match.table;
     source->setWantedColumns(WantedColumns(run.table()));
 
+    // The data rows start right below the heading row; the rows above it are not read.
     TMaterial material;
-    int row = 2;
+    int row = match.headingRow + 1;
     bool more = true;
     while (more) {
         if constexpr (RowTraceWritten)

@@ -23,9 +23,10 @@ using CellSourceFactory = std::function<std::unique_ptr<CellSource>(bool interna
 // The cell source of the current reader mode: XlsxCellSource or AutomationCellSource.
 std::unique_ptr<CellSource> MakeCellSource(bool internal);
 
-// Reads one workbook: heading matching (with the field-mapping dialog through `reporter` when
-// a required column is missing), then every data row from row 2 to the first row without
-// article number or first description. 0 when the rows were read, -1 when the table was
+// Reads one workbook: heading matching in the heading row of the mapping file read last
+// (TakeMappingFileSetup; row 1 without one), with the field-mapping dialog through `reporter`
+// when a required column is missing, then every data row from the row below the heading row to
+// the first row without article number or first description. 0 when the rows were read, -1 when the table was
 // rejected. Failures to open the workbook, to read a heading cell and a workbook found damaged
 // while reading (WorkbookDamaged) throw zz::Error, as do failures of the callback; any other cell
 // that cannot be read gives the empty text. The workbook is closed in every case.

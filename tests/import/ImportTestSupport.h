@@ -1,6 +1,7 @@
 #pragma once
 
 #include "import/CellSource.h"
+#include "import/ColumnMapping.h"
 #include "support/Error.h"
 #include "support/Log.h"
 #include "support/RunReporter.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <string>
 #include <vector>
 
 namespace zz::test {
@@ -121,20 +123,63 @@ public:
     void showMessage(const QString& text) override { messages.append(text); }
     bool showFieldMapping(const QStringList& headerList, SpaltenIndexTable& table) override
     {
+        FieldMappingRequest request;
+        request.headings.keys = headerList;
+        request.table = table;
+        if (!askFieldMapping(request))
+            return false;
+        table = request.table;
+        return true;
+    }
+    bool askFieldMapping(FieldMappingRequest& request) override
+    {
         ++dialogCalls;
-        dialogHeaderList = headerList;
-        dialogTableIn = table;
+        dialogHeaderList = request.headings.keys;
+        dialogHeadingTexts = request.headings.texts;
+        dialogHeadingRow = request.headingRow;
+        dialogWorkbook = request.workbookPath;
+        dialogMapFile = request.mapFile;
+        dialogTableIn = request.table;
+        if (duringDialog)
+            duringDialog(request);
         if (!answer)
             return false;
-        table = *answer;
+        request.table = *answer;
+        if (answerRow)
+            request.headingRow = *answerRow;
         return true;
     }
 
     std::optional<SpaltenIndexTable> answer; // std::nullopt: the user cancels
+    std::optional<int> answerRow;            // the heading row the user chooses, if another
+    std::function<void(FieldMappingRequest&)> duringDialog;
     int dialogCalls = 0;
     QStringList dialogHeaderList;
+    QStringList dialogHeadingTexts;
+    int dialogHeadingRow = 0;
+    QString dialogWorkbook;
+    QString dialogMapFile;
     SpaltenIndexTable dialogTableIn{};
     QStringList messages;
 };
+
+// The sheetData of a worksheet holding these rows of text cells (row 1 first) as inline strings,
+// empty cells left out; for WorkbookBuilder::sheetData.
+inline std::string InlineSheetRows(const QList<QStringList>& rows)
+{
+    std::string xml;
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        const std::string number = std::to_string(r + 1);
+        xml += "<row r=\"" + number + "\">";
+        for (qsizetype c = 0; c < rows[r].size(); ++c) {
+            if (rows[r][c].isEmpty())
+                continue;
+            xml += "<c r=\"" + ColumnLetters(int(c + 1)).toStdString() + number +
+                   "\" t=\"inlineStr\"><is><t>" + rows[r][c].toHtmlEscaped().toStdString() + "</t></is></c>";
+        }
+        xml += "</row>";
+    }
+    return xml;
+}
 
 } // namespace zz::test

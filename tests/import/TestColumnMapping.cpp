@@ -4,6 +4,8 @@
 #include "TestConfig.h"
 #include "testsupport/TestHelpers.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -58,18 +60,30 @@ class TestColumnMapping : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { InitExcelSpaltenNamen(); }
+    void init()
+    {
+        InitExcelSpaltenNamen();
+        TakeMappingFileSetup();
+    }
     void cleanupTestCase() { InitExcelSpaltenNamen(); }
 
     void readColumnMapping_data();
     void readColumnMapping();
     void mappingStaysInForce();
+    void kopfdatenZeile_data();
+    void kopfdatenZeile();
+    void columnLetters_data();
+    void columnLetters();
 
     void mapHeaderRow_data();
     void mapHeaderRow();
     void errorViewAndLog();
     void expectedHeadingCleanedForEveryColumn();
     void headingReadFailurePassesOn();
+    void headingRowBelowRowOne_data();
+    void headingRowBelowRowOne();
+    void dialogReadsOtherRowsAndChoosesOne();
+    void reporterWithTheSimpleDialogKeepsTheRow();
 };
 
 void TestColumnMapping::readColumnMapping_data()
@@ -135,6 +149,66 @@ void TestColumnMapping::mappingStaysInForce()
     QCOMPARE(ExcelSpaltenName(1), u"Art.Nr."_s);
     QCOMPARE(ExcelSpaltenName(4), u"Gruppe"_s);
     QCOMPARE(ExcelSpaltenName(3), u"Bezeichnung2"_s);
+}
+
+void TestColumnMapping::kopfdatenZeile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("row");
+
+    QTest::newRow("no key: row 1") << QByteArray("[Mapping]\r\n1=Nr\r\n") << 1;
+    QTest::newRow("row 3") << QByteArray("[Mapping]\r\nKopfdatenZeile=3\r\n") << 3;
+    QTest::newRow("section and key in any case, value trimmed")
+        << QByteArray("[mapping]\nkopfdatenzeile =  12 \n") << 12;
+    QTest::newRow("row 255 is the last one") << QByteArray("[Mapping]\nKopfdatenZeile=255\n") << 255;
+    QTest::newRow("row 256 is out of range: row 1") << QByteArray("[Mapping]\nKopfdatenZeile=256\n") << 1;
+    QTest::newRow("row 0: row 1") << QByteArray("[Mapping]\nKopfdatenZeile=0\n") << 1;
+    QTest::newRow("a negative row: row 1") << QByteArray("[Mapping]\nKopfdatenZeile=-3\n") << 1;
+    QTest::newRow("no whole number: row 1") << QByteArray("[Mapping]\nKopfdatenZeile=3.5\n") << 1;
+    QTest::newRow("an empty value: row 1") << QByteArray("[Mapping]\nKopfdatenZeile=\n") << 1;
+    QTest::newRow("in [Static] it does not count") << QByteArray("[Static]\nKopfdatenZeile=3\n") << 1;
+}
+
+void TestColumnMapping::kopfdatenZeile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, row);
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"Liste.xlsx.txt"_s);
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(content);
+    out.close();
+
+    ReadColumnMapping(file);
+    const MappingFileSetup setup = TakeMappingFileSetup();
+    QCOMPARE(setup.path, file);
+    QCOMPARE(setup.headingRow, row);
+    // The reader run took it: the next run without a mapping file starts at row 1.
+    const MappingFileSetup next = TakeMappingFileSetup();
+    QCOMPARE(next.path, QString());
+    QCOMPARE(next.headingRow, 1);
+}
+
+void TestColumnMapping::columnLetters_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("letters");
+
+    QTest::newRow("first column") << 1 << u"A"_s;
+    QTest::newRow("last single letter") << 26 << u"Z"_s;
+    QTest::newRow("first double letter") << 27 << u"AA"_s;
+    QTest::newRow("AZ before BA") << 52 << u"AZ"_s;
+    QTest::newRow("BA") << 53 << u"BA"_s;
+    QTest::newRow("last column heading matching looks at") << 54 << u"BB"_s;
+}
+
+void TestColumnMapping::columnLetters()
+{
+    QFETCH(int, column);
+    QFETCH(QString, letters);
+    QCOMPARE(ColumnLetters(column), letters);
 }
 
 void TestColumnMapping::mapHeaderRow_data()
@@ -310,6 +384,120 @@ void TestColumnMapping::headingReadFailurePassesOn()
     };
     QVERIFY_THROWS_EXCEPTION(Error, MapHeaderRow(errors, failing, columns, reporter));
     QCOMPARE(reporter.dialogCalls, 0);
+}
+
+void TestColumnMapping::headingRowBelowRowOne_data()
+{
+    QTest::addColumn<int>("headingRow");
+    QTest::addColumn<QList<QStringList>>("rows");
+    QTest::addColumn<QStringList>("table");
+    QTest::addColumn<bool>("dialogOpened");
+
+    const QStringList title{u"Preisliste Mai 2026"_s, QString(), u"Stand: 01.05."_s};
+    QTest::newRow("headings in row 3 below a title and an empty row")
+        << 3
+        << QList<QStringList>{title, {}, {u"Artikel Nr"_s, u"Bezeichnung 1"_s, u"Warengruppen-Bezeichnung"_s}}
+        << QStringList{u"1=1"_s, u"2=2"_s, u"5=3"_s} << false;
+    QTest::newRow("headings in row 255")
+        << 255
+        << QList<QStringList>(254, title) +
+               QList<QStringList>{{u"Artikel-Nr."_s, u"Bezeichnung1"_s, u"Warengruppenbezeichnung"_s}}
+        << QStringList{u"1=1"_s, u"2=2"_s, u"5=3"_s} << false;
+    QTest::newRow("heading row 3 of a list whose headings stand in row 1: the dialog opens")
+        << 3
+        << QList<QStringList>{{u"Artikel-Nr."_s, u"Bezeichnung1"_s, u"Warengruppenbezeichnung"_s},
+                              {u"1"_s, u"Schraube"_s, u"Schrauben"_s},
+                              {u"2"_s, u"Mutter"_s, u"Muttern"_s}}
+        << QStringList{} << true;
+}
+
+void TestColumnMapping::headingRowBelowRowOne()
+{
+    QFETCH(int, headingRow);
+    QFETCH(QList<QStringList>, rows);
+    QFETCH(QStringList, table);
+    QFETCH(bool, dialogOpened);
+
+    test::StringSink errors;
+    test::RecordingReporter reporter; // cancels
+    QList<int> rowsRead;
+    const HeadingCellReader readCell = [&](int row, int column) {
+        if (!rowsRead.contains(row))
+            rowsRead.append(row);
+        const QStringList cells = row <= rows.size() ? rows[row - 1] : QStringList();
+        return column <= cells.size() ? cells[column - 1] : QString();
+    };
+    HeaderMatch match;
+    match.headingRow = headingRow;
+    QCOMPARE(MapHeaderRow(errors, readCell, match, reporter), !dialogOpened);
+    QCOMPARE(Entries(match.table), table);
+    QCOMPARE(match.headingRow, headingRow);
+    QCOMPARE(rowsRead, QList<int>{headingRow});
+    QCOMPARE(reporter.dialogCalls, dialogOpened ? 1 : 0);
+    if (dialogOpened)
+        QCOMPARE(reporter.dialogHeadingRow, headingRow);
+}
+
+void TestColumnMapping::dialogReadsOtherRowsAndChoosesOne()
+{
+    const QList<QStringList> rows{{u"Preisliste"_s},
+                                  {},
+                                  {u"Art;Nr"_s, u"Rate (USD)"_s, QString(), u"Gruppe"_s},
+                                  {u"A-1"_s, u"1,50"_s, QString(), u"Schrauben"_s}};
+    const HeadingCellReader readCell = [&](int row, int column) {
+        const QStringList cells = row <= rows.size() ? rows[row - 1] : QStringList();
+        return column <= cells.size() ? cells[column - 1] : QString();
+    };
+    test::StringSink errors;
+    test::RecordingReporter reporter;
+    reporter.answer = Table({u"1=1"_s, u"2=2"_s, u"5=4"_s});
+    reporter.answerRow = 3;
+    HeadingRow third;
+    reporter.duringDialog = [&](FieldMappingRequest& request) { third = request.readHeadingRow(3); };
+
+    HeaderMatch match;
+    match.workbookPath = u"/daten/Liste.xlsx"_s;
+    match.mapFile = u"/daten/Liste.xlsx.txt"_s;
+    QVERIFY(MapHeaderRow(errors, readCell, match, reporter));
+
+    QCOMPARE(reporter.dialogHeadingRow, 1);
+    QCOMPARE(reporter.dialogHeaderList, QStringList{u"PREISLISTE"_s});
+    QCOMPARE(reporter.dialogHeadingTexts, QStringList{u"Preisliste"_s});
+    QCOMPARE(reporter.dialogWorkbook, match.workbookPath);
+    QCOMPARE(reporter.dialogMapFile, match.mapFile);
+    QCOMPARE(third.keys, (QStringList{u"ARTNR"_s, u"RATEUSD"_s, QString(), u"GRUPPE"_s}));
+    QCOMPARE(third.texts, (QStringList{u"Art;Nr"_s, u"Rate (USD)"_s, QString(), u"Gruppe"_s}));
+    // Browsing other rows leaves the run's error view alone.
+    QVERIFY(!errors.lines.join(u'\n').contains(u"Art;Nr"_s));
+    QCOMPARE(match.headingRow, 3);
+    QCOMPARE(Entries(match.table), (QStringList{u"1=1"_s, u"2=2"_s, u"5=4"_s}));
+}
+
+void TestColumnMapping::reporterWithTheSimpleDialogKeepsTheRow()
+{
+    // A reporter that only answers with a table, as the batch mode's does.
+    class TableReporter : public SilentReporter {
+    public:
+        bool showFieldMapping(const QStringList& headerList, SpaltenIndexTable& table) override
+        {
+            seen = headerList;
+            table = Table({u"1=2"_s, u"2=1"_s, u"5=1"_s});
+            return true;
+        }
+        QStringList seen;
+    } reporter;
+    test::StringSink errors;
+    HeaderMatch match;
+    match.headingRow = 2;
+    QVERIFY(MapHeaderRow(
+        errors,
+        [](int row, int column) {
+            return row == 2 && column <= 2 ? u"Spalte"_s + QString::number(column) : QString();
+        },
+        match, reporter));
+    QCOMPARE(reporter.seen, (QStringList{u"SPALTE1"_s, u"SPALTE2"_s}));
+    QCOMPARE(match.headingRow, 2);
+    QCOMPARE(Entries(match.table), (QStringList{u"1=2"_s, u"2=1"_s, u"5=1"_s}));
 }
 
 } // namespace zz

@@ -1,6 +1,8 @@
 #include "import/IniFile.h"
 #include "ImportTestSupport.h"
+#include "support/Error.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -20,6 +22,11 @@ private Q_SLOTS:
     void wholeNumber();
     void noTextReadsAsEmpty_data();
     void noTextReadsAsEmpty();
+    void writtenValuesReadBack_data();
+    void writtenValuesReadBack();
+    void writtenLayout();
+    void unwritableLeavesFileAlone_data();
+    void unwritableLeavesFileAlone();
 };
 
 namespace {
@@ -178,6 +185,112 @@ void TestIniFile::noTextReadsAsEmpty()
     const QStringList lines = log.texts();
     QVERIFY2(!lines.isEmpty() && lines.last().startsWith(logStart) && lines.last().endsWith(path),
              qPrintable(lines.join(u'|')));
+}
+
+void TestIniFile::writtenValuesReadBack_data()
+{
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("plain text") << u"Art.-Nr."_s;
+    QTest::newRow("empty") << QString();
+    QTest::newRow("umlauts and euro sign") << u"Größe in €"_s;
+    QTest::newRow("blanks at both ends") << u"  Preis  "_s;
+    QTest::newRow("a tab at the end") << u"Preis\t"_s;
+    QTest::newRow("enclosed in quotes") << u"\"Preis\""_s;
+    QTest::newRow("a lone quote") << u"\""_s;
+    QTest::newRow("equals signs and semicolons") << u"a=b; c"_s;
+    QTest::newRow("looks like a section") << u"[Mapping]"_s;
+    QTest::newRow("Windows-1252 would hold it, UTF-8 is written") << u"Maß"_s;
+}
+
+void TestIniFile::writtenValuesReadBack()
+{
+    QFETCH(QString, value);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Liste.xlsx.txt"_s);
+    WriteIniFile(path, {{u"Static"_s, {{u"Waehrung"_s, u"EUR"_s}}}, {u"Mapping"_s, {{u"1"_s, value}}}},
+                 {u"gespeichert"_s});
+    const IniFile ini(path);
+    QCOMPARE(ini.value(u"Mapping"_s, u"1"_s, Absent), value);
+    QCOMPARE(ini.value(u"Static"_s, u"Waehrung"_s, Absent), u"EUR"_s);
+}
+
+void TestIniFile::writtenLayout()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Liste.map"_s);
+    WriteIniFile(
+        path,
+        {{u"Static"_s, {{u"FaktorLP100"_s, u"119"_s}}},
+         {u"Mapping"_s, {{u"KopfdatenZeile"_s, u"3"_s}, {u"1"_s, u"Art.-Nr."_s}, {u"2"_s, QString()}}}},
+        {u"Mapping-Datei"_s});
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("; Mapping-Datei\r\n\r\n"
+                                        "[Static]\r\nFaktorLP100=119\r\n"
+                                        "\r\n"
+                                        "[Mapping]\r\nKopfdatenZeile=3\r\n1=Art.-Nr.\r\n2=\r\n"));
+}
+
+void TestIniFile::unwritableLeavesFileAlone_data()
+{
+    QTest::addColumn<QString>(
+        "where"); // "folder": the path is a folder; "missing": in a folder that is not there
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("cause");
+
+    QTest::newRow("a line break in a value")
+        << QString() << u"Mapping"_s << u"1"_s << u"Art.\nNr."_s << u"Zeilenumbruch"_s;
+    QTest::newRow("a NUL character in a value")
+        << QString() << u"Mapping"_s << u"1"_s << QString(QChar(u'\0')) << u"Steuerzeichen"_s;
+    QTest::newRow("an equals sign in a key") << QString() << u"Mapping"_s << u"a=b"_s << u"x"_s << u"„a=b“"_s;
+    QTest::newRow("a key that reads as a comment")
+        << QString() << u"Mapping"_s << u";1"_s << u"x"_s << u"„;1“"_s;
+    QTest::newRow("a bracket in a section name") << QString() << u"Map]"_s << u"1"_s << u"x"_s << u"„Map]“"_s;
+    QTest::newRow("the folder is not there") << u"missing"_s << u"Mapping"_s << u"1"_s << u"x"_s << QString();
+    QTest::newRow("the name is a folder") << u"folder"_s << u"Mapping"_s << u"1"_s << u"x"_s << QString();
+}
+
+void TestIniFile::unwritableLeavesFileAlone()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, cause);
+
+    QTemporaryDir dir;
+    QString path = dir.filePath(u"Liste.xlsx.txt"_s);
+    const QByteArray before("[Mapping]\r\n1=Nummer\r\n");
+    if (where == u"missing"_s) {
+        path = dir.filePath(u"fehlt/Liste.xlsx.txt"_s);
+    } else if (where == u"folder"_s) {
+        QVERIFY(QDir(dir.path()).mkdir(u"Liste.xlsx.txt"_s));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(before);
+    }
+
+    try {
+        WriteIniFile(path, {{section, {{key, value}}}});
+        QFAIL("no error");
+    } catch (const Error& error) {
+        QVERIFY2(error.message().startsWith(u"Die Datei "_s + QDir::toNativeSeparators(path) +
+                                            u" kann nicht geschrieben werden: "_s),
+                 qPrintable(error.message()));
+        QVERIFY2(error.message().contains(cause), qPrintable(error.message()));
+    }
+    if (where.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files),
+             where.isEmpty() ? QStringList{u"Liste.xlsx.txt"_s} : QStringList{});
 }
 
 } // namespace zz

@@ -119,28 +119,36 @@ void TestIntelliMap::takeOver_data()
     QTest::addColumn<QStringList>("choices");
     QTest::addColumn<QStringList>("table");
     QTest::addColumn<QString>("missing");
+    QTest::addColumn<QStringList>("picked"); // "field=column" of items picked from the list
 
     const QStringList keys{u"ARTIKELNR"_s, u"NAME"_s, QString(), u"GRUPPE"_s, u"NAME"_s};
     QTest::newRow("choices select their columns")
         << keys << QStringList{u"1=ARTIKELNR"_s, u"2=NAME"_s, u"5=GRUPPE"_s}
-        << QStringList{u"1=1"_s, u"2=2"_s, u"5=4"_s} << QString();
+        << QStringList{u"1=1"_s, u"2=2"_s, u"5=4"_s} << QString() << QStringList{};
     QTest::newRow("a key typed in lower case selects the column")
         << keys << QStringList{u"1=artikelnr"_s, u"2=Name"_s, u"5=gruppe"_s}
-        << QStringList{u"1=1"_s, u"2=2"_s, u"5=4"_s} << QString();
+        << QStringList{u"1=1"_s, u"2=2"_s, u"5=4"_s} << QString() << QStringList{};
     QTest::newRow("a heading as the workbook shows it selects nothing")
         << keys << QStringList{u"1=Artikel-Nr."_s, u"2=NAME"_s, u"5=GRUPPE"_s}
-        << QStringList{u"2=2"_s, u"5=4"_s} << u"\rArtikel-Nr."_s;
+        << QStringList{u"2=2"_s, u"5=4"_s} << u"\rArtikel-Nr."_s << QStringList{};
     QTest::newRow("two fields on one heading both get the column")
         << keys << QStringList{u"1=ARTIKELNR"_s, u"2=GRUPPE"_s, u"5=GRUPPE"_s}
-        << QStringList{u"1=1"_s, u"2=4"_s, u"5=4"_s} << QString();
+        << QStringList{u"1=1"_s, u"2=4"_s, u"5=4"_s} << QString() << QStringList{};
     QTest::newRow("equal keys: the first column")
         << keys << QStringList{u"1=ARTIKELNR"_s, u"2=NAME"_s, u"5=NAME"_s}
-        << QStringList{u"1=1"_s, u"2=2"_s, u"5=2"_s} << QString();
+        << QStringList{u"1=1"_s, u"2=2"_s, u"5=2"_s} << QString() << QStringList{};
     QTest::newRow("no choices: every required field missing")
-        << keys << QStringList{} << QStringList{}
-        << u"\rArtikel-Nr.\rBezeichnung1\rWarengruppenbezeichnung"_s;
-    QTest::newRow("empty header list") << QStringList{} << QStringList{u"1=ARTIKELNR"_s} << QStringList{}
-                                       << u"\rArtikel-Nr.\rBezeichnung1\rWarengruppenbezeichnung"_s;
+        << keys << QStringList{} << QStringList{} << u"\rArtikel-Nr.\rBezeichnung1\rWarengruppenbezeichnung"_s
+        << QStringList{};
+    QTest::newRow("empty header list")
+        << QStringList{} << QStringList{u"1=ARTIKELNR"_s} << QStringList{}
+        << u"\rArtikel-Nr.\rBezeichnung1\rWarengruppenbezeichnung"_s << QStringList{};
+    QTest::newRow("equal keys: the column picked from the list counts")
+        << keys << QStringList{u"1=ARTIKELNR"_s, u"2=NAME"_s, u"5=NAME"_s}
+        << QStringList{u"1=1"_s, u"2=2"_s, u"5=5"_s} << QString() << QStringList{u"5=5"_s};
+    QTest::newRow("a picked column whose key is not the choice does not count")
+        << keys << QStringList{u"1=ARTIKELNR"_s, u"2=NAME"_s, u"5=GRUPPE"_s}
+        << QStringList{u"1=1"_s, u"2=2"_s, u"5=4"_s} << QString() << QStringList{u"5=5"_s};
 }
 
 void TestIntelliMap::takeOver()
@@ -149,11 +157,16 @@ void TestIntelliMap::takeOver()
     QFETCH(QStringList, choices);
     QFETCH(QStringList, table);
     QFETCH(QString, missing);
+    QFETCH(QStringList, picked);
 
     SpaltenIndexTable columns;
     columns.fill(9); // the table handed in plays no part
-    QCOMPARE(TakeOverMapping(Texts(choices), headerList, Captions(), columns), missing);
+    SpaltenIndexTable pickedColumns{};
+    for (const QString& entry : picked)
+        pickedColumns[entry.section(u'=', 0, 0).toInt()] = entry.section(u'=', 1).toInt();
+    QCOMPARE(TakeOverMapping(Texts(choices), headerList, Captions(), columns, pickedColumns), missing);
     QCOMPARE(Entries(columns), table);
+    QCOMPARE(ChoiceColumns(Texts(choices), headerList, pickedColumns), columns);
 }
 
 void TestIntelliMap::takeOverLog()

@@ -1,10 +1,14 @@
+#include "import/ColumnMapping.h"
 #include "import/FieldCatalogue.h"
 #include "import/SpreadsheetReader.h"
 #include "import/xlsx/AutomationCellSource.h"
 #include "import/xlsx/XlsxCellSource.h"
 #include "ImportTestSupport.h"
+#include "TestConfig.h"
 #include "testsupport/TestHelpers.h"
+#include "xlsx/XlsxTestSupport.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -26,6 +30,13 @@ struct Articles {
     }
 };
 
+void WriteFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
 QString Money(long double value)
 {
     return QString::number(static_cast<double>(value), 'f', 2);
@@ -41,6 +52,7 @@ private Q_SLOTS:
     {
         InitExcelSpaltenNamen();
         SetUseInternalReader(true);
+        TakeMappingFileSetup();
     }
     void cleanupTestCase() { SetUseInternalReader(true); }
 
@@ -60,6 +72,9 @@ private Q_SLOTS:
     void readerModeAndLog_data();
     void readerModeAndLog();
     void cellSourceOfReaderMode();
+    void headingRowOfMappingFile_data();
+    void headingRowOfMappingFile();
+    void headingRowLastsOneRun();
 };
 
 void TestSpreadsheetReader::rowLoop_data()
@@ -460,6 +475,103 @@ void TestSpreadsheetReader::cellSourceOfReaderMode()
     QVERIFY(dynamic_cast<XlsxCellSource*>(internal.get()));
     const std::unique_ptr<CellSource> automation = MakeCellSource(false);
     QVERIFY(dynamic_cast<AutomationCellSource*>(automation.get()));
+}
+
+void TestSpreadsheetReader::headingRowOfMappingFile_data()
+{
+    QTest::addColumn<bool>("xlsx");
+    QTest::addColumn<int>("kopfdatenZeile"); // 0: no mapping file
+    QTest::addColumn<QList<QStringList>>("rows");
+    QTest::addColumn<int>("dialogRow"); // the heading row the dialog chooses; 0: cancelled
+    QTest::addColumn<QStringList>("articles");
+    QTest::addColumn<int>("result");
+
+    const QList<QStringList> titled{{u"Preisliste Mai 2026"_s, QString(), u"Seite 1"_s},
+                                    {u"Artikel-Nr."_s, u"nur ein Hinweis"_s},
+                                    MinimalHeadings,
+                                    {u"A1"_s, u"Schraube"_s, u"Schrauben"_s},
+                                    {u"A2"_s, u"Mutter"_s, u"Muttern"_s}};
+    const QStringList both{u"A1|Schraube"_s, u"A2|Mutter"_s};
+    for (const bool xlsx : {false, true}) {
+        const char* source = xlsx ? "xlsx" : "fake source";
+        QTest::addRow("%s: headings in row 3 of the mapping file, data from row 4", source)
+            << xlsx << 3 << titled << 0 << both << 0;
+        QTest::addRow("%s: no mapping file, row 1 is a title: cancelled dialog rejects", source)
+            << xlsx << 0 << titled << 0 << QStringList{} << -1;
+        QTest::addRow("%s: mapping file names row 2, the dialog chooses row 3", source)
+            << xlsx << 2 << titled << 3 << both << 0;
+        QTest::addRow("%s: row 1 named explicitly", source) << xlsx << 1 << titled.mid(2) << 0 << both << 0;
+    }
+}
+
+void TestSpreadsheetReader::headingRowOfMappingFile()
+{
+    QFETCH(bool, xlsx);
+    QFETCH(int, kopfdatenZeile);
+    QFETCH(QList<QStringList>, rows);
+    QFETCH(int, dialogRow);
+    QFETCH(QStringList, articles);
+    QFETCH(int, result);
+
+    QTemporaryDir dir;
+    const QString workbook = dir.filePath(u"Liste.xlsx"_s);
+    const QString mapFile = workbook + u".txt"_s;
+    if (kopfdatenZeile != 0) {
+        WriteFile(mapFile, "[Mapping]\r\nKopfdatenZeile=" + QByteArray::number(kopfdatenZeile) + "\r\n");
+        ReadColumnMapping(mapFile);
+    }
+    test::FakeWorkbook book;
+    book.rows = {rows.begin(), rows.end()};
+    CellSourceFactory factory = test::FakeFactory(book);
+    if (xlsx) {
+        test::WorkbookBuilder().sheetData(test::InlineSheetRows(rows)).write(workbook);
+        factory = [](bool) -> std::unique_ptr<CellSource> { return std::make_unique<XlsxCellSource>(); };
+    }
+    test::StringSink errors;
+    test::RecordingReporter reporter;
+    if (dialogRow != 0) {
+        SpaltenIndexTable table{};
+        table[1] = 1;
+        table[2] = 2;
+        table[5] = 3;
+        reporter.answer = table;
+        reporter.answerRow = dialogRow;
+    }
+    Articles seen;
+
+    QCOMPARE(ReadArtikelFromExcel(workbook, errors, false, seen.callback(), reporter, factory), result);
+    QCOMPARE(seen.seen, articles);
+    if (reporter.dialogCalls != 0) {
+        QCOMPARE(reporter.dialogHeadingRow, std::max(kopfdatenZeile, 1));
+        QCOMPARE(reporter.dialogWorkbook, workbook);
+        QCOMPARE(reporter.dialogMapFile, kopfdatenZeile != 0 ? mapFile : QString());
+    }
+    QCOMPARE(reporter.dialogCalls, dialogRow != 0 || result != 0 ? 1 : 0);
+}
+
+void TestSpreadsheetReader::headingRowLastsOneRun()
+{
+    QTemporaryDir dir;
+    const QString mapFile = dir.filePath(u"Liste.xlsx.txt"_s);
+    WriteFile(mapFile, "[Mapping]\nKopfdatenZeile=2\n");
+    ReadColumnMapping(mapFile);
+    test::FakeWorkbook titled;
+    titled.rows = {{u"Preisliste"_s}, MinimalHeadings, {u"A1"_s, u"Schraube"_s, u"Schrauben"_s}};
+    test::StringSink errors;
+    test::RecordingReporter reporter;
+    Articles first;
+    QCOMPARE(ReadArtikelFromExcel(Path, errors, false, first.callback(), reporter, test::FakeFactory(titled)),
+             0);
+    QCOMPARE(first.seen, QStringList{u"A1|Schraube"_s});
+
+    // The next run reads no mapping file: its headings are in row 1 again.
+    test::FakeWorkbook plain;
+    plain.rows = {MinimalHeadings, {u"B1"_s, u"Dübel"_s, u"Dübel"_s}};
+    Articles second;
+    QCOMPARE(ReadArtikelFromExcel(Path, errors, false, second.callback(), reporter, test::FakeFactory(plain)),
+             0);
+    QCOMPARE(second.seen, QStringList{u"B1|Dübel"_s});
+    QCOMPARE(reporter.dialogCalls, 0);
 }
 
 } // namespace zz

@@ -7,6 +7,8 @@
 #include "app/gui/LineView.h"
 #include "app/gui/MessageBox.h"
 #include "app/InputKinds.h"
+#include "import/ColumnMapping.h"
+#include "import/gui/MappingFileChooser.h"
 #include "import/xlsx/AutomationCellSource.h"
 #include "settings/ZurezereSettings.h"
 #include "support/Error.h"
@@ -242,6 +244,7 @@ void TForm_ZurezereMain::buildMenu()
     };
     m_P1 = add(u"P1"_s, u"Ö&ffnen"_s, QKeySequence(Qt::CTRL | Qt::Key_O));
     m_P2 = add(u"P2"_s, u"&Speichern"_s, QKeySequence(Qt::CTRL | Qt::Key_S));
+    m_MapFile1 = add(u"MapFile1"_s, u"&Mapping-Datei wählen …"_s, QKeySequence());
     datei->addSeparator();
     m_Einstellungen1 = add(u"Einstellungen1"_s, u"&Einstellungen"_s, QKeySequence(Qt::CTRL | Qt::Key_E));
     datei->addSeparator();
@@ -249,6 +252,7 @@ void TForm_ZurezereMain::buildMenu()
     connect(m_P1, &QAction::triggered, this, &TForm_ZurezereMain::But1Click);
     connect(m_P2, &QAction::triggered, this, &TForm_ZurezereMain::But3Click);
     connect(m_Einstellungen1, &QAction::triggered, this, &TForm_ZurezereMain::Einstellungen1Click);
+    connect(m_MapFile1, &QAction::triggered, this, &TForm_ZurezereMain::MapFile1Click);
     connect(m_Beenden1, &QAction::triggered, this, &TForm_ZurezereMain::Beenden1Click);
 }
 
@@ -370,7 +374,13 @@ void TForm_ZurezereMain::OpenWorkbook(const QString& path)
     {
         BusyGuard busy(*this);
         detachViews();
+        // Without a chosen mapping file, one named like the workbook serves this run, as in the
+        // batch mode; the next workbook looks for its own.
+        const QString chosenMapFile = m_run.values().MapFile;
+        if (chosenMapFile.isEmpty())
+            m_run.values().MapFile = MappingFileBeside(path);
         converted = guarded([&] { m_run.StartConversion(path); });
+        m_run.values().MapFile = chosenMapFile;
         refreshViews();
     }
     if (m_closeRequested) {
@@ -430,6 +440,23 @@ void TForm_ZurezereMain::Einstellungen1Click()
         return;
     BusyGuard busy(*this);
     m_settingsCommand();
+}
+
+void TForm_ZurezereMain::MapFile1Click()
+{
+    if (m_busy)
+        return;
+    const RunValues& values = m_run.values();
+    const QString offered = !values.MapFile.isEmpty() ? values.MapFile
+                            : values.InFile.isEmpty() ? QString()
+                                                      : values.InFile + u".txt"_s;
+    const QString path =
+        MappingFileChooser::openFile(this, u"Mapping-Datei für die folgenden Läufe wählen"_s, offered);
+    if (path.isEmpty())
+        return;
+    m_run.values().MapFile = path;
+    WriteLog(u"Mappingfile gewählt: "_s + path, 1);
+    m_reporter->setStatusText(1, u"Mapping-Datei: "_s + path);
 }
 
 void TForm_ZurezereMain::Beenden1Click()

@@ -61,6 +61,8 @@ public Q_SLOTS:
     void But1Click();
     void But3Click();
     void Einstellungen1Click();
+    // Chooses the mapping file of the following runs (run value MapFile).
+    void MapFile1Click();
     void Beenden1Click();
     // Converts the workbook, then saves automatically when the settings say so.
     void OpenWorkbook(const QString& path);
@@ -111,6 +113,7 @@ private:
     QAction* m_P1 = nullptr;
     QAction* m_P2 = nullptr;
     QAction* m_Einstellungen1 = nullptr;
+    QAction* m_MapFile1 = nullptr;
     QAction* m_Beenden1 = nullptr;
     QTabWidget* m_tabs = nullptr;
     int m_shownTab = 0; // the tab in front, never the hidden one

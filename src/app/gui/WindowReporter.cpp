@@ -54,10 +54,21 @@ void WindowReporter::showMessage(const QString& text)
 
 bool WindowReporter::showFieldMapping(const QStringList& headerList, SpaltenIndexTable& table)
 {
+    FieldMappingRequest request;
+    request.headings.keys = headerList;
+    request.table = table;
+    if (!askFieldMapping(request))
+        return false;
+    table = request.table;
+    return true;
+}
+
+bool WindowReporter::askFieldMapping(FieldMappingRequest& request)
+{
     if (m_fieldMapping)
-        return m_fieldMapping(headerList, table);
+        return m_fieldMapping(request.headings.keys, request.table);
     QWidget* parent = m_window && m_window->isVisible() ? m_window : nullptr;
-    return ShowFieldMapping(parent, headerList, table, [](const QString& text) {
+    return ShowFieldMapping(parent, request, [](const QString& text) {
         MessageBox::show(QApplication::activeModalWidget(), QMessageBox::Information, ApplicationTitle(),
                          text);
     });

@@ -21,6 +21,7 @@ public:
     void processEvents() override;
     void showMessage(const QString& text) override;
     bool showFieldMapping(const QStringList& headerList, SpaltenIndexTable& table) override;
+    bool askFieldMapping(FieldMappingRequest& request) override;
 
     // Called before pending events are processed (the window refreshes its views).
     void setBeforeEvents(std::function<void()> hook) { m_beforeEvents = std::move(hook); }

@@ -9,51 +9,79 @@
 #include <QStringList>
 
 class QComboBox;
+class QLabel;
+class QSpinBox;
 class QWidget;
 
 namespace zz {
 
-// The field-mapping dialog: one row per catalogue field (field 27 at the top) with a choice of
-// the workbook's header keys, pre-filled by IntelliMap. Created for one use and destroyed.
-// Object names: Panel1, IntelliMap, BitBtnOK, BitbtnCancel, ScrollBox1, Panel_<i>, CB_<i>.
+// The field-mapping dialog: one row per catalogue field (field 27 at the top) with a pick list
+// of the heading row's columns ("C  Rate (USD)": letter and heading as the workbook writes it),
+// pre-filled by IntelliMap; picking an item chooses its header key, typing chooses what is typed.
+// Above the rows the heading row ("Kopfdaten in Excel-Zeile") can be changed; "Öffne Map" and
+// "Speichere Map" read and write the choices as a mapping file. Created for one use.
+// Object names: Panel1, IntelliMap, OpenMap, SaveMap, BitBtnOK, BitbtnCancel, ScrollBox1,
+// PanelKopfdaten, KopfdatenZeile, Panel_<i>, Label_<i>, CB_<i>.
 class TFormZurezereMapping : public QDialog {
     Q_OBJECT
 
 public:
     explicit TFormZurezereMapping(QWidget* parent = nullptr);
 
-    // Fills the choices from the header list and guesses them (IntelliMap); the table is the
-    // caller's column table (it plays no part once OK is pressed).
-    void prepare(const QStringList& headerList, const SpaltenIndexTable& table);
+    // Fills the pick lists from the request's headings and guesses the choices (IntelliMap); the
+    // request's table plays no part once OK is pressed.
+    void prepare(const FieldMappingRequest& request);
 
-    // The dialog's column table, taken over from the choices by OK.
+    // The dialog's column table, taken over from the choices by OK, and the heading row.
     const SpaltenIndexTable& columnTable() const { return m_spaltenIndex; }
+    int headingRow() const { return m_headingRow; }
 
-    // Shows the message box of a missing required field; tests answer it themselves.
+    // Shows the dialog's message boxes; tests answer them themselves.
     void setMessageHandler(std::function<void(const QString&)> handler);
 
 public Q_SLOTS:
     void IntelliMapClick();
     void BitBtnOKClick();
+    void OpenMapClick();
+    void SaveMapClick();
+    // Fills the pick lists from another heading row and guesses the choices again.
+    void KopfdatenZeileChange(int row);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormCreate();
+    QWidget* buildHeadingRowPanel();
     void FillFieldChoices();
     void RunIntelliMap();
+    // Selects the item of the column, or clears the choice for 0.
+    void choose(int field, int column);
+    // The choice of every field (the picked item's key, or the typed text) and the column of
+    // the picked item (0 where the text was typed).
+    void currentChoices(FieldTexts& choices, SpaltenIndexTable& picked) const;
     void showMessage(const QString& text);
 
     std::array<QWidget*, 28> m_panels{};
     std::array<QComboBox*, 28> m_comboBoxes{};
+    QSpinBox* m_kopfdatenZeile = nullptr;
     FieldTexts m_captions;
-    QStringList m_kopfBezeichnungen;
+    HeadingRow m_headings; // m_headings.keys is FKopfBezeichnungen
+    int m_headingRow = 1;
+    std::function<HeadingRow(int row)> m_readHeadingRow;
+    QString m_workbookPath;
+    QString m_mapFile;
     SpaltenIndexTable m_spaltenIndex{};
     std::function<void(const QString&)> m_messageHandler;
 };
 
-// Shows the dialog modally: true when the user confirmed it with OK, and then `table` holds the
-// dialog's column table; otherwise false and `table` is unchanged. `showMessage` answers the
-// dialog's message box (default: a QMessageBox over the dialog).
-bool ShowFieldMapping(QWidget* parent, const QStringList& headerList, SpaltenIndexTable& table,
+// The text of a pick-list item: the column letters, two blanks and the heading on one line.
+QString PickListText(int column, const QString& heading);
+
+// Shows the dialog modally: true when the user confirmed it with OK, and then the request's
+// `table` and `headingRow` hold the dialog's; otherwise false and the request is unchanged.
+// `showMessage` answers the dialog's message boxes (default: a QMessageBox over the dialog).
+bool ShowFieldMapping(QWidget* parent, FieldMappingRequest& request,
                       std::function<void(const QString&)> showMessage = {});
 
 } // namespace zz

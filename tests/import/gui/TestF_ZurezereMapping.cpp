@@ -1,12 +1,20 @@
+#include "import/ColumnMapping.h"
 #include "import/FieldCatalogue.h"
 #include "import/gui/F_ZurezereMapping.h"
+#include "import/gui/MappingFileChooser.h"
+#include "support/Error.h"
+#include "testsupport/TestHelpers.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -47,7 +55,34 @@ QStringList Entries(const SpaltenIndexTable& table)
     return entries;
 }
 
+// The headings as the workbook writes them, and their keys.
+const QStringList Texts{u"Art-Nr"_s,      u"Kurz\ntext"_s,  QString(),
+                        u"Warengruppe"_s, u"Listenpreis"_s, u"Art.Nr."_s};
 const QStringList Keys{u"ARTNR"_s, u"KURZTEXT"_s, QString(), u"WARENGRUPPE"_s, u"LISTENPREIS"_s, u"ARTNR"_s};
+const QStringList Items{u"A  Art-Nr"_s,      u"B  Kurz text"_s,   u"C"_s,
+                        u"D  Warengruppe"_s, u"E  Listenpreis"_s, u"F  Art.Nr."_s};
+
+FieldMappingRequest Request(const QStringList& texts = Texts, const QStringList& keys = Keys)
+{
+    FieldMappingRequest request;
+    request.headings = {texts, keys};
+    return request;
+}
+
+// A workbook of rows for the heading-row selector: the headings of row r are rows[r - 1].
+std::function<HeadingRow(int)> RowReader(const QList<QStringList>& rows)
+{
+    return [rows](int row) {
+        test::StringSink discard;
+        return ReadHeadingRow(
+            discard,
+            [&rows](int r, int c) {
+                const QStringList cells = r <= rows.size() ? rows[r - 1] : QStringList();
+                return c <= cells.size() ? cells[c - 1] : QString();
+            },
+            row);
+    };
+}
 
 } // namespace
 
@@ -56,6 +91,7 @@ class TestF_ZurezereMapping : public QObject {
 
 private Q_SLOTS:
     void init() { InitExcelSpaltenNamen(); }
+    void cleanup() { MappingFileChooser::setAnswererForTesting(nullptr); }
     void cleanupTestCase() { InitExcelSpaltenNamen(); }
 
     void layout();
@@ -65,6 +101,15 @@ private Q_SLOTS:
     void intelliMapRestoresGuesses();
     void showFieldMapping_data();
     void showFieldMapping();
+    void pickListTexts_data();
+    void pickListTexts();
+    void enterDoesNotAccept_data();
+    void enterDoesNotAccept();
+    void longCaptionShowsWholeAsTooltip();
+    void headingRowChangeFillsPickLists();
+    void headingRowThatCannotBeRead();
+    void saveMapThenOpenMap();
+    void saveMapRefusesWhatCannotBeFoundAgain();
 };
 
 void TestF_ZurezereMapping::layout()
@@ -75,11 +120,21 @@ void TestF_ZurezereMapping::layout()
     QCOMPARE(Button(dialog, u"IntelliMap"_s)->text(), u"Intelli Map"_s);
     QCOMPARE(Button(dialog, u"BitBtnOK"_s)->text(), u"OK"_s);
     QCOMPARE(Button(dialog, u"BitbtnCancel"_s)->text(), u"Abbruch"_s);
+    QCOMPARE(Button(dialog, u"OpenMap"_s)->text(), u"Öffne Map"_s);
+    QCOMPARE(Button(dialog, u"SaveMap"_s)->text(), u"Speichere Map"_s);
     QVERIFY(dialog.findChild<QWidget*>(u"Panel1"_s));
     QVERIFY(dialog.findChild<QScrollArea*>(u"ScrollBox1"_s));
+    auto* row = dialog.findChild<QSpinBox*>(u"KopfdatenZeile"_s);
+    QVERIFY(row);
+    QCOMPARE(row->minimum(), 1);
+    QCOMPARE(row->maximum(), 255);
+    QCOMPARE(dialog.findChild<QWidget*>(u"PanelKopfdaten"_s)->findChild<QLabel*>()->text(),
+             u"Kopfdaten in Excel-Zeile"_s);
 
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(row->isVisible());
+    QVERIFY(Button(dialog, u"SaveMap"_s)->isVisible());
     int previousTop = std::numeric_limits<int>::max();
     for (int i = 1; i <= ArtikelFeldAnzahl; ++i) {
         auto* panel = dialog.findChild<QWidget*>(u"Panel_"_s + QString::number(i));
@@ -99,17 +154,18 @@ void TestF_ZurezereMapping::layout()
 void TestF_ZurezereMapping::choicesFilledAndGuessed()
 {
     TFormZurezereMapping dialog;
-    dialog.prepare(Keys, SpaltenIndexTable{});
+    dialog.prepare(Request());
     for (int i = 1; i <= ArtikelFeldAnzahl; ++i) {
         QComboBox* combo = Combo(dialog, i);
         QStringList items;
         for (int j = 0; j < combo->count(); ++j)
             items.append(combo->itemText(j));
-        QCOMPARE(items, Keys);
+        QCOMPARE(items, Items);
         QCOMPARE(combo->toolTip(), ArtikelFeldSynonyme(i));
     }
-    QCOMPARE(Choices(dialog), (QStringList{u"1=ARTNR"_s, u"2=KURZTEXT"_s, u"4=WARENGRUPPE"_s,
-                                           u"5=WARENGRUPPE"_s, u"6=LISTENPREIS"_s}));
+    // A guess shows the first column with the guessed key.
+    QCOMPARE(Choices(dialog), (QStringList{u"1=A  Art-Nr"_s, u"2=B  Kurz text"_s, u"4=D  Warengruppe"_s,
+                                           u"5=D  Warengruppe"_s, u"6=E  Listenpreis"_s}));
 }
 
 void TestF_ZurezereMapping::okTakesChoicesOver_data()
@@ -128,6 +184,12 @@ void TestF_ZurezereMapping::okTakesChoicesOver_data()
     QTest::newRow("an item picked from the list")
         << Keys << QStringList{u"7=#4"_s}
         << QStringList{u"1=1"_s, u"2=2"_s, u"4=4"_s, u"5=4"_s, u"6=5"_s, u"7=5"_s} << QString();
+    QTest::newRow("the second of two equal headings picked from the list gives its column")
+        << Keys << QStringList{u"1=#5"_s} << QStringList{u"1=6"_s, u"2=2"_s, u"4=4"_s, u"5=4"_s, u"6=5"_s}
+        << QString();
+    QTest::newRow("an item's text typed in full selects that item")
+        << Keys << QStringList{u"11=F  Art.Nr."_s}
+        << QStringList{u"1=1"_s, u"2=2"_s, u"4=4"_s, u"5=4"_s, u"6=5"_s, u"11=6"_s} << QString();
     QTest::newRow("a heading with punctuation selects nothing: message, still OK")
         << Keys << QStringList{u"1=Art.-Nr."_s} << QStringList{u"2=2"_s, u"4=4"_s, u"5=4"_s, u"6=5"_s}
         << u"Tabelle enthält fehlende notwendige Kopfdaten! \rArtikel-Nr."_s;
@@ -149,9 +211,9 @@ void TestF_ZurezereMapping::okTakesChoicesOver()
     TFormZurezereMapping dialog;
     QStringList messages;
     dialog.setMessageHandler([&](const QString& text) { messages.append(text); });
-    SpaltenIndexTable handedIn;
-    handedIn.fill(3);
-    dialog.prepare(headerList, handedIn);
+    FieldMappingRequest request = Request(headerList.isEmpty() ? QStringList{} : Texts, headerList);
+    request.table.fill(3);
+    dialog.prepare(request);
     if (headerList.isEmpty()) {
         for (int i = 1; i <= ArtikelFeldAnzahl; ++i)
             QCOMPARE(Combo(dialog, i)->count(), 0);
@@ -177,7 +239,7 @@ void TestF_ZurezereMapping::okTakesChoicesOver()
 void TestF_ZurezereMapping::intelliMapRestoresGuesses()
 {
     TFormZurezereMapping dialog;
-    dialog.prepare(Keys, SpaltenIndexTable{});
+    dialog.prepare(Request());
     const QStringList guesses = Choices(dialog);
     Combo(dialog, 1)->setCurrentIndex(3);
     Combo(dialog, 2)->setEditText(QString());
@@ -218,11 +280,232 @@ void TestF_ZurezereMapping::showFieldMapping()
         clicked = true;
     });
     QStringList messages;
-    QCOMPARE(ShowFieldMapping(nullptr, Keys, columns, [&](const QString& text) { messages.append(text); }),
-             result);
+    FieldMappingRequest request = Request();
+    request.table = columns;
+    QCOMPARE(ShowFieldMapping(nullptr, request, [&](const QString& text) { messages.append(text); }), result);
     QVERIFY(clicked);
-    QCOMPARE(Entries(columns), table);
+    QCOMPARE(Entries(request.table), table);
+    QCOMPARE(request.headingRow, 1);
     QVERIFY(messages.isEmpty());
+}
+
+void TestF_ZurezereMapping::pickListTexts_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("letter, two blanks, the heading as written") << 3 << u"Rate (USD)"_s << u"C  Rate (USD)"_s;
+    QTest::newRow("a line break shows as a blank") << 28 << u"Preis\r\nneu"_s << u"AB  Preis  neu"_s;
+    QTest::newRow("a column without heading shows its letter") << 54 << QString() << u"BB"_s;
+}
+
+void TestF_ZurezereMapping::pickListTexts()
+{
+    QFETCH(int, column);
+    QFETCH(QString, heading);
+    QFETCH(QString, text);
+    QCOMPARE(PickListText(column, heading), text);
+}
+
+void TestF_ZurezereMapping::enterDoesNotAccept_data()
+{
+    QTest::addColumn<QString>("widget");
+
+    QTest::newRow("Enter in a pick list") << u"CB_5"_s;
+    QTest::newRow("Enter in the heading row number") << u"KopfdatenZeile"_s;
+}
+
+void TestF_ZurezereMapping::enterDoesNotAccept()
+{
+    QFETCH(QString, widget);
+
+    TFormZurezereMapping dialog;
+    QStringList messages;
+    dialog.setMessageHandler([&](const QString& text) { messages.append(text); });
+    FieldMappingRequest request = Request();
+    request.readHeadingRow = RowReader({Texts});
+    dialog.prepare(request);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QWidget* target = dialog.findChild<QWidget*>(widget);
+    if (auto* combo = qobject_cast<QComboBox*>(target))
+        target = combo->lineEdit();
+    else if (auto* spin = qobject_cast<QSpinBox*>(target))
+        target = spin->findChild<QLineEdit*>();
+    target->setFocus();
+    QTRY_VERIFY(target->hasFocus());
+    QTest::keyClick(target, Qt::Key_Return);
+    QTest::keyClick(target, Qt::Key_Enter);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QVERIFY(messages.isEmpty());
+    // OK itself still accepts.
+    Button(dialog, u"BitBtnOK"_s)->click();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+}
+
+void TestF_ZurezereMapping::longCaptionShowsWholeAsTooltip()
+{
+    const QString longHeading = u"Warengruppenbezeichnung laut Lieferantenkatalog 2026"_s;
+    SetExcelSpaltenName(5, longHeading);
+    TFormZurezereMapping dialog;
+    auto* label = dialog.findChild<QLabel*>(u"Label_5"_s);
+    QCOMPARE(label->toolTip(), longHeading + u" (*)"_s);
+    QVERIFY(label->text() != label->toolTip());
+    QCOMPARE(dialog.findChild<QLabel*>(u"Label_1"_s)->toolTip(), QString());
+    QCOMPARE(dialog.findChild<QLabel*>(u"Label_1"_s)->text(), u"Artikel-Nr. (*)"_s);
+}
+
+void TestF_ZurezereMapping::headingRowChangeFillsPickLists()
+{
+    const QList<QStringList> rows{{u"Preisliste Mai"_s},
+                                  {},
+                                  {u"Art.-Nr."_s, u"Kurztext"_s, u"Warengruppe"_s, u"Rate (USD)"_s},
+                                  {u"A-1"_s, u"Schraube"_s, u"Schrauben"_s, u"1.50"_s}};
+    TFormZurezereMapping dialog;
+    FieldMappingRequest request;
+    request.headings = RowReader(rows)(1);
+    request.readHeadingRow = RowReader(rows);
+    dialog.prepare(request);
+    auto* spin = dialog.findChild<QSpinBox*>(u"KopfdatenZeile"_s);
+    QVERIFY(spin->isEnabled());
+    QCOMPARE(spin->value(), 1);
+    QCOMPARE(Combo(dialog, 1)->count(), 1);
+
+    spin->setValue(3);
+    QStringList items;
+    for (int j = 0; j < Combo(dialog, 7)->count(); ++j)
+        items.append(Combo(dialog, 7)->itemText(j));
+    QCOMPARE(items,
+             (QStringList{u"A  Art.-Nr."_s, u"B  Kurztext"_s, u"C  Warengruppe"_s, u"D  Rate (USD)"_s}));
+    // The guesses are made again for the new row.
+    QCOMPARE(Combo(dialog, 1)->currentText(), u"A  Art.-Nr."_s);
+    Combo(dialog, 2)->setCurrentIndex(1);
+    Combo(dialog, 5)->setCurrentIndex(2);
+    Combo(dialog, 6)->setCurrentIndex(3);
+    Button(dialog, u"BitBtnOK"_s)->click();
+    QCOMPARE(dialog.headingRow(), 3);
+    QCOMPARE(Entries(dialog.columnTable()).mid(0, 4), (QStringList{u"1=1"_s, u"2=2"_s, u"4=3"_s, u"5=3"_s}));
+    QCOMPARE(dialog.columnTable()[6], 4);
+}
+
+void TestF_ZurezereMapping::headingRowThatCannotBeRead()
+{
+    TFormZurezereMapping dialog;
+    QStringList messages;
+    dialog.setMessageHandler([&](const QString& text) { messages.append(text); });
+    FieldMappingRequest request = Request();
+    request.readHeadingRow = [](int row) -> HeadingRow {
+        throw Error(u"Die Arbeitsmappe /daten/x.xlsx ist beschädigt: Zeile "_s + QString::number(row));
+    };
+    dialog.prepare(request);
+    dialog.findChild<QSpinBox*>(u"KopfdatenZeile"_s)->setValue(4);
+    QCOMPARE(messages, QStringList{u"Die Arbeitsmappe /daten/x.xlsx ist beschädigt: Zeile 4"_s});
+    QCOMPARE(Combo(dialog, 1)->count(), 0);
+
+    // Without a way to read other rows the row is fixed.
+    TFormZurezereMapping fixed;
+    fixed.prepare(Request());
+    QVERIFY(!fixed.findChild<QSpinBox*>(u"KopfdatenZeile"_s)->isEnabled());
+}
+
+void TestF_ZurezereMapping::saveMapThenOpenMap()
+{
+    test::TemporaryLog log;
+    QTemporaryDir dir;
+    const QString workbook = dir.filePath(u"Lieferant.xlsx"_s);
+    const QString runMapFile = dir.filePath(u"alt.map"_s);
+    {
+        QFile file(runMapFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Static]\r\nWaehrung=CHF\r\n[Mapping]\r\n1=Nummer\r\n");
+    }
+    const QList<QStringList> rows{{u"Preisliste"_s},
+                                  {u"Nummer"_s, u"Name"_s, u"Gruppe"_s, u"Preis"_s, u"Preis"_s}};
+    QStringList titles;
+    QStringList offered;
+    QString answer = workbook + u".txt"_s;
+    MappingFileChooser::setAnswererForTesting([&](const QString& title, const QString& suggested) {
+        titles.append(title);
+        offered.append(suggested);
+        return answer;
+    });
+
+    TFormZurezereMapping dialog;
+    QStringList messages;
+    dialog.setMessageHandler([&](const QString& text) { messages.append(text); });
+    FieldMappingRequest request;
+    request.headings = RowReader(rows)(1);
+    request.readHeadingRow = RowReader(rows);
+    request.workbookPath = workbook;
+    request.mapFile = runMapFile;
+    dialog.prepare(request);
+    dialog.findChild<QSpinBox*>(u"KopfdatenZeile"_s)->setValue(2);
+    Combo(dialog, 1)->setCurrentIndex(0);
+    Combo(dialog, 2)->setCurrentIndex(1);
+    Combo(dialog, 5)->setCurrentIndex(2);
+    Combo(dialog, 7)->setCurrentIndex(4);
+    Combo(dialog, 6)->setCurrentIndex(-1);
+    Combo(dialog, 6)->setEditText(QString());
+    Button(dialog, u"SaveMap"_s)->click();
+
+    QCOMPARE(titles, QStringList{MappingFileChooser::SaveTitle});
+    QCOMPARE(offered, QStringList{workbook + u".txt"_s});
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.first().startsWith(u"Die Mapping-Datei wurde gespeichert: "_s),
+             qPrintable(messages.first()));
+    QFile saved(answer);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QByteArray content = saved.readAll();
+    QVERIFY2(content.contains("[Static]\r\nWaehrung=CHF\r\n"), content.constData());
+    QVERIFY2(content.contains("KopfdatenZeile=2\r\n1=Nummer\r\n2=Name\r\n"), content.constData());
+    QVERIFY2(content.contains("\r\n7=Preis\r\n"), content.constData());
+    QVERIFY2(content.contains("\r\n6=\r\n"), content.constData());
+    const QStringList chosen = Choices(dialog);
+
+    // Another dialog, on row 1: opening the map takes its row and its choices.
+    TFormZurezereMapping other;
+    other.setMessageHandler([&](const QString& text) { messages.append(text); });
+    request.mapFile.clear();
+    other.prepare(request);
+    Button(other, u"OpenMap"_s)->click();
+    QCOMPARE(titles.last(), MappingFileChooser::OpenTitle);
+    QCOMPARE(other.findChild<QSpinBox*>(u"KopfdatenZeile"_s)->value(), 2);
+    QCOMPARE(Choices(other), chosen);
+    Button(other, u"BitBtnOK"_s)->click();
+    QCOMPARE(other.headingRow(), 2);
+    QCOMPARE(other.columnTable()[7], 5);
+
+    // Cancelling the file dialog changes nothing; a file that is not there is reported.
+    answer.clear();
+    Button(other, u"OpenMap"_s)->click();
+    answer = dir.filePath(u"fehlt.txt"_s);
+    Button(other, u"OpenMap"_s)->click();
+    QCOMPARE(messages.last(),
+             u"Die Mapping-Datei "_s + QDir::toNativeSeparators(answer) + u" gibt es nicht."_s);
+    QCOMPARE(Choices(other), chosen);
+}
+
+void TestF_ZurezereMapping::saveMapRefusesWhatCannotBeFoundAgain()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(u"Lieferant.map"_s);
+    MappingFileChooser::setAnswererForTesting([&](const QString&, const QString&) { return target; });
+    TFormZurezereMapping dialog;
+    QStringList messages;
+    dialog.setMessageHandler([&](const QString& text) { messages.append(text); });
+    dialog.prepare(Request());
+    // Field 1 on the first of two columns headed ARTNR: a mapping file would find the second.
+    Button(dialog, u"SaveMap"_s)->click();
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.first().endsWith(u"\nArtikel-Nr.: Spalte A, gefunden würde die Spalte F"_s),
+             qPrintable(messages.first()));
+    QVERIFY(!QFile::exists(target));
+    // Picking the second column makes it savable.
+    Combo(dialog, 1)->setCurrentIndex(5);
+    Button(dialog, u"SaveMap"_s)->click();
+    QVERIFY(QFile::exists(target));
 }
 
 } // namespace zz
