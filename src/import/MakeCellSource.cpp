@@ -1,14 +1,62 @@
+#include "import/csv/CsvCellSource.h"
 #include "import/SpreadsheetReader.h"
 #include "import/xlsx/AutomationCellSource.h"
 #include "import/xlsx/XlsxCellSource.h"
 
 namespace zz {
 
+namespace {
+
+// Delimited text is always read by our own reader, whatever the reader mode; the choice waits
+// for the path, which open() brings.
+class CellSourceBySuffix : public CellSource {
+public:
+    explicit CellSourceBySuffix(bool internal) : m_internal(internal) {}
+
+    void open(const QString& path) override
+    {
+        close();
+        if (CsvCellSource::HandlesPath(path))
+            m_source = std::make_unique<CsvCellSource>();
+        else if (m_internal)
+            m_source = std::make_unique<XlsxCellSource>();
+        else
+            m_source = std::make_unique<AutomationCellSource>();
+        m_source->setBusyHandler(m_busy);
+        m_source->open(path);
+    }
+    QString readCell(int column, int row) override
+    {
+        return m_source ? m_source->readCell(column, row) : QString();
+    }
+    QStringView readCellView(int column, int row) override
+    {
+        return m_source ? m_source->readCellView(column, row) : QStringView();
+    }
+    void setWantedColumns(const std::vector<int>& columns) override
+    {
+        if (m_source)
+            m_source->setWantedColumns(columns);
+    }
+    void setBusyHandler(std::function<void()> handler) override { m_busy = std::move(handler); }
+    void close() override
+    {
+        if (m_source)
+            m_source->close();
+        m_source.reset();
+    }
+
+private:
+    bool m_internal;
+    std::function<void()> m_busy;
+    std::unique_ptr<CellSource> m_source;
+};
+
+} // namespace
+
 std::unique_ptr<CellSource> MakeCellSource(bool internal)
 {
-    if (internal)
-        return std::make_unique<XlsxCellSource>();
-    return std::make_unique<AutomationCellSource>();
+    return std::make_unique<CellSourceBySuffix>(internal);
 }
 
 } // namespace zz
