@@ -1,3 +1,5 @@
+#include "import/MakeCellSource.h"
+
 #include "import/csv/CsvCellSource.h"
 #include "import/SpreadsheetReader.h"
 #include "import/xlsx/AutomationCellSource.h"
@@ -16,12 +18,7 @@ public:
     void open(const QString& path) override
     {
         close();
-        if (CsvCellSource::HandlesPath(path))
-            m_source = std::make_unique<CsvCellSource>();
-        else if (m_internal)
-            m_source = std::make_unique<XlsxCellSource>();
-        else
-            m_source = std::make_unique<AutomationCellSource>();
+        m_source = MakeCellSourceFor(path, m_internal);
         m_source->setBusyHandler(m_busy);
         m_source->open(path);
     }
@@ -53,6 +50,15 @@ private:
 };
 
 } // namespace
+
+std::unique_ptr<CellSource> MakeCellSourceFor(const QString& path, bool internal)
+{
+    if (CsvCellSource::HandlesPath(path))
+        return std::make_unique<CsvCellSource>();
+    if (internal)
+        return std::make_unique<XlsxCellSource>();
+    return std::make_unique<AutomationCellSource>();
+}
 
 std::unique_ptr<CellSource> MakeCellSource(bool internal)
 {

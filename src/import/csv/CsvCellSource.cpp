@@ -107,12 +107,19 @@ void CsvCellSource::restart()
     m->filled = 0;
     m->next = 0;
     m->atEnd = false;
-    m->refill(m_limits.chunkBytes);
-    m->dialect = DetectCsvDialect(m->buffer.data(), m->filled, m->atEnd || m->filled < m_limits.chunkBytes);
+    while (!m->atEnd && m->filled < CsvDialectSampleBytes)
+        m->refill(m_limits.chunkBytes);
+    m->dialect = DetectCsvDialect(m->buffer.data(), m->filled, m->atEnd);
     m->tokenizer = CsvTokenizer(m->dialect.separator);
     m->next = m->dialect.skipBytes;
     m->nextLine = 1 + m->dialect.skippedLines;
     m->row = -1;
+}
+
+QString CsvCellSource::longRecord() const
+{
+    return u"Die Textdatei %1 ist beschädigt: Zeile %2 ist länger als "_s +
+           QString::number(m_limits.maxRecordBytes >> 20) + u" MiB."_s;
 }
 
 void CsvCellSource::damaged(const QString& cause, int line)
@@ -129,6 +136,8 @@ bool CsvCellSource::nextRecord()
             m->tokenizer.scan(m->buffer.data(), m->filled, m->next, m->atEnd, m_limits.maxColumns);
         switch (scan) {
         case CsvScan::Record:
+            if (m->tokenizer.contentEnd() - m->next > m_limits.maxRecordBytes)
+                damaged(longRecord(), m->nextLine);
             m->recordLine = m->nextLine;
             m->nextLine += m->tokenizer.lineEnds();
             m->next = m->tokenizer.recordEnd();
@@ -147,8 +156,9 @@ bool CsvCellSource::nextRecord()
                 u"Die Textdatei %1 ist beschädigt: Das Anführungszeichen in Zeile %2 wird nie geschlossen."_s,
                 m->nextLine);
         case CsvScan::NeedMore:
-            if (m->filled - m->next > m_limits.maxRecordBytes)
-                damaged(u"Die Textdatei %1 ist beschädigt: Zeile %2 ist länger als 16 MiB."_s, m->nextLine);
+            // The rest may end in the CR of a CR LF pair.
+            if (m->filled - m->next > m_limits.maxRecordBytes + 1)
+                damaged(longRecord(), m->nextLine);
             m->refill(m_limits.chunkBytes);
             break;
         }

@@ -57,6 +57,7 @@ private:
     void restart();
     bool nextRecord();
     void ensureRow(int row);
+    QString longRecord() const;
     [[noreturn]] void damaged(const QString& cause, int line);
     QStringView cellView(int column, int row);
 

@@ -9,7 +9,6 @@ namespace zz {
 
 namespace {
 
-constexpr std::size_t SampleBytes = 64 * 1024;
 constexpr int SampleRecords = 100;
 
 // How well `separator` splits the sample: records that have the most common field count, and
@@ -55,7 +54,7 @@ CsvDialect DetectCsvDialect(const char* data, std::size_t size, bool whole)
         }
     }
 
-    const std::size_t sampled = std::min(size, SampleBytes);
+    const std::size_t sampled = std::min(size, CsvDialectSampleBytes);
     const bool sampleWhole = whole && sampled == size;
     std::pair<int, std::size_t> best{0, 0};
     for (const char candidate : {';', '\t', ',', '|'}) {

@@ -12,6 +12,9 @@ struct CsvDialect {
     int skippedLines = 0;
 };
 
+// The bytes at the start of a file that the dialect is found from.
+constexpr std::size_t CsvDialectSampleBytes = 64 * 1024;
+
 // The dialect of text whose first `size` bytes are `data` (`whole`: that is all of it). A first
 // line "sep=X" names the separator; otherwise it is the one of ; TAB , | that splits the records
 // of the sample into the most records with one and the same number of fields (more than one),

@@ -77,7 +77,7 @@ CsvScan CsvTokenizer::scan(const char* data, std::size_t size, std::size_t from,
                 if (!final)
                     return CsvScan::NeedMore;
                 endField(i);
-                m_recordEnd = i;
+                m_contentEnd = m_recordEnd = i;
                 return CsvScan::Record;
             }
             const std::uint8_t c = classOf(i);
@@ -92,6 +92,7 @@ CsvScan CsvTokenizer::scan(const char* data, std::size_t size, std::size_t from,
             if (c == Cr && i + 1 >= size && !final)
                 return CsvScan::NeedMore;
             endField(i);
+            m_contentEnd = i;
             i += (c == Cr && i + 1 < size && bytes[i + 1] == '\n') ? 2 : 1;
             ++m_lineEnds;
             m_recordEnd = i;

@@ -41,6 +41,8 @@ public:
     const std::vector<CsvField>& fields() const { return m_fields; }
     // After Record: where the next record starts, and the line ends passed on the way there.
     std::size_t recordEnd() const { return m_recordEnd; }
+    // After Record: where its line end starts.
+    std::size_t contentEnd() const { return m_contentEnd; }
     int lineEnds() const { return m_lineEnds; }
     // After Binary: the offending byte, and the line ends before it since `from`.
     std::size_t problemOffset() const { return m_recordEnd; }
@@ -52,6 +54,7 @@ private:
     std::array<std::uint8_t, 256> m_class{};
     std::vector<CsvField> m_fields;
     std::size_t m_recordEnd = 0;
+    std::size_t m_contentEnd = 0;
     int m_lineEnds = 0;
 };
 
