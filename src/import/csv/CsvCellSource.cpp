@@ -3,7 +3,6 @@
 #include "import/csv/CsvTokenizer.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 #include <QDir>
 #include <QFileInfo>
@@ -25,7 +24,8 @@ struct CsvCellSource::State {
     std::size_t filled = 0; // bytes of `buffer` that hold text
     std::size_t next = 0;   // where the next record starts
     bool atEnd = false;     // the file has no more bytes after `filled`
-    int row = -1;           // the record the tokenizer holds (INT_MAX after the last one)
+    int row = -1;           // the record the tokenizer holds
+    int endRow = -1;        // the number of records, once the end was reached
     int recordLine = 0;     // the line the current record starts on (1-based)
     int nextLine = 1;
     std::vector<char> unquoted;
@@ -167,12 +167,17 @@ bool CsvCellSource::nextRecord()
 
 void CsvCellSource::ensureRow(int row)
 {
+    // Past the end every row is empty; reading the file again would not change that.
+    if (m->endRow >= 0 && row >= m->endRow)
+        return;
     if (row < m->row)
         restart();
     while (m->row < row) {
-        if (m->row == INT_MAX)
+        if (!nextRecord()) {
+            m->endRow = m->row + 1;
             return;
-        m->row = nextRecord() ? m->row + 1 : INT_MAX;
+        }
+        ++m->row;
     }
 }
 
@@ -225,7 +230,7 @@ void CsvCellSource::forEachCell(const std::function<void(int column, int row, co
         return;
     for (int row = 0;; ++row) {
         const QStringView first = cellView(0, row);
-        if (m->row == INT_MAX)
+        if (m->endRow >= 0 && row >= m->endRow)
             return;
         if (!first.isEmpty())
             visit(0, row, first.toString());
