@@ -3,6 +3,7 @@
 #include "import/csv/CsvTokenizer.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <QDir>
 #include <QFileInfo>
@@ -26,8 +27,8 @@ struct CsvCellSource::State {
     bool atEnd = false;     // the file has no more bytes after `filled`
     int row = -1;           // the record the tokenizer holds
     int endRow = -1;        // the number of records, once the end was reached
-    int recordLine = 0;     // the line the current record starts on (1-based)
-    int nextLine = 1;
+    qint64 recordLine = 0;  // the line the current record starts on (1-based)
+    qint64 nextLine = 1;
     std::vector<char> unquoted;
     QString cell;    // the text of the last cell handed out
     QString failure; // damage found while reading, repeated on every later read
@@ -122,7 +123,7 @@ QString CsvCellSource::longRecord() const
            QString::number(m_limits.maxRecordBytes >> 20) + u" MiB."_s;
 }
 
-void CsvCellSource::damaged(const QString& cause, int line)
+void CsvCellSource::damaged(const QString& cause, qint64 line)
 {
     if (m->failure.isEmpty())
         m->failure = cause.arg(m->shown, QString::number(line));
@@ -173,7 +174,8 @@ void CsvCellSource::ensureRow(int row)
     if (row < m->row)
         restart();
     while (m->row < row) {
-        if (!nextRecord()) {
+        // Rows are counted in int, like the worksheet's; a file with more records ends there.
+        if (m->row == INT_MAX - 1 || !nextRecord()) {
             m->endRow = m->row + 1;
             return;
         }

@@ -58,7 +58,7 @@ private:
     bool nextRecord();
     void ensureRow(int row);
     QString longRecord() const;
-    [[noreturn]] void damaged(const QString& cause, int line);
+    [[noreturn]] void damaged(const QString& cause, qint64 line);
     QStringView cellView(int column, int row);
 
     CsvLimits m_limits;

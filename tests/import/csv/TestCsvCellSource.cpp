@@ -180,6 +180,7 @@ void TestCsvCellSource::dialects_data()
         {"UTF-16 BE with byte-order mark",
          Utf16(u"A\tB\n"_s + umlauts + u"\tx\n"_s, false),
          {{u"A"_s, u"B"_s}, {umlauts, u"x"_s}}},
+        {"a sep= line after a byte-order mark", "\xEF\xBB\xBFsep=\t\nA;B\tC\n", {{u"A;B"_s, u"C"_s}}},
         {"a Ctrl-Z at the very end is dropped", "A;B\r\n1;2\r\n\x1A", {{u"A"_s, u"B"_s}, {u"1"_s, u"2"_s}}},
     };
     // Small chunks cut records, quotes, CR LF pairs and UTF-16 pairs at every place.
@@ -250,6 +251,12 @@ void TestCsvCellSource::damaged_data()
     QTest::newRow("UTF-16 without byte-order mark is no text")
         << QByteArray("A\0;\0B\0", 6) << true
         << u"Die Datei $FILE ist keine Textdatei: Zeile 1 enthält das Steuerzeichen 00 hex."_s;
+    QTest::newRow("a NUL character in UTF-16 is no text")
+        << Utf16(u"A;B\r\n1;x\u0000y\r\n"_s, false) << false
+        << u"Die Datei $FILE ist keine Textdatei: Zeile 2 enthält das Steuerzeichen 00 hex."_s;
+    QTest::newRow("an escape character in Windows-1252 text is no text")
+        << QByteArray("A;B\r\n\xC4rger;\x1B[0m\r\n") << false
+        << u"Die Datei $FILE ist keine Textdatei: Zeile 2 enthält das Steuerzeichen 1B hex."_s;
     QTest::newRow("UTF-16 ending in half a character")
         << QByteArray("\xFF\xFE"
                       "A\0B",
