@@ -116,6 +116,7 @@ private Q_SLOTS:
     void damaged_data();
     void damaged();
     void damageStaysUntilClosed();
+    void missingFile();
     void earlierRowReadAgain();
     void suffixes_data();
     void suffixes();
@@ -313,6 +314,22 @@ void TestCsvCellSource::damageStaysUntilClosed()
     source.close();
     source.open(path);
     QCOMPARE(source.readCell(1, 0), u"B"_s);
+}
+
+void TestCsvCellSource::missingFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"fehlt.csv"_s);
+    zz::CsvCellSource source;
+    try {
+        source.open(path);
+        QFAIL("a missing file was opened");
+    } catch (const zz::Error& e) {
+        QCOMPARE(e.message(),
+                 u"Die Textdatei %1 kann nicht gelesen werden: Die Datei ist nicht vorhanden."_s.arg(
+                     QDir::toNativeSeparators(path)));
+    }
+    QCOMPARE(source.readCell(0, 0), QString());
 }
 
 void TestCsvCellSource::earlierRowReadAgain()
