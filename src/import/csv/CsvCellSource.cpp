@@ -37,7 +37,8 @@ struct CsvCellSource::State {
     void refill(std::size_t chunk)
     {
         const std::size_t rest = filled - next;
-        std::memmove(buffer.data(), buffer.data() + next, rest);
+        if (rest > 0)
+            std::memmove(buffer.data(), buffer.data() + next, rest);
         filled = rest;
         next = 0;
         if (buffer.size() < filled + chunk)
