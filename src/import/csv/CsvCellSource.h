@@ -15,7 +15,7 @@ namespace zz {
 struct CsvLimits {
     // The longest record (bytes of UTF-8 or Windows-1252); a longer one ends the reading.
     std::size_t maxRecordBytes = std::size_t(16) << 20;
-    // Bytes read from the file at a time.
+    // Bytes read from the file at a time (at least 8).
     std::size_t chunkBytes = std::size_t(1) << 20;
     // Fields kept per record, as the columns of a worksheet; later fields are dropped.
     std::size_t maxColumns = 16384;
