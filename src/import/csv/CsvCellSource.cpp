@@ -36,7 +36,9 @@ struct CsvCellSource::State {
     // Reads more of the file behind the unread rest, which moves to the front of the buffer.
     void refill(std::size_t chunk)
     {
-        chunk = std::max<std::size_t>(chunk, 8); // the least that CsvTextFile::read() fills
+        // No more than the file holds, so that a small file takes a small buffer; at least
+        // what CsvTextFile::read() needs.
+        chunk = std::max<std::size_t>(std::min(chunk, file.bytesLeft()), 8);
         const std::size_t rest = filled - next;
         if (rest > 0)
             std::memmove(buffer.data(), buffer.data() + next, rest);

@@ -96,12 +96,12 @@ void CsvTextFile::open(const QString& path, const std::function<void()>& busy)
     if (m->start == 0) {
         // No mark: UTF-8 only when every byte of the file fits.
         rewind();
-        std::vector<char> chunk(CheckChunk + 4);
+        std::vector<char> chunk(std::min(CheckChunk, std::size_t(size)) + 4);
         std::size_t carried = 0;
         bool valid = true;
         std::size_t sinceBusy = 0;
         while (valid) {
-            const qint64 n = m->readRaw(chunk.data() + carried, qint64(CheckChunk));
+            const qint64 n = m->readRaw(chunk.data() + carried, qint64(chunk.size() - 4));
             const std::size_t filled = carried + std::size_t(n);
             if (n == 0) {
                 valid = QByteArrayView(chunk.data(), qsizetype(filled)).isValidUtf8();
@@ -132,6 +132,12 @@ void CsvTextFile::rewind()
         m->utf16.emplace(QStringDecoder::Utf16LE, QStringDecoder::Flag::Stateless);
     else if (m->encoding == CsvEncoding::Utf16BE)
         m->utf16.emplace(QStringDecoder::Utf16BE, QStringDecoder::Flag::Stateless);
+}
+
+std::size_t CsvTextFile::bytesLeft() const
+{
+    const auto left = std::size_t(m->end - m->position);
+    return m->utf16 ? left / 2 * 3 + 3 : left;
 }
 
 std::size_t CsvTextFile::read(char* out, std::size_t capacity)

@@ -28,6 +28,8 @@ public:
     CsvEncoding encoding() const;
     // Back to the first character after the byte-order mark.
     void rewind();
+    // The most bytes that read() can still give.
+    std::size_t bytesLeft() const;
     // Up to `capacity` bytes into `out` (at least 8); 0 at the end of the file.
     std::size_t read(char* out, std::size_t capacity);
 
