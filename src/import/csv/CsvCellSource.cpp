@@ -180,7 +180,8 @@ void CsvCellSource::ensureRow(int row)
     while (m->row < row) {
         // Rows are counted in int, like the worksheet's; a file with more records ends there.
         if (m->row == INT_MAX - 1 || !nextRecord()) {
-            m->endRow = m->row + 1;
+            // The tokenizer holds no record now: the row after the last one.
+            m->endRow = ++m->row;
             return;
         }
         ++m->row;

@@ -128,10 +128,12 @@ void CsvTextFile::rewind()
     if (!m->file.seek(m->start))
         throw Error(m->file.errorString());
     m->position = m->start;
+    // The byte-order mark is behind us: a U+FEFF at the start of a chunk is a character.
+    const auto flags = QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom;
     if (m->encoding == CsvEncoding::Utf16LE)
-        m->utf16.emplace(QStringDecoder::Utf16LE, QStringDecoder::Flag::Stateless);
+        m->utf16.emplace(QStringDecoder::Utf16LE, flags);
     else if (m->encoding == CsvEncoding::Utf16BE)
-        m->utf16.emplace(QStringDecoder::Utf16BE, QStringDecoder::Flag::Stateless);
+        m->utf16.emplace(QStringDecoder::Utf16BE, flags);
 }
 
 std::size_t CsvTextFile::bytesLeft() const
@@ -175,7 +177,9 @@ void CsvTextFile::Decode(CsvEncoding encoding, const char* data, std::size_t siz
             target[i] = QChar(FromCp1252Char(static_cast<unsigned char>(data[i])));
         return;
     }
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // A field that starts with U+FEFF keeps it: the file's byte-order mark was skipped before.
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QChar* end = utf8.appendToBuffer(target, QByteArrayView(data, qsizetype(size)));
     out.truncate(end - out.constData());
 }

@@ -166,6 +166,10 @@ void TestCsvCellSource::dialects_data()
         {"UTF-8 without byte-order mark",
          "A;B\n" + umlauts.toUtf8() + ";x\n",
          {{u"A"_s, u"B"_s}, {umlauts, u"x"_s}}},
+        {"UTF-8 keeps a U+FEFF after its byte-order mark",
+         "\xEF\xBB\xBF\xEF\xBB\xBF"
+         "A;B\n",
+         {{u"\uFEFFA"_s, u"B"_s}}},
         {"UTF-8 with byte-order mark",
          "\xEF\xBB\xBF"
          "A;B\n" +
@@ -178,6 +182,9 @@ void TestCsvCellSource::dialects_data()
         {"UTF-16 LE with byte-order mark",
          Utf16(u"A;B\r\n"_s + umlauts + u";\U0001F527\r\n"_s, true),
          {{u"A"_s, u"B"_s}, {umlauts, u"\U0001F527"_s}}},
+        {"UTF-16 LE keeps a U+FEFF after its byte-order mark",
+         Utf16(u"\uFEFFA;B\n\uFEFF;x"_s, true),
+         {{u"\uFEFFA"_s, u"B"_s}, {u"\uFEFF"_s, u"x"_s}}},
         {"UTF-16 BE with byte-order mark",
          Utf16(u"A\tB\n"_s + umlauts + u"\tx\n"_s, false),
          {{u"A"_s, u"B"_s}, {umlauts, u"x"_s}}},
@@ -344,6 +351,9 @@ void TestCsvCellSource::earlierRowReadAgain()
     source.open(WriteFile(dir, u"liste.txt"_s, bytes));
     QCOMPARE(source.readCell(1, 4000), u"Zeile\n4000"_s);
     QCOMPARE(source.readCellView(0, 2), u"2"_s);
+    QCOMPARE(source.readCell(1, 5000), u"Zeile\n5000"_s);
+    QCOMPARE(source.readCell(0, 5001), QString());
+    // The last row again, after the end was found.
     QCOMPARE(source.readCell(1, 5000), u"Zeile\n5000"_s);
     QCOMPARE(source.readCell(0, 5001), QString());
     QCOMPARE(source.readCell(0, 0), u"Nr"_s);
