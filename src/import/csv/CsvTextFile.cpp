@@ -153,14 +153,23 @@ std::size_t CsvTextFile::read(char* out, std::size_t capacity)
     qint64 n = m->readRaw(m->raw.data(), wanted);
     if (n == 0)
         return 0;
-    // A high surrogate at the end waits for its partner in the same chunk.
     const auto unitAt = [this](qint64 i) {
         const auto* b = reinterpret_cast<const unsigned char*>(m->raw.data() + i);
         return m->encoding == CsvEncoding::Utf16LE ? char16_t(b[0] | (b[1] << 8))
                                                    : char16_t((b[0] << 8) | b[1]);
     };
-    if (QChar::isHighSurrogate(unitAt(n - 2)) && m->position < m->end)
-        n += m->readRaw(m->raw.data() + n, 2);
+    if (QChar::isHighSurrogate(unitAt(n - 2)) && m->position < m->end) {
+        // A single unit read takes the next one along, so that a chunk is never empty.
+        if (n == 2)
+            n += m->readRaw(m->raw.data() + n, 2);
+        // A high surrogate at the end is read again with the next chunk, beside its partner.
+        if (n > 2 && QChar::isHighSurrogate(unitAt(n - 2)) && m->position < m->end) {
+            n -= 2;
+            m->position -= 2;
+            if (!m->file.seek(m->position))
+                throw Error(m->file.errorString());
+        }
+    }
     const QString text = (*m->utf16)(QByteArrayView(m->raw.data(), qsizetype(n)));
     const QByteArray bytes = text.toUtf8();
     std::copy(bytes.cbegin(), bytes.cend(), out);
