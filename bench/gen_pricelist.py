@@ -1,12 +1,16 @@
 #!/usr/bin/python3
-"""Generates a price list workbook for the benchmarks: gen_pricelist.py ROWS OUT.
+"""Generates a price list workbook for the benchmarks: gen_pricelist.py ROWS OUT [CSV].
 
 Row 1 holds the 27 catalogue headings, rows 2.. one article each: German designations of 20 to
 90 characters (umlauts, commas, semicolons), about 200 product groups, 50 discount groups, 10 main
 groups, list and customer prices and 13-digit EANs as numbers, long texts of 100 to 400
 characters (some with line breaks) in 40 % of the rows and graduated prices in 20 %. Strings go
-to the shared-string table. The same arguments always give the same workbook.
+to the shared-string table. The same arguments always give the same workbook. With CSV, the
+same list is also written there as UTF-8 text without byte-order mark (the encoding that costs
+the reader most: the whole file is checked before reading), semicolons, CR LF, every field as the
+workbook's cell shows it, quoted where it holds a semicolon, a quote or a line break.
 """
+import csv
 import os
 import random
 import sys
@@ -71,11 +75,20 @@ def long_text(rng):
     return text
 
 
+def cell_text(number):
+    """The text the reader gives for a number cell: the shortest form that reads back the same."""
+    if float(number).is_integer():
+        return str(int(number))
+    return repr(float(number))
+
+
 def main():
-    if len(sys.argv) != 3:
-        sys.exit("usage: gen_pricelist.py ROWS OUT")
+    if len(sys.argv) not in (3, 4):
+        sys.exit("usage: gen_pricelist.py ROWS OUT [CSV]")
     rows = int(sys.argv[1])
     out = sys.argv[2]
+    text = open(sys.argv[3], "w", encoding="utf-8", newline="") if len(sys.argv) == 4 else None
+    table = csv.writer(text, delimiter=";", lineterminator="\r\n") if text else None
     rng = random.Random(4711)
 
     main_groups = [(f"H{i:02d}", f"Hauptgruppe {name}") for i, name in enumerate(
@@ -90,6 +103,8 @@ def main():
     sheet = workbook.add_worksheet("Preisliste")
     for col, heading in enumerate(HEADINGS):
         sheet.write_string(0, col, heading)
+    if table:
+        table.writerow(HEADINGS)
     for r in range(1, rows + 1):
         group = groups[rng.randrange(len(groups))]
         discount = discounts[rng.randrange(len(discounts))]
@@ -116,7 +131,11 @@ def main():
                 sheet.write_string(r, col, value)
             else:
                 sheet.write_number(r, col, value)
+        if table:
+            table.writerow(["" if v is None else v if isinstance(v, str) else cell_text(v) for v in row])
     workbook.close()
+    if text:
+        text.close()
 
 
 if __name__ == "__main__":

@@ -6,8 +6,11 @@ the batch conversion (read, convert, save with archive) and the floor (`unzip -p
 parts to /dev/null), and print the medians, the ratio, peak memory and rows per second; and
 the same figures for xlsx2csv where it is installed. Then the split of our time into reading,
 converting and saving (bench_pipeline), and one run in the main window (bench_window_run) with
-its time against the batch's.
+its time against the batch's. Beside each workbook lies the same list as CSV: its batch
+conversion is timed too (same repeats, alternating), its data files must equal the workbook's,
+and its row gives time and peak memory against the workbook's.
 """
+import filecmp
 import os
 import re
 import shutil
@@ -29,13 +32,23 @@ REPEAT = int(os.environ.get("ZZ_BENCH_REPEAT", "3"))
 
 
 def workbook(rows):
+    """The cached workbook of `rows` rows and the same list as CSV."""
     os.makedirs(CACHE, exist_ok=True)
     path = os.path.join(CACHE, f"pricelist-{rows}.xlsx")
-    if not os.path.exists(path):
-        print(f"generating {path} ...", flush=True)
-        subprocess.run([sys.executable, os.path.join(ROOT, "bench", "gen_pricelist.py"), str(rows), path],
+    text = os.path.join(CACHE, f"pricelist-{rows}.csv")
+    if not os.path.exists(path) or not os.path.exists(text):
+        print(f"generating {path} and {text} ...", flush=True)
+        subprocess.run([sys.executable, os.path.join(ROOT, "bench", "gen_pricelist.py"), str(rows), path, text],
                        check=True)
-    return path
+    return path, text
+
+
+DATA_FILES = ["ZUREZERE.001", "ZUREZERE.WRG", "ZUREZERE.RAB", "DATPREIS.001"]
+
+
+def same_data_files(a, b):
+    """The data files of two output folders are equal (the header lines carry the same day)."""
+    return all(filecmp.cmp(os.path.join(a, n), os.path.join(b, n), shallow=False) for n in DATA_FILES)
 
 
 def sheet_parts(path):
@@ -96,17 +109,24 @@ def main():
     env["XDG_CONFIG_HOME"] = config_home
     rows_out = []
     for rows in SIZES:
-        wb = workbook(rows)
+        wb, text = workbook(rows)
         out = tempfile.mkdtemp(prefix="zz-bench-out-")
+        text_out = tempfile.mkdtemp(prefix="zz-bench-csv-out-")
         parts = sheet_parts(wb)
         ours, floor, peer = [], [], []
         peaks = []
+        text_times, text_peaks = [], []
         for _ in range(REPEAT):
             t, peak, rc = timed([EXE, f"InFile={wb}", f"OutDir={out}"], env)
             if rc != 0:
                 sys.exit(f"conversion of {wb} failed with status {rc}")
             ours.append(t)
             peaks.append(peak)
+            t, peak, rc = timed([EXE, f"InFile={text}", f"OutDir={text_out}"], env)
+            if rc != 0:
+                sys.exit(f"conversion of {text} failed with status {rc}")
+            text_times.append(t)
+            text_peaks.append(peak)
             t, _, _ = timed(["sh", "-c", 'unzip -p "$0" "$@" > /dev/null', wb] + parts)
             floor.append(t)
             if shutil.which("xlsx2csv"):
@@ -121,6 +141,11 @@ def main():
         if peer:
             line["peer"] = statistics.median(p[0] for p in peer)
             line["peer_peak_mib"] = max(p[1] for p in peer) / 1024
+        tmed = statistics.median(text_times)
+        line["csv"] = tmed
+        line["csv_peak_mib"] = max(text_peaks) / 1024
+        line["csv_same"] = same_data_files(out, text_out)
+        shutil.rmtree(text_out, ignore_errors=True)
         rows_out.append(line)
         split = ""
         if os.path.exists(PIPELINE):
@@ -136,6 +161,13 @@ def main():
         peer = f"{r['peer']:11.2f} {r['peer_peak_mib']:13.0f}" if "peer" in r else f"{'-':>11} {'-':>13}"
         print(f"{r['rows']:>9} {r['ours']:13.2f} {r['floor']:8.2f} {r['ratio']:6.2f} {r['peak_mib']:9.0f}"
               f" {r['rows_s']:10.0f} {peer}")
+    print()
+    print(f"{'rows':>9} {'CSV s':>8} {'workbook s':>11} {'ratio':>6} {'CSV MiB':>8} {'workbook MiB':>13}"
+          f" {'CSV rows/s':>11}  same files")
+    for r in rows_out:
+        print(f"{r['rows']:>9} {r['csv']:8.2f} {r['ours']:11.2f} {r['csv'] / r['ours']:6.2f}"
+              f" {r['csv_peak_mib']:8.0f} {r['peak_mib']:13.0f} {r['rows'] / r['csv']:11.0f}"
+              f"  {'yes' if r['csv_same'] else 'NO'}")
     for r in rows_out:
         if r["split"]:
             print(f"split {r['rows']:>9}: {r['split']}")

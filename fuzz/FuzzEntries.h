@@ -8,6 +8,7 @@
 #include "FuzzInput.h"
 #include "import/CellCleaning.h"
 #include "import/ColumnMapping.h"
+#include "import/csv/CsvCellSource.h"
 #include "import/FieldCatalogue.h"
 #include "import/IniFile.h"
 #include "import/Material.h"
@@ -525,7 +526,9 @@ inline QString CheckCellReads(const QString& path)
 }
 
 // The rows as the conversion reads them: articles with a number, their texts cleaned.
-inline QString CheckArticleRows(const QString& path)
+inline QString CheckArticleRows(
+    const QString& path,
+    const CellSourceFactory& factory = [](bool) { return std::make_unique<XlsxCellSource>(); })
 {
     QString failure;
     CollectingSink errors;
@@ -549,7 +552,7 @@ inline QString CheckArticleRows(const QString& path)
                         failure = u"an article text not trimmed: "_s + Visible(text);
                 }
             },
-            reporter, [](bool) { return std::make_unique<XlsxCellSource>(); });
+            reporter, factory);
         if (result != 0 && result != -1)
             return u"the reader returned %1"_s.arg(result);
         if (result == -1 && articles != 0)
@@ -637,6 +640,51 @@ inline QString RunXlsxXml(const std::uint8_t* data, std::size_t size)
         }
     }
     return {};
+}
+
+namespace detail {
+
+// Every cell of a text file as "row,column:text" lines, or the message that ended the reading.
+inline QString CsvCells(const QString& path, std::size_t chunkBytes)
+{
+    CsvLimits limits;
+    limits.chunkBytes = chunkBytes;
+    CsvCellSource source(limits);
+    QString seen;
+    try {
+        source.open(path);
+        source.forEachCell([&seen](int column, int row, const QString& text) {
+            seen += u"%1,%2:"_s.arg(row).arg(column) + text + u'\n';
+        });
+        // Back to the first row after the last: read again from the start, the same text.
+        const QString first = source.readCell(0, 0);
+        if (!seen.isEmpty() && seen.startsWith(u"0,0:"_s) && !seen.startsWith(u"0,0:"_s + first + u'\n'))
+            return u"the first cell read again differs"_s;
+    } catch (const Error& e) {
+        seen += u"error: "_s + e.message();
+    }
+    return seen;
+}
+
+} // namespace detail
+
+// The text reader: the same cells, or the same refusal, whether the file is read in large or in
+// tiny chunks; then the article reader over the same file ends with a result or zz::Error.
+inline QString RunCsv(const std::uint8_t* data, std::size_t size)
+{
+    using namespace detail;
+    const QString path = ScratchDir().filePath(u"liste.csv"_s);
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size))
+            return u"cannot write the scratch text "_s + path;
+    }
+    const QString whole = CsvCells(path, std::size_t(1) << 20);
+    const QString pieces = CsvCells(path, 7);
+    if (whole != pieces)
+        return u"read in 7-byte chunks: "_s + Visible(pieces) + u" instead of "_s + Visible(whole);
+    return CheckArticleRows(path, [](bool) { return std::make_unique<CsvCellSource>(); });
 }
 
 // The verdict of a fuzz target: a broken property stops the fuzzer like a crash does.

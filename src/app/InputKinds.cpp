@@ -34,6 +34,8 @@ const QList<InputKind>& InputKinds()
 {
     static const QList<InputKind> kinds{
         {u"Excel Dateien"_s, {u"*.XL*"_s}},
+        {u"OpenDocument Tabellen"_s, {u"*.ods"_s}},
+        {u"Textdateien"_s, {u"*.csv"_s, u"*.tsv"_s, u"*.txt"_s}},
     };
     return kinds;
 }

@@ -20,7 +20,8 @@ using ArticleCallback = std::function<void(const TMaterial&)>;
 // Makes the cell source for the reader mode (true: internal).
 using CellSourceFactory = std::function<std::unique_ptr<CellSource>(bool internal)>;
 
-// The cell source of the current reader mode: XlsxCellSource or AutomationCellSource.
+// The cell source of the current reader mode; delimited text is read by CsvCellSource in either
+// mode (see import/MakeCellSource.h).
 std::unique_ptr<CellSource> MakeCellSource(bool internal);
 
 // Reads one workbook: heading matching in the heading row of the mapping file read last

@@ -116,12 +116,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<bool>("internalSetting");
         QTest::addColumn<bool>("readInternally");
-        QTest::newRow(".xls with internal reader") << u"liste.xls"_s << true << false;
-        QTest::newRow(".XLS in capitals") << u"LISTE.XLS"_s << true << false;
-        QTest::newRow(".xlsx keeps the mode") << u"liste.xlsx"_s << true << true;
-        QTest::newRow(".xlsm keeps the mode") << u"liste.xlsm"_s << true << true;
-        QTest::newRow("dot in the folder only") << u"ordner.xls/liste"_s << true << true;
-        QTest::newRow("spreadsheet application: extension not looked at") << u"liste.xls"_s << false << false;
+        QTest::addColumn<bool>("xlsMessage");
+        QTest::newRow(".xls with internal reader") << u"liste.xls"_s << true << false << true;
+        QTest::newRow(".XLS in capitals") << u"LISTE.XLS"_s << true << false << true;
+        QTest::newRow(".xlsx keeps the mode") << u"liste.xlsx"_s << true << true << false;
+        QTest::newRow(".xlsm keeps the mode") << u"liste.xlsm"_s << true << true << false;
+        QTest::newRow("dot in the folder only") << u"ordner.xls/liste"_s << true << true << false;
+        QTest::newRow("spreadsheet application: extension not looked at")
+            << u"liste.xls"_s << false << false << false;
+        QTest::newRow(".ods goes to LibreOffice without the XLS message")
+            << u"liste.ods"_s << true << false << false;
     }
 
     void readerMode()
@@ -129,13 +133,13 @@ private Q_SLOTS:
         QFETCH(QString, fileName);
         QFETCH(bool, internalSetting);
         QFETCH(bool, readInternally);
+        QFETCH(bool, xlsMessage);
         m_settings->values().CB1InternenExcelReader = internalSetting;
         m_run->StartConversion(u"/daten/"_s + fileName);
         QCOMPARE(m_book.createdInternal, std::vector<bool>{readInternally});
-        const bool switched = internalSetting && !readInternally;
         QCOMPARE(Lines(m_run->views().RichEdit_Error)
                      .contains(u"XLS nur mit EXCEL lesbar!, Schalte Auf EXCEL-Modus um"_s),
-                 switched);
+                 xlsMessage);
         m_run->StartConversion(u"/daten/liste.xlsx"_s);
         QCOMPARE(m_book.createdInternal.back(), internalSetting);
     }

@@ -19,6 +19,11 @@ private Q_SLOTS:
         QTest::newRow("xlsm in mixed case") << u"Preise.XlSm"_s << true;
         QTest::newRow("dots in the name, xlsx at the end") << u"/a.b/Liste 2024.v2.xlsx"_s << true;
         QTest::newRow("pdf") << u"/daten/Preisliste.pdf"_s << false;
+        QTest::newRow("OpenDocument spreadsheet") << u"/daten/Preisliste.ods"_s << true;
+        QTest::newRow("csv") << u"/daten/Preisliste.csv"_s << true;
+        QTest::newRow("TSV in capitals") << u"/daten/PREISE.TSV"_s << true;
+        QTest::newRow("txt") << u"/daten/Preisliste.txt"_s << true;
+        QTest::newRow("csv with something after it") << u"/daten/Preisliste.csv.bak"_s << false;
         QTest::newRow("the pattern *.XL* takes what follows, as the dialog does")
             << u"/daten/Preise.xlsx.bak"_s << true;
         QTest::newRow("xl without the dot") << u"/daten/Preisexlsx"_s << false;

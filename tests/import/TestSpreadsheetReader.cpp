@@ -1,5 +1,7 @@
 #include "import/ColumnMapping.h"
+#include "import/csv/CsvCellSource.h"
 #include "import/FieldCatalogue.h"
+#include "import/MakeCellSource.h"
 #include "import/SpreadsheetReader.h"
 #include "import/xlsx/AutomationCellSource.h"
 #include "import/xlsx/XlsxCellSource.h"
@@ -71,6 +73,7 @@ private Q_SLOTS:
     void unreadableCellIsEmpty();
     void readerModeAndLog_data();
     void readerModeAndLog();
+    void cellSourceOfReaderMode_data();
     void cellSourceOfReaderMode();
     void headingRowOfMappingFile_data();
     void headingRowOfMappingFile();
@@ -469,12 +472,41 @@ void TestSpreadsheetReader::readerModeAndLog()
     QVERIFY(lines.filter(u"Readline:"_s).isEmpty()); // the row trace is below the log's threshold
 }
 
+void TestSpreadsheetReader::cellSourceOfReaderMode_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("internal");
+    QTest::addColumn<QString>("source");
+    QTest::newRow("a workbook, internal reader") << Path << true << u"xlsx"_s;
+    QTest::newRow("a workbook, spreadsheet application") << Path << false << u"automation"_s;
+    QTest::newRow("CSV text, internal reader") << u"/daten/Preisliste.csv"_s << true << u"text"_s;
+    QTest::newRow("tab-separated text, spreadsheet application")
+        << u"/daten/Preisliste.TSV"_s << false << u"text"_s;
+    QTest::newRow("a .txt file is text") << u"/daten/Preisliste.txt"_s << false << u"text"_s;
+}
+
 void TestSpreadsheetReader::cellSourceOfReaderMode()
 {
-    const std::unique_ptr<CellSource> internal = MakeCellSource(true);
-    QVERIFY(dynamic_cast<XlsxCellSource*>(internal.get()));
-    const std::unique_ptr<CellSource> automation = MakeCellSource(false);
-    QVERIFY(dynamic_cast<AutomationCellSource*>(automation.get()));
+    QFETCH(QString, path);
+    QFETCH(bool, internal);
+    QFETCH(QString, source);
+    const std::unique_ptr<CellSource> chosen = MakeCellSourceFor(path, internal);
+    const QString kind = dynamic_cast<CsvCellSource*>(chosen.get())          ? u"text"_s
+                         : dynamic_cast<AutomationCellSource*>(chosen.get()) ? u"automation"_s
+                         : dynamic_cast<XlsxCellSource*>(chosen.get())       ? u"xlsx"_s
+                                                                             : QString();
+    QCOMPARE(kind, source);
+    if (source != u"text"_s)
+        return;
+    // The reader's factory makes the same choice when the source is opened: no spreadsheet
+    // application is needed for text.
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QFileInfo(path).fileName()));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("Nr;Text\n") == 8);
+    file.close();
+    const std::unique_ptr<CellSource> opened = MakeCellSource(internal);
+    opened->open(file.fileName());
+    QCOMPARE(opened->readCell(1, 0), u"Text"_s);
 }
 
 void TestSpreadsheetReader::headingRowOfMappingFile_data()

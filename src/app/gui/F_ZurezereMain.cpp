@@ -9,6 +9,7 @@
 #include "app/InputKinds.h"
 #include "import/ColumnMapping.h"
 #include "import/gui/MappingFileChooser.h"
+#include "import/MakeCellSource.h"
 #include "import/xlsx/AutomationCellSource.h"
 #include "settings/ZurezereSettings.h"
 #include "support/Error.h"
@@ -154,10 +155,10 @@ void TForm_ZurezereMain::FormCreate()
     // A workbook read through LibreOffice: the window names it while it waits and stays open to
     // input; closing it then ends LibreOffice.
     m_run.setCellSourceFactory([this](bool internal) {
-        std::unique_ptr<CellSource> source = MakeCellSource(internal);
-        if (auto* automation = dynamic_cast<AutomationCellSource*>(source.get()))
-            automation->setWaitHandler([this](const QString& status) { waitingForLibreOffice(status); });
-        return source;
+        return MakePreparedCellSource(internal, [this](CellSource& source) {
+            if (auto* automation = dynamic_cast<AutomationCellSource*>(&source))
+                automation->setWaitHandler([this](const QString& status) { waitingForLibreOffice(status); });
+        });
     });
     updateCommands();
 }

@@ -2,8 +2,10 @@
 // Prints the cells of the sheet the reader would read, as the cell sources give them (before
 // cleaning): one line per non-empty cell, the cell reference, a tab, the text with tab, CR and LF
 // written as \t, \r and \n. A workbook that cannot be read gives the error on standard error and
-// exit status 1.
+// exit status 1. Delimited text (.csv, .tsv, .txt) is always read by our own text reader, as in a
+// conversion run.
 
+#include "import/csv/CsvCellSource.h"
 #include "import/xlsx/AutomationCellSource.h"
 #include "import/xlsx/XlsxCellSource.h"
 #include "import/xlsx/XlsxCellText.h"
@@ -65,7 +67,11 @@ int main(int argc, char* argv[])
             const QByteArray line = (zz::CellReference(column, row) + u'\t' + Escaped(text) + u'\n').toUtf8();
             std::fwrite(line.constData(), 1, std::size_t(line.size()), stdout);
         };
-        if (source == u"internal"_s) {
+        if (zz::CsvCellSource::HandlesPath(path)) {
+            zz::CsvCellSource cells;
+            cells.open(path);
+            cells.forEachCell(print);
+        } else if (source == u"internal"_s) {
             zz::XlsxCellSource cells;
             cells.open(path);
             cells.forEachCell(print);
