@@ -77,6 +77,7 @@ QString BatchMode::usageText() const
 {
     const RunValues& values = m_run.values();
     return QStringList{
+        // kept as designed: original text
         u"Falsche Commandline Parameter!"_s,
         u"Format:"_s,
         u" "_s + m_programName +

@@ -71,6 +71,7 @@ void ConversionRun::StartConversion(const QString& path)
     const std::int32_t result = ReadArtikelFromExcel(
         path, m_views.RichEdit_Error, m_settings.values().CB_NOWRAP,
         [&run](const TMaterial& article) { ConvertArticle(run, article); }, m_reporter, m_cellSources);
+    // kept as designed: original text
     StopProfiler(u"Koverter fertig"_s);
 
     const qint64 elapsed = clock.elapsed();

@@ -358,6 +358,7 @@ long double ParseMoney(QStringView text, LineSink& errors)
     const QString replaced = ReplaceChar(u'.', u',', text.toString());
     if (ReadFloat(replaced, separator, value))
         return RoundToHundredths(value);
+    // kept as designed: original text
     errors.appendLine(u"Error Money (Nur Zahl erwartet) . -> , fehlgeschlagen : "_s + replaced);
     return 0;
 }

@@ -73,6 +73,7 @@ void ReadColumnMapping(const QString& path)
         return;
     const QFileInfo info(path);
     if (!info.exists() || info.isDir()) {
+        // kept as designed: original text
         WriteLog(u"ExcelMappingfile File not found: "_s + path, 1);
         return;
     }
@@ -183,7 +184,9 @@ bool MapHeaderRow(LineSink& errors, const HeadingCellReader& readCell, HeaderMat
 
     QString missing = CheckMissingColumns(table, errors);
     if (!missing.isEmpty()) {
+        // kept as designed: original text
         errors.appendLine(u"Start Intelly MAP:"_s + missing);
+        // kept as designed: original text
         WriteLog(u"Start Intelly MAP"_s, 1);
         FieldMappingRequest request;
         request.headings = std::move(headings);
@@ -201,8 +204,10 @@ bool MapHeaderRow(LineSink& errors, const HeadingCellReader& readCell, HeaderMat
             match.headingRow = request.headingRow;
             missing = CheckMissingColumns(table, errors);
         } else {
+            // kept as designed: original text
             WriteLog(u"Intelly MAP Chancel"_s, 1);
         }
+        // kept as designed: original text
         WriteLog(u"End Intelly MAP"_s, 1);
     }
     if (!missing.isEmpty()) {

@@ -60,6 +60,7 @@ const CatalogueTexts& Synonyms()
         u"Verpackungseinheit,Verpackung,VE,BasisMe"_s,
         u"Langtext,Beschreibung,Ausschreibungstext"_s,
         u"EAN,Barcode,Strichcode,UPC,Code,GTIN,EAN-Nummer"_s,
+        // kept as designed: original text
         u"Matchcode,Suche,Herstellern,Herstellernummer"_s,
         u"Rabattgruppe,Rabattgr"_s,
         u"Rabatt"_s,

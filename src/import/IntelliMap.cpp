@@ -89,17 +89,21 @@ SpaltenIndexTable ChoiceColumns(const FieldTexts& choices, const QStringList& he
 QString TakeOverMapping(const FieldTexts& choices, const QStringList& headerList, const FieldTexts& captions,
                         SpaltenIndexTable& table, const SpaltenIndexTable& picked)
 {
+    // kept as designed: original text
     WriteLog(u"Intelly Map übernehmen"_s, 1);
     table = ChoiceColumns(choices, headerList, picked);
     WriteLog(u"FKopfBezeichnungen.count="_s + QString::number(headerList.size()), 1);
     for (int i = 1; i <= ArtikelFeldAnzahl; ++i) {
         const QString& choice = choices[i];
         if (choice.isEmpty()) {
+            // kept as designed: original text
             WriteLog(u"Intelly Mapping nicht möglich für: "_s + ExcelSpaltenName(i), 1);
             continue;
         }
+        // kept as designed: original text
         WriteLog(u"Intelly MAP Artikel Feld: "_s + captions[i] + u" zu  ExcelSpalteName: "_s + choice, 1);
         if (const int column = table[i]; column != 0)
+            // kept as designed: original text
             WriteLog(u"Intelly Mapping Spalte: "_s + QString::number(column - 1) + u". "_s +
                          headerList[column - 1].toUpper() + u"  nach "_s + ExcelSpaltenName(i),
                      1);

@@ -290,6 +290,7 @@ void ConvertArticle(RunContext& run, const TMaterial& article)
         const std::optional<std::int64_t> discount =
             number ? RoundHalfEven(*number * 100.0L) : std::optional<std::int64_t>();
         if (!discount) {
+            // kept as designed: original text
             views.RichEdit_Error.append(u"Error Rabatttberechnung"_s);
         } else {
             m.Rabatt = QString::number(*discount);

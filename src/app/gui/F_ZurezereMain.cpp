@@ -187,6 +187,7 @@ void TForm_ZurezereMain::buildViews()
         {&views.Preise, u"Preise"_s},
         {&views.Rabatte, u"Rabatte"_s},
     }};
+    // kept as designed: original text
     const std::array<QString, 5> captions{u"&Errors and Hinweise"_s, u"&Warengruppen"_s, u"&Artikel"_s,
                                           u"Preise"_s, u"Rabatte"_s};
     for (std::size_t i = 0; i < pages.size(); ++i) {
@@ -416,6 +417,7 @@ void TForm_ZurezereMain::But3Click()
         const QMessageBox::StandardButton answer =
             MessageBox::show(this, QMessageBox::Warning, u"Warnung"_s,
                              u"In diesem Verzeichnis sind bereits Dateien vorhanden!\n"_s + shown +
+                                 // kept as designed: original text
                                  u"\nSollen diese überschreiben werden?"_s,
                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (answer != QMessageBox::Yes)

@@ -135,6 +135,7 @@ void TFormZurezereMapping::FormCreate()
     QPushButton* ok = button(u"BitBtnOK"_s, u"OK"_s, 126);
     ok->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     ok->setDefault(true);
+    // kept as designed: original text
     QPushButton* cancel = button(u"BitbtnCancel"_s, u"Abbruch"_s, 126);
     cancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     buttons->addWidget(intelliMap);

@@ -147,6 +147,7 @@ void TForm_ZurezereSettings::BuildForm()
     m_ok->setObjectName(u"BitBtn1"_s);
     m_ok->setDefault(true);
     m_cancel = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), u"Abbruch"_s, this);
+    // kept as designed: original text
     m_cancel->setObjectName(u"BitbtnCancel"_s);
     connect(m_ok, &QPushButton::clicked, this, &TForm_ZurezereSettings::BitBtn1Click);
     connect(m_cancel, &QPushButton::clicked, this, &TForm_ZurezereSettings::BitbtnCancelClick);
