@@ -19,7 +19,7 @@ function(zz_add_tests dir)
         target_link_libraries(${_target} PRIVATE ${ARGN} Qt6::Test zz_testsupport)
         add_test(NAME ${_target} COMMAND ${_target})
         set_tests_properties(${_target} PROPERTIES
-            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;LANG=C.UTF-8;ZZ_TESTING=1;ASAN_OPTIONS=detect_leaks=1"
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;LANG=C.UTF-8;ASAN_OPTIONS=detect_leaks=1"
             TIMEOUT 600)
     endforeach()
 endfunction()
