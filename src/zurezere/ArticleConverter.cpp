@@ -132,61 +132,67 @@ bool HasLineStartingWith(const QString& text, const LineList& view)
     return view.hasLineStartingWith(text);
 }
 
-void ConvertArticle(RunContext& run, const TMaterial& article)
+namespace {
+
+// 1. Main product group: the run's, unless the article names one with a description.
+QString WriteMainGroup(TMaterial& m, const RunValues& values, Views& views)
 {
-    TMaterial m = article;
-    RunValues& values = run.values;
-    Views& views = run.views;
-    const FixedText<15>& artikelNr = m.ArtikelNr;
+    if (m.HWGBezeichnung.isEmpty())
+        return values.Hauptwarengruppe;
+    const QString description = m.HWGBezeichnung.toString();
+    if (m.HWG.isEmpty())
+        m.HWG = description.left(3);
+    QString mainGroup = m.HWG.toString();
+    QString& record = GroupRecord();
+    record += u"S;;"_s;
+    record += mainGroup;
+    record += u';';
+    record += description;
+    record += u";;;"_s;
+    if (!HasLineStartingWith(record, views.Waren))
+        views.Waren.append(record);
+    return mainGroup;
+}
 
-    // 1. Main product group: the run's, unless the article names one with a description.
-    QString mainGroup = values.Hauptwarengruppe;
-    if (!m.HWGBezeichnung.isEmpty()) {
-        const QString description = m.HWGBezeichnung.toString();
-        if (m.HWG.isEmpty())
-            m.HWG = description.left(3);
-        mainGroup = m.HWG.toString();
-        QString& record = GroupRecord();
-        record += u"S;;"_s;
-        record += mainGroup;
-        record += u';';
-        record += description;
-        record += u";;;"_s;
-        if (!HasLineStartingWith(record, views.Waren))
-            views.Waren.append(record);
-    }
-
-    // 2. Product group, written once per main group and code.
+// 2. Product group, written once per main group and code.
+QString WriteProductGroup(TMaterial& m, const RunValues& values, Views& views, const QString& mainGroup)
+{
     if (m.WGBezeichnung.isEmpty())
         m.WGBezeichnung = values.WarengruppenBezeichnung.left(40);
     if (m.WG.isEmpty())
         m.WG = m.WGBezeichnung.toString().left(4);
     if (m.WGBezeichnung.isEmpty())
         m.WGBezeichnung = m.WG.toString();
-    const QString warengruppe = m.WG.toString();
-    {
-        QString& record = GroupRecord();
-        record += u"S;;"_s;
-        record += mainGroup;
-        record += u";;"_s;
-        record += warengruppe;
+    QString warengruppe = m.WG.toString();
+    QString& record = GroupRecord();
+    record += u"S;;"_s;
+    record += mainGroup;
+    record += u";;"_s;
+    record += warengruppe;
+    record += u';';
+    if (!HasLineStartingWith(record, views.Waren)) {
+        record += m.WGBezeichnung.toString();
         record += u';';
-        if (!HasLineStartingWith(record, views.Waren)) {
-            record += m.WGBezeichnung.toString();
-            record += u';';
-            views.Waren.append(record);
-        }
+        views.Waren.append(record);
     }
+    return warengruppe;
+}
 
-    // 3. List-price divisor; a divisor that gives no number (0) leaves the price as it is.
+// 3. List-price divisor; a divisor that gives no number (0) leaves the price as it is.
+void DivideListPrice(TMaterial& m, const RunValues& values)
+{
     if (values.FaktorLP100 != 1.0) {
         const long double divided = m.Listenpreis / static_cast<long double>(values.FaktorLP100);
         if (values.FaktorLP100 != 0.0 && std::isfinite(divided))
             m.Listenpreis = divided;
     }
+}
 
-    // 4. A designation too long for its field is cut after its last blank, comma or semicolon
-    //    among the first 40 characters; the rest goes to the second designation.
+// 4. A designation too long for its field is cut after its last blank, comma or semicolon
+//    among the first 40 characters; the rest goes to the second designation.
+// 5. A long designation doubles as the long text when the article has none.
+void FitDesignation(TMaterial& m, Views& views)
+{
     const QString fullDesignation = m.Bezeichnung1;
     if (fullDesignation.size() > kDesignationWidth) {
         for (qsizetype p = kDesignationWidth; p >= 1; --p) {
@@ -198,15 +204,15 @@ void ConvertArticle(RunContext& run, const TMaterial& article)
             }
         }
     }
-
-    // 5. A long designation doubles as the long text when the article has none.
     if (m.Langtext.isEmpty() && fullDesignation.size() > kAutoLongTextFrom) {
         m.Langtext = fullDesignation;
         views.RichEdit_Error.append(u"Info: Langtext automatisch erzeugt"_s + fullDesignation);
     }
+}
 
-    // 6. Long text as T records, keyed by the article's number in the run.
-    const std::int64_t longTextKey = values.ArticleCount;
+// 6. Long text as T records, keyed by the article's number in the run.
+void WriteLongTextRecords(RunContext& run, TMaterial& m, std::int64_t longTextKey)
+{
     m.Textkennzeichen = u'0';
     if (!TrimmedView(m.Langtext).isEmpty()) {
         QString shaped;
@@ -215,106 +221,148 @@ void ConvertArticle(RunContext& run, const TMaterial& article)
         WriteLongText(run, lines, longTextKey);
         m.Textkennzeichen = u'3';
     }
+}
 
-    // 7. Unit and price of the A record.
-    if (m.ME.isEmpty())
-        m.ME = values.Mengeneinheit.left(4);
-    const QString rabattgruppe = m.Rabattgruppe.toString();
-    // A price in hundredths; it is not 0 here, so it is written as its number.
-    auto hundredths = [&](long double amount) {
-        const std::optional<std::int64_t> value = RoundHalfEven(amount * 100.0L);
-        if (!value) {
-            throw Error(u"Der Preis des Artikels %1 ist zu groß: er passt in Hundertsteln nicht in eine "
-                        u"64-Bit-Ganzzahl."_s.arg(artikelNr.toString()));
-        }
-        return *value;
-    };
-    char16_t priceMark = u'2';
-    std::int64_t price = 0;
+// A price in hundredths; it is not 0 here, so it is written as its number.
+std::int64_t Hundredths(long double amount, const FixedText<15>& artikelNr)
+{
+    const std::optional<std::int64_t> value = RoundHalfEven(amount * 100.0L);
+    if (!value) {
+        throw Error(u"Der Preis des Artikels %1 ist zu groß: er passt in Hundertsteln nicht in eine "
+                    u"64-Bit-Ganzzahl."_s.arg(artikelNr.toString()));
+    }
+    return *value;
+}
+
+struct ArticlePrice {
+    char16_t mark = u'2';
+    std::int64_t hundredths = 0;
+};
+
+// 7. Price of the A record: the customer price, else the list price.
+ArticlePrice PriceOf(const TMaterial& m)
+{
+    ArticlePrice price;
     if (m.Kundenpreis != 0) {
-        price = hundredths(m.Kundenpreis);
+        price.hundredths = Hundredths(m.Kundenpreis, m.ArtikelNr);
     } else if (m.Listenpreis != 0) {
-        priceMark = u'1';
-        price = hundredths(m.Listenpreis);
+        price.mark = u'1';
+        price.hundredths = Hundredths(m.Listenpreis, m.ArtikelNr);
     }
+    return price;
+}
 
-    // 8. P record: list price and the discount in hundredths of a percent.
-    if (m.Kundenpreis != 0 && m.Listenpreis != 0) {
-        const long double discount = 1.0L - m.Kundenpreis / m.Listenpreis;
-        const std::optional<std::int64_t> listPrice = RoundHalfEven(m.Listenpreis * 100.0L);
-        const std::optional<std::int64_t> rounded = RoundHalfEven(discount * 10000.0L);
-        if (listPrice && rounded) {
-            GeneralText discountText;
-            LineBuilder& p = RecordLine();
-            p << "P;A;" << artikelNr << ";1;" << *listPrice << ";1;"
-              << FormatGeneral(static_cast<long double>(*rounded), discountText)
-              << ";;;;;;;;;;;;;;;;;;;;;;;;";
-            views.Preise.append(p);
-        } else {
-            views.RichEdit_Error.append(u"Error Berechnung Rabatt"_s);
-        }
+// 8. P record: list price and the discount in hundredths of a percent.
+void WritePriceRecord(const TMaterial& m, Views& views)
+{
+    if (m.Kundenpreis == 0 || m.Listenpreis == 0)
+        return;
+    const long double discount = 1.0L - m.Kundenpreis / m.Listenpreis;
+    const std::optional<std::int64_t> listPrice = RoundHalfEven(m.Listenpreis * 100.0L);
+    const std::optional<std::int64_t> rounded = RoundHalfEven(discount * 10000.0L);
+    if (listPrice && rounded) {
+        GeneralText discountText;
+        LineBuilder& p = RecordLine();
+        p << "P;A;" << m.ArtikelNr << ";1;" << *listPrice << ";1;"
+          << FormatGeneral(static_cast<long double>(*rounded), discountText) << ";;;;;;;;;;;;;;;;;;;;;;;;";
+        views.Preise.append(p);
+    } else {
+        views.RichEdit_Error.append(u"Error Berechnung Rabatt"_s);
     }
+}
 
-    // 9. A record (another view than the P record): up to the main group, then the long-text
-    //    key, or a blank without long text.
-    {
-        LineBuilder& a = RecordLine();
-        a << "A;N;" << artikelNr << ";" << m.Textkennzeichen;
-        if (m.Bezeichnung2.isEmpty())
-            a << "1;" << m.Bezeichnung1 << ";;";
-        else
-            a << "0;" << m.Bezeichnung1 << ";" << m.Bezeichnung2 << ";";
-        a << priceMark << ";0;" << m.ME << ";" << price << ";" << rabattgruppe << ";" << mainGroup << ";";
-        if (m.Textkennzeichen == u'0')
-            a << " ;";
-        else
-            a << longTextKey << ";";
-        views.Data.append(a);
+// 9. A record (another view than the P record): up to the main group, then the long-text
+//    key, or a blank without long text.
+void WriteArticleRecord(const TMaterial& m, Views& views, const ArticlePrice& price,
+                        const QString& rabattgruppe, const QString& mainGroup, std::int64_t longTextKey)
+{
+    LineBuilder& a = RecordLine();
+    a << "A;N;" << m.ArtikelNr << ";" << m.Textkennzeichen;
+    if (m.Bezeichnung2.isEmpty())
+        a << "1;" << m.Bezeichnung1 << ";;";
+    else
+        a << "0;" << m.Bezeichnung1 << ";" << m.Bezeichnung2 << ";";
+    a << price.mark << ";0;" << m.ME << ";" << price.hundredths << ";" << rabattgruppe << ";" << mainGroup
+      << ";";
+    if (m.Textkennzeichen == u'0')
+        a << " ;";
+    else
+        a << longTextKey << ";";
+    views.Data.append(a);
+}
+
+// 10. B record.
+void WriteBasicRecord(const TMaterial& m, Views& views, const QString& warengruppe)
+{
+    LineBuilder& b = RecordLine();
+    b << "B;N;" << m.ArtikelNr << ";" << m.Matchcode << ";;;;;;" << m.EAN << ";;" << warengruppe << ";0;"
+      << std::int64_t(m.VPE) << ";;;";
+    views.Data.append(b);
+}
+
+// 12. Discount group, written once per code with the discount of its first article.
+void WriteDiscountGroup(RunContext& run, TMaterial& m, const QString& rabattgruppe)
+{
+    if (m.RabattgruppenBez.isEmpty())
+        return;
+    Views& views = run.views;
+    const std::optional<long double> number = ReadLocaleNumber(m.Rabatt);
+    const std::optional<std::int64_t> discount =
+        number ? RoundHalfEven(*number * 100.0L) : std::optional<std::int64_t>();
+    if (!discount) {
+        // kept as designed: original text
+        views.RichEdit_Error.append(u"Error Rabatttberechnung"_s);
+        return;
     }
-
-    // 10. B record.
-    {
-        LineBuilder& b = RecordLine();
-        b << "B;N;" << artikelNr << ";" << m.Matchcode << ";;;;;;" << m.EAN << ";;" << warengruppe << ";0;"
-          << std::int64_t(m.VPE) << ";;;";
-        views.Data.append(b);
+    m.Rabatt = QString::number(*discount);
+    QString& r = GroupRecord();
+    r += u"R;;"_s;
+    r += rabattgruppe;
+    r += u";1;"_s;
+    if (!HasLineStartingWith(r, views.Rabatte)) {
+        r += m.Rabatt;
+        r += u';';
+        r += m.RabattgruppenBez.toString();
+        r += u';';
+        views.Rabatte.append(r);
+        run.reporter.processEvents();
     }
+}
 
-    // 11. Graduated prices.
-    for (const StaffelSlot& slot : m.Staffel)
-        WriteStaffelRecord(run, artikelNr, slot.Menge, slot.Preis);
-
-    // 12. Discount group, written once per code with the discount of its first article.
-    if (!m.RabattgruppenBez.isEmpty()) {
-        const std::optional<long double> number = ReadLocaleNumber(m.Rabatt);
-        const std::optional<std::int64_t> discount =
-            number ? RoundHalfEven(*number * 100.0L) : std::optional<std::int64_t>();
-        if (!discount) {
-            // kept as designed: original text
-            views.RichEdit_Error.append(u"Error Rabatttberechnung"_s);
-        } else {
-            m.Rabatt = QString::number(*discount);
-            QString& r = GroupRecord();
-            r += u"R;;"_s;
-            r += rabattgruppe;
-            r += u";1;"_s;
-            if (!HasLineStartingWith(r, views.Rabatte)) {
-                r += m.Rabatt;
-                r += u';';
-                r += m.RabattgruppenBez.toString();
-                r += u';';
-                views.Rabatte.append(r);
-                run.reporter.processEvents();
-            }
-        }
-    }
-
-    // 13. Progress.
+// 13. Progress.
+void CountArticle(RunContext& run)
+{
+    RunValues& values = run.values;
     values.ArticleCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(values.ArticleCount) + 1u);
     if (values.ArticleCount % 100 == 0) {
         run.reporter.setStatusText(0, QString::number(values.ArticleCount) + u" / "_s);
         run.reporter.processEvents();
     }
+}
+
+} // namespace
+
+void ConvertArticle(RunContext& run, const TMaterial& article)
+{
+    TMaterial m = article;
+    const QString mainGroup = WriteMainGroup(m, run.values, run.views);
+    const QString warengruppe = WriteProductGroup(m, run.values, run.views, mainGroup);
+    DivideListPrice(m, run.values);
+    FitDesignation(m, run.views);
+    const std::int64_t longTextKey = run.values.ArticleCount;
+    WriteLongTextRecords(run, m, longTextKey);
+    if (m.ME.isEmpty())
+        m.ME = run.values.Mengeneinheit.left(4);
+    const QString rabattgruppe = m.Rabattgruppe.toString();
+    const ArticlePrice price = PriceOf(m);
+    WritePriceRecord(m, run.views);
+    WriteArticleRecord(m, run.views, price, rabattgruppe, mainGroup, longTextKey);
+    WriteBasicRecord(m, run.views, warengruppe);
+    // 11. Graduated prices.
+    for (const StaffelSlot& slot : m.Staffel)
+        WriteStaffelRecord(run, m.ArtikelNr, slot.Menge, slot.Preis);
+    WriteDiscountGroup(run, m, rabattgruppe);
+    CountArticle(run);
 }
 
 } // namespace zz
