@@ -140,6 +140,51 @@ void WriteAll(QFileDevice& file, const char* data, qint64 size)
         throw Error(file.errorString());
 }
 
+// Reads exactly `want` bytes; a file that ends early has changed under us.
+void ReadExactly(QFile& in, char* to, std::size_t want)
+{
+    std::size_t got = 0;
+    while (got < want) {
+        const qint64 n = in.read(to + got, qint64(want - got));
+        if (n < 0)
+            throw Error(in.errorString());
+        if (n == 0)
+            throw Error(u"Die Datei ist beim Packen kürzer geworden."_s);
+        got += std::size_t(n);
+    }
+}
+
+// Packs the first `count` blocks, one thread each beside the caller's, which takes the first.
+void DeflateAll(std::vector<Block>& blocks, std::size_t count, int level)
+{
+    std::vector<std::thread> workers;
+    for (std::size_t i = 1; i < count; ++i) {
+        try {
+            workers.emplace_back([&block = blocks[i], level] { Deflate(block, level); });
+        } catch (const std::system_error&) {
+            Deflate(blocks[i], level); // no thread to be had: this one does it
+        }
+    }
+    Deflate(blocks[0], level);
+    for (std::thread& worker : workers)
+        worker.join();
+}
+
+// The entry's record in the central directory, written by finish().
+void AppendCentralEntry(QByteArray& directory, const QByteArray& fields, qint64 headerOffset,
+                        const QByteArray& entryName)
+{
+    Put32(directory, 0x02014b50);
+    Put16(directory, (3u << 8) | 20); // made by: Unix, 2.0
+    directory += fields;
+    Put16(directory, 0); // comment
+    Put16(directory, 0); // disk
+    Put16(directory, 0); // internal attributes
+    Put32(directory, 0100644u << 16);
+    Put32(directory, std::uint32_t(headerOffset));
+    directory += entryName;
+}
+
 } // namespace
 
 DeflatedArchiveWriter::DeflatedArchiveWriter(QFileDevice& out) : m_out(out), m_writeback(out) {}
@@ -173,15 +218,7 @@ bool DeflatedArchiveWriter::add(const QString& source, const QByteArray& entryNa
     qint64 packed = 0;
     do {
         const std::size_t want = std::size_t(std::min<qint64>(qint64(threads * kBlock), total - done));
-        std::size_t got = 0;
-        while (got < want) {
-            const qint64 n = in.read(buffer.get() + carried + got, qint64(want - got));
-            if (n < 0)
-                throw Error(in.errorString());
-            if (n == 0)
-                throw Error(u"Die Datei ist beim Packen kürzer geworden."_s);
-            got += std::size_t(n);
-        }
+        ReadExactly(in, buffer.get() + carried, want);
         const std::size_t count = std::max<std::size_t>(1, (want + kBlock - 1) / kBlock);
         for (std::size_t i = 0; i < count; ++i) {
             Block& block = blocks[i];
@@ -191,17 +228,7 @@ bool DeflatedArchiveWriter::add(const QString& source, const QByteArray& entryNa
             block.dictionarySize = i == 0 ? carried : kWindow;
             block.last = done + qint64(want) == total && i + 1 == count;
         }
-        std::vector<std::thread> workers;
-        for (std::size_t i = 1; i < count; ++i) {
-            try {
-                workers.emplace_back([&block = blocks[i], level] { Deflate(block, level); });
-            } catch (const std::system_error&) {
-                Deflate(blocks[i], level); // no thread to be had: this one does it
-            }
-        }
-        Deflate(blocks[0], level);
-        for (std::thread& worker : workers)
-            worker.join();
+        DeflateAll(blocks, count, level);
         for (std::size_t i = 0; i < count; ++i) {
             const Block& block = blocks[i];
             if (block.failed)
@@ -225,15 +252,7 @@ bool DeflatedArchiveWriter::add(const QString& source, const QByteArray& entryNa
 
     const QByteArray fields =
         EntryFields(entryName, modified, std::uint32_t(crc), std::uint32_t(packed), std::uint32_t(total));
-    Put32(m_directory, 0x02014b50);
-    Put16(m_directory, (3u << 8) | 20); // made by: Unix, 2.0
-    m_directory += fields;
-    Put16(m_directory, 0); // comment
-    Put16(m_directory, 0); // disk
-    Put16(m_directory, 0); // internal attributes
-    Put32(m_directory, 0100644u << 16);
-    Put32(m_directory, std::uint32_t(headerOffset));
-    m_directory += entryName;
+    AppendCentralEntry(m_directory, fields, headerOffset, entryName);
     ++m_entries;
     if (!m_out.seek(headerOffset + 4))
         throw Error(m_out.errorString());
