@@ -130,10 +130,31 @@ QString Cause(const QFileDevice& file, int systemError)
     return text;
 }
 
+// A file of the set written under a temporary name, or why it could not be.
+struct Pending {
+    QString path;
+    std::unique_ptr<QSaveFile> file;
+    std::exception_ptr failure;
+};
+
 [[noreturn]] void WriteFailed(const QString& path, const QString& cause)
 {
     throw Error(
         u"Die Datei %1 konnte nicht geschrieben werden: %2"_s.arg(QDir::toNativeSeparators(path), cause));
+}
+
+// Puts the files in place in order; the first that failed ends the save there.
+void CommitInOrder(std::vector<Pending>& files)
+{
+    for (Pending& pending : files) {
+        // An earlier file of this name must not outlive a failed write of the new one.
+        QFile::remove(pending.path);
+        if (pending.failure)
+            std::rethrow_exception(pending.failure);
+        errno = 0;
+        if (!pending.file->commit())
+            WriteFailed(pending.path, Cause(*pending.file, errno));
+    }
 }
 
 QString Join(const QString& directory, const QString& name)
@@ -164,11 +185,6 @@ void FileSetSaver::SaveZurezereFiles(const QString& directory)
     // others. Each file is complete under a temporary name first; then they are put in place in
     // the order of the set, and the first that failed ends the save there, so the outcome is
     // that of writing them one after the other.
-    struct Pending {
-        QString path;
-        std::unique_ptr<QSaveFile> file;
-        std::exception_ptr failure;
-    };
     Pending data{Join(directory, Artikeldatei), nullptr, nullptr};
     std::atomic<qsizetype> dataLines{0};
     std::atomic<bool> dataDone{false};
@@ -213,14 +229,24 @@ void FileSetSaver::SaveZurezereFiles(const QString& directory)
         write(m_views.Preise, Preisdatei);
     write(m_views.RichEdit_Error, Logkopie);
 
+    WaitShowingProgress(dataDone, dataLines);
+    if (writer.joinable())
+        writer.join();
+    others.insert(others.begin(), std::move(data));
+    CommitInOrder(others);
+    PackArchive(directory);
+}
+
+void FileSetSaver::WaitShowingProgress(const std::atomic<bool>& done, const std::atomic<qsizetype>& lines)
+{
     // Waiting for the article file, the window keeps repainting and shows its progress; the
     // panel ends with what writing the log copy, the last file of the set, left there.
     const bool codepage850 = m_settings.values().CheckBoxUmlaute;
     const QString lastProgress = m_reporter.statusText(0);
     bool progressShown = false;
-    while (!dataDone) {
+    while (!done) {
         if (codepage850) {
-            m_reporter.setStatusText(0, QString::number(dataLines.load()));
+            m_reporter.setStatusText(0, QString::number(lines.load()));
             progressShown = true;
         }
         m_reporter.processEvents();
@@ -228,19 +254,10 @@ void FileSetSaver::SaveZurezereFiles(const QString& directory)
     }
     if (progressShown)
         m_reporter.setStatusText(0, lastProgress);
-    if (writer.joinable())
-        writer.join();
-    others.insert(others.begin(), std::move(data));
-    for (Pending& pending : others) {
-        // An earlier file of this name must not outlive a failed write of the new one.
-        QFile::remove(pending.path);
-        if (pending.failure)
-            std::rethrow_exception(pending.failure);
-        errno = 0;
-        if (!pending.file->commit())
-            WriteFailed(pending.path, Cause(*pending.file, errno));
-    }
+}
 
+void FileSetSaver::PackArchive(const QString& directory)
+{
     m_zip.setArchiveFile(Join(directory, ArchiveName(m_values.InFile)));
     // As in the folder, no data file of an earlier set survives in the archive.
     m_zip.setManagedNames({Rabattdatei, Preisdatei, Artikeldatei, Warengruppendatei});

@@ -56,6 +56,11 @@ private:
     // a file written on another thread.
     std::unique_ptr<QSaveFile> WriteView(const LineList& view, const QString& path,
                                          std::atomic<qsizetype>* progress);
+    // Keeps the window painting until `done`, showing `lines` in the status panel for the
+    // code page 850 set.
+    void WaitShowingProgress(const std::atomic<bool>& done, const std::atomic<qsizetype>& lines);
+    // Packs the data files of `directory` into the archive of the workbook.
+    void PackArchive(const QString& directory);
 
     RunValues& m_values;
     Views& m_views;
