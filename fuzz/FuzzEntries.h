@@ -11,7 +11,6 @@
 #include "import/csv/CsvCellSource.h"
 #include "import/FieldCatalogue.h"
 #include "import/IniFile.h"
-#include "import/Material.h"
 #include "import/SpreadsheetReader.h"
 #include "import/xlsx/XlsxCellSource.h"
 #include "import/xlsx/XlsxSharedStrings.h"
@@ -19,6 +18,7 @@
 #include "settings/ZurezereSettings.h"
 #include "support/Error.h"
 #include "support/Locale.h"
+#include "support/Material.h"
 #include "zurezere/ArticleConverter.h"
 #include "zurezere/TextShaping.h"
 

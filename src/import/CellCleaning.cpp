@@ -1,7 +1,7 @@
 #include "import/CellCleaning.h"
 
 #include "support/Locale.h"
-#include "zurezere/TextShaping.h"
+#include "support/Text.h"
 
 #include <algorithm>
 #include <array>

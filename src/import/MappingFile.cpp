@@ -4,7 +4,7 @@
 #include "import/FieldCatalogue.h"
 #include "import/IniFile.h"
 #include "support/Error.h"
-#include "zurezere/TextShaping.h"
+#include "support/Text.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "import/CellSource.h"
-#include "import/Material.h"
 #include "support/LineSink.h"
+#include "support/Material.h"
 #include "support/RunReporter.h"
 
 #include <cstdint>

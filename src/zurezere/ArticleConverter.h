@@ -1,6 +1,6 @@
 #pragma once
 
-#include "import/Material.h"
+#include "support/Material.h"
 #include "zurezere/RunContext.h"
 
 namespace zz {

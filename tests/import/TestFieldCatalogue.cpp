@@ -1,5 +1,5 @@
 #include "import/FieldCatalogue.h"
-#include "import/Material.h"
+#include "support/Material.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
+#include "app/MakeCellSource.h"
 #include "import/ColumnMapping.h"
 #include "import/csv/CsvCellSource.h"
 #include "import/FieldCatalogue.h"
-#include "import/MakeCellSource.h"
 #include "import/SpreadsheetReader.h"
 #include "import/xlsx/AutomationCellSource.h"
 #include "import/xlsx/XlsxCellSource.h"

@@ -1,7 +1,7 @@
 #include "import/xlsx/XlsxCellText.h"
 
 #include "support/Locale.h"
-#include "zurezere/TextShaping.h"
+#include "support/Numbers.h"
 
 #include <bit>
 #include <charconv>

@@ -2,10 +2,10 @@
 
 #include "import/xlsx/XlsxCellSource.h"
 #include "import/xlsx/XlsxCellText.h"
+#include "support/Numbers.h"
 #include "TestConfig.h"
 #include "testsupport/TestHelpers.h"
 #include "XlsxTestSupport.h"
-#include "zurezere/TextShaping.h"
 
 #include <map>
 #include <QDateTime>

@@ -4,8 +4,8 @@
 #include "import/xlsx/XlsxSharedStrings.h"
 #include "import/xlsx/XlsxStyles.h"
 #include "import/xlsx/XlsxWorkbook.h"
+#include "support/Numbers.h"
 #include "testsupport/TestHelpers.h"
-#include "zurezere/TextShaping.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "import/MakeCellSource.h"
+#include "app/MakeCellSource.h"
 
 #include "import/csv/CsvCellSource.h"
 #include "import/SpreadsheetReader.h"
