@@ -1,6 +1,7 @@
 #include "import/CellCleaning.h"
 
 #include "support/Locale.h"
+#include "support/Simd.h"
 #include "support/Text.h"
 
 #include <algorithm>
@@ -10,10 +11,6 @@
 #include <limits>
 #include <string>
 #include <string_view>
-
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#endif
 
 using namespace Qt::StringLiterals;
 
@@ -239,26 +236,11 @@ qsizetype FirstToClean(QStringView raw, bool keepLineBreaks)
     const char16_t* data = raw.utf16();
     const qsizetype n = raw.size();
     qsizetype first = 0;
-#if defined(__SSE2__) || defined(_M_X64)
-    // Eight code units at a time: [ \ ] ^ and { | } ~ are 5B-5E with or without bit 5, then the
-    // semicolon and the line breaks (every cell of every row passes here).
-    const __m128i notBit5 = _mm_set1_epi16(static_cast<short>(0xFFDF));
-    const __m128i below = _mm_set1_epi16(0x5A);
-    const __m128i above = _mm_set1_epi16(0x5F);
-    const __m128i semicolon = _mm_set1_epi16(u';');
-    const __m128i lineFeed = _mm_set1_epi16(keepLineBreaks ? u';' : u'\n');
-    const __m128i carriageReturn = _mm_set1_epi16(keepLineBreaks ? u';' : u'\r');
+    // Eight code units at a time (every cell of every row passes here).
     for (; first + 8 <= n; first += 8) {
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + first));
-        const __m128i folded = _mm_and_si128(units, notBit5);
-        __m128i hit = _mm_and_si128(_mm_cmpgt_epi16(folded, below), _mm_cmplt_epi16(folded, above));
-        hit = _mm_or_si128(hit, _mm_cmpeq_epi16(units, semicolon));
-        hit = _mm_or_si128(hit, _mm_cmpeq_epi16(units, lineFeed));
-        hit = _mm_or_si128(hit, _mm_cmpeq_epi16(units, carriageReturn));
-        if (_mm_movemask_epi8(hit) != 0)
-            break; // the scalar loop below finds which one
+        if (simd::AnyToClean8(data + first, keepLineBreaks))
+            break; // the loop below finds which one
     }
-#endif
     while (first < n && !IsOfKind(data[first], kinds))
         ++first;
     return first;

@@ -2,6 +2,7 @@
 
 #include "support/Cp1252.h"
 #include "support/LargeMemory.h"
+#include "support/Simd.h"
 
 #include <algorithm>
 #include <bit>
@@ -9,10 +10,6 @@
 #include <cstring>
 #include <QStringEncoder>
 #include <vector>
-
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#endif
 
 namespace zz {
 
@@ -368,16 +365,9 @@ LineBuilder& LineBuilder::operator<<(QStringView text)
             m_pendingHigh = 0;
     }
     for (; i < n; ++i) {
-#if defined(__SSE2__) || defined(_M_X64)
         if (n - i >= 8) {
-            // Eight ASCII code units become eight bytes.
-            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-            const int above = _mm_movemask_epi8(_mm_cmpgt_epi16(_mm_sub_epi16(units, _mm_set1_epi16(-0x8000)),
-                                                                _mm_set1_epi16(0x7F - 0x8000)));
-            // All eight are stored (there is room for three bytes a unit); the ASCII ones before
-            // the first other unit count.
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(units, units));
-            const int ascii = above == 0 ? 8 : std::countr_zero(unsigned(above)) / 2;
+            // Eight ASCII code units become eight bytes (there is room for three bytes a unit).
+            const int ascii = simd::NarrowAscii8(in + i, out);
             out += ascii;
             i += ascii;
             if (ascii == 8) {
@@ -385,7 +375,6 @@ LineBuilder& LineBuilder::operator<<(QStringView text)
                 continue;
             }
         }
-#endif
         if (n - i >= 4) {
             // Four ASCII code units become four bytes.
             std::uint64_t four;

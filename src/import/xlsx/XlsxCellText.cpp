@@ -2,6 +2,7 @@
 
 #include "support/Locale.h"
 #include "support/Numbers.h"
+#include "support/Simd.h"
 
 #include <bit>
 #include <charconv>
@@ -11,10 +12,6 @@
 #include <QDateTime>
 #include <QStringDecoder>
 #include <QTime>
-
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#endif
 
 using namespace Qt::StringLiterals;
 
@@ -145,22 +142,14 @@ void AppendUtf8(std::u16string& out, std::string_view utf8)
     out.resize(start + std::size_t(end - p)); // never more code units than bytes
     char16_t* o = out.data() + start;
     while (p < end) {
-#if defined(__SSE2__) || defined(_M_X64)
         if (end - p >= 16) {
-            // Sixteen bytes widened at once; the ASCII ones before the first other byte count
-            // (there is room for a code unit per byte).
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const __m128i zero = _mm_setzero_si128();
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(bytes, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(bytes, zero));
-            const int high = _mm_movemask_epi8(bytes);
-            const int ascii = high == 0 ? 16 : std::countr_zero(unsigned(high));
+            // Sixteen bytes widened at once (there is room for a code unit per byte).
+            const int ascii = simd::WidenAscii16(p, o);
             o += ascii;
             p += ascii;
             if (ascii == 16)
                 continue;
         }
-#endif
         if (end - p >= 8) {
             std::uint64_t eight;
             std::memcpy(&eight, p, sizeof eight);

@@ -1,14 +1,11 @@
 #include "import/xlsx/XlsxSharedStrings.h"
 
 #include "support/LargeMemory.h"
+#include "support/Simd.h"
 
 #include <algorithm>
 #include <bit>
 #include <limits>
-
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#endif
 
 using namespace Qt::StringLiterals;
 
@@ -371,22 +368,13 @@ private:
         std::size_t i = 0;
         std::size_t plain = 0; // start of the run not yet copied
         while (i < text.size()) {
-#if defined(__SSE2__) || defined(_M_X64)
             if (text.size() - i >= 16) {
                 // Sixteen plain bytes at a time: printable ASCII other than '&' and '>'.
-                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-                const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)),
-                                                                  _mm_cmpeq_epi8(bytes, _mm_set1_epi8('&'))),
-                                                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8('>')));
-                // Bytes from 0x80 on are negative, so below 0x20 as signed bytes.
-                const int mask = _mm_movemask_epi8(special);
-                if (mask == 0) {
-                    i += 16;
-                    continue;
-                }
-                i += std::size_t(std::countr_zero(unsigned(mask))); // on to the first special byte
+                const int run = simd::PlainXmlText16(text.data() + i);
+                i += std::size_t(run);
+                if (run == 16)
+                    continue; // else on to the first special byte
             }
-#endif
             const auto c = static_cast<unsigned char>(text[i]);
             if (c >= 0x20 && c < 0x80 && c != '&' && c != '>') {
                 ++i;
