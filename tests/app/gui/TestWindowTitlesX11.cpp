@@ -105,7 +105,8 @@ class TestWindowTitlesX11 : public QObject {
         expected.sort();
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 20000) {
+        // Generous: under the sanitizers on a busy machine a dialog can take many seconds.
+        while (clock.elapsed() < 60000) {
             *seen = windowNames();
             if (*seen == expected)
                 return true;
@@ -136,6 +137,47 @@ class TestWindowTitlesX11 : public QObject {
         const QString id = windowId(name);
         if (!id.isEmpty())
             tool(m_xdotool, {u"windowfocus"_s, u"--sync"_s, id});
+    }
+
+    // Return after typing a path into a file dialog. Its completer may still be open (a second
+    // window of the same title); Return then only closes that, so Return is pressed again once the
+    // dialog stands alone, until it is gone.
+    void acceptFileDialog(const QString& title)
+    {
+        keys({u"Return"_s});
+        QElapsedTimer clock;
+        clock.start();
+        QElapsedTimer pressed;
+        pressed.start();
+        while (clock.elapsed() < 60000) {
+            const QStringList names = windowNames();
+            if (!names.contains(title))
+                return;
+            if (names.count(title) == 1 && pressed.elapsed() > 3000) {
+                keys({u"Return"_s});
+                pressed.restart();
+            }
+            QTest::qWait(200);
+        }
+    }
+
+    // The save command is enabled only once the run is over, which under the sanitizers may take
+    // a while: Ctrl+S is pressed again until the folder chooser appears.
+    void openFolderChooser(const QString& title)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 60000) {
+            focus(MainCaption);
+            keys({u"ctrl+s"_s});
+            QElapsedTimer shown;
+            shown.start();
+            while (shown.elapsed() < 3000) {
+                if (windowNames().contains(title))
+                    return;
+                QTest::qWait(200);
+            }
+        }
     }
 
 #define EXPECT_WINDOWS(...)                                                                                  \
@@ -225,7 +267,7 @@ private Q_SLOTS:
         keys({u"ctrl+o"_s});
         EXPECT_WINDOWS(MainCaption, OpenTitle);
         type(rejected);
-        keys({u"Return"_s});
+        acceptFileDialog(OpenTitle);
         EXPECT_WINDOWS(MainCaption, MappingTitle);
         keys({u"Escape"_s});                           // the field-mapping dialog is cancelled
         EXPECT_WINDOWS(MainCaption, ApplicationTitle); // the missing headings
@@ -238,14 +280,12 @@ private Q_SLOTS:
         keys({u"ctrl+o"_s});
         EXPECT_WINDOWS(MainCaption, OpenTitle);
         type(workbook);
-        keys({u"Return"_s});
+        acceptFileDialog(OpenTitle);
         EXPECT_WINDOWS(MainCaption);
-        QTest::qWait(500); // the run is short; the save command is enabled after it
-        focus(MainCaption);
-        keys({u"ctrl+s"_s});
+        openFolderChooser(FolderTitle);
         EXPECT_WINDOWS(MainCaption, FolderTitle);
         type(out);
-        keys({u"Return"_s});
+        acceptFileDialog(FolderTitle);
         EXPECT_WINDOWS(MainCaption, u"Warnung"_s);
         keys({u"Escape"_s}); // No
         EXPECT_WINDOWS(MainCaption);
