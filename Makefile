@@ -1,5 +1,5 @@
 # Quick start: `make run` converts the shipped example, `make test` builds and runs every test.
-.PHONY: all setup run test test-plain test-asan package bench fuzz format clean
+.PHONY: all setup run test test-plain test-portable test-asan package bench fuzz format clean
 
 EXAMPLE ?= examples/Preisliste.xlsx
 
@@ -11,10 +11,15 @@ setup:
 run: setup
 	scripts/run-example "$(EXAMPLE)"
 
-test: test-plain test-asan
+test: test-plain test-portable test-asan
 
 test-plain: setup
 	cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j 2
+
+# The same suite on the portable build: the same bytes without vector code or system calls.
+test-portable:
+	scripts/setup portable
+	cd build-portable && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j 2
 
 test-asan:
 	scripts/setup asan
@@ -34,4 +39,4 @@ format:
 	find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-portable

@@ -1,5 +1,7 @@
 #include "support/LargeMemory.h"
 
+#include "support/Platform.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -9,12 +11,6 @@
 #include <new>
 #include <system_error>
 #include <thread>
-
-#ifdef __linux__
-#include <sys/mman.h>
-#include <sys/resource.h>
-#include <unistd.h>
-#endif
 
 namespace zz {
 
@@ -26,8 +22,6 @@ constexpr std::size_t kSmall = std::size_t(1) << 20;
 
 } // namespace
 
-#ifdef __linux__
-
 void LargeMemoryRelease::operator()(char* data) const noexcept
 {
     if (data == nullptr)
@@ -35,7 +29,7 @@ void LargeMemoryRelease::operator()(char* data) const noexcept
     if (size == 0)
         delete[] data;
     else
-        munmap(data, size);
+        platform::Unmap(data, size, kHugePage);
 }
 
 LargeMemory AllocateLarge(std::size_t size)
@@ -45,20 +39,10 @@ LargeMemory AllocateLarge(std::size_t size)
     const std::size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
     if (rounded < size || rounded > SIZE_MAX - kHugePage)
         throw std::bad_alloc();
-    // Mapped with a huge page of room to spare, then trimmed to a huge-page boundary at both ends.
-    void* mapped =
-        mmap(nullptr, rounded + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED)
+    char* data = platform::MapAligned(rounded, kHugePage);
+    if (data == nullptr)
         throw std::bad_alloc();
-    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
-    const std::uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
-    if (aligned > start)
-        munmap(mapped, aligned - start);
-    const std::size_t after = kHugePage - (aligned - start);
-    if (after > 0)
-        munmap(reinterpret_cast<void*>(aligned + rounded), after);
-    madvise(reinterpret_cast<void*>(aligned), rounded, MADV_HUGEPAGE);
-    return LargeMemory(reinterpret_cast<char*>(aligned), LargeMemoryRelease{rounded});
+    return LargeMemory(data, LargeMemoryRelease{rounded});
 }
 
 void AdviseHugePages(void* data, std::size_t size)
@@ -67,7 +51,7 @@ void AdviseHugePages(void* data, std::size_t size)
     const std::uintptr_t first = (start + kHugePage - 1) / kHugePage * kHugePage;
     const std::uintptr_t end = (start + size) / kHugePage * kHugePage;
     if (end > first)
-        madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+        platform::AdviseHugePages(reinterpret_cast<void*>(first), end - first);
 }
 
 namespace {
@@ -118,12 +102,10 @@ private:
 
     void run()
     {
-#ifdef __linux__
         // Only spare time: a block the helper has not made ready yet is mapped by the thread
         // that takes it, so the helper never holds the run up, while the reading of the rows on
         // the other core must not wait for it.
-        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
-#endif
+        platform::LowerThreadPriority();
         for (;;) {
             {
                 std::unique_lock lock(m_mutex);
@@ -187,7 +169,7 @@ struct PagesAhead::Helper {
                 if (stop)
                     return;
             }
-            if (madvise(begin + done, target - done, MADV_POPULATE_WRITE) != 0)
+            if (!platform::PopulatePages(begin + done, target - done))
                 return; // not supported here: the writer's thread clears its pages itself
             done = target;
         }
@@ -199,7 +181,7 @@ PagesAhead::PagesAhead(void* data, std::size_t size)
     const auto start = reinterpret_cast<std::uintptr_t>(data);
     const std::uintptr_t first = (start + 4095) / 4096 * 4096;
     const std::uintptr_t end = (start + size) / 4096 * 4096;
-    if (end <= first)
+    if (end <= first || !platform::CanPopulatePages())
         return;
     auto helper = std::make_unique<Helper>();
     helper->begin = reinterpret_cast<char*>(first);
@@ -238,31 +220,5 @@ void PagesAhead::advance(std::size_t filled)
         m_helper->changed.notify_one();
     }
 }
-
-#else
-
-LargeMemory TakeLargeBlock()
-{
-    return AllocateLarge(LargeBlockSize);
-}
-
-struct PagesAhead::Helper {};
-PagesAhead::PagesAhead(void*, std::size_t) {}
-PagesAhead::~PagesAhead() = default;
-void PagesAhead::advance(std::size_t) {}
-
-void LargeMemoryRelease::operator()(char* data) const noexcept
-{
-    delete[] data;
-}
-
-LargeMemory AllocateLarge(std::size_t size)
-{
-    return LargeMemory(new char[size], LargeMemoryRelease{size});
-}
-
-void AdviseHugePages(void*, std::size_t) {}
-
-#endif
 
 } // namespace zz

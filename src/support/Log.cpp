@@ -1,16 +1,14 @@
 #include "support/Log.h"
 
 #include "support/Locale.h"
+#include "support/Platform.h"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <QStandardPaths>
 #include <QSysInfo>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -53,20 +51,12 @@ void BuildLinePrefix()
     g_logLinePrefix = u" "_s + QFileInfo(ExecutablePath()).fileName() + u" #"_s + g_computerName + u": "_s;
 }
 
-// One line, one open-append-close and one write(), so lines of other writers never mix into it.
+// One line, one append of its own, so lines of other writers never mix into it.
 void AppendLine(const QString& path, const QByteArray& bytes)
 {
     if (!QFileInfo::exists(path))
         QDir().mkpath(QFileInfo(path).absolutePath());
-    const QByteArray encodedPath = QFile::encodeName(path);
-    const int fd = ::open(encodedPath.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return;
-    ssize_t written = 0;
-    do {
-        written = ::write(fd, bytes.constData(), std::size_t(bytes.size()));
-    } while (written < 0 && errno == EINTR);
-    ::close(fd);
+    platform::AppendWhole(path, bytes);
 }
 
 // Local wall-clock time as a plain count, so a change of the clock shows in the difference.

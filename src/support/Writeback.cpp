@@ -1,8 +1,6 @@
 #include "support/Writeback.h"
 
-#ifdef Q_OS_LINUX
-#include <fcntl.h>
-#endif
+#include "support/Platform.h"
 
 namespace zz {
 
@@ -17,11 +15,8 @@ void EarlyWriteback::written()
     const qint64 end = m_file.pos();
     if (end - m_started < kStep)
         return;
-#ifdef Q_OS_LINUX
-    const int fd = m_file.handle();
-    if (fd >= 0 && m_file.flush())
-        sync_file_range(fd, m_started, end - m_started, SYNC_FILE_RANGE_WRITE);
-#endif
+    if (m_file.flush())
+        platform::StartWriteback(m_file.handle(), m_started, end - m_started);
     m_started = end;
 }
 

@@ -1,6 +1,7 @@
 #include "import/xlsx/AutomationCellSource.h"
 
-#include <QDeadlineTimer>
+#include "support/Platform.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -8,14 +9,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QUrl>
-
-#ifdef Q_OS_UNIX
-#include <cerrno>
-#include <csignal>
-#include <unistd.h>
-#endif
 
 using namespace Qt::StringLiterals;
 
@@ -51,52 +45,10 @@ void CheckLooksLikeWorkbook(const QString& path, const QString& shown)
 // How often the wait for LibreOffice gives the caller a turn.
 constexpr int WaitSliceMs = 20;
 
-#ifdef Q_OS_UNIX
-// True while a process of the group is alive; a zombie left for an absent reaper counts as ended.
-bool GroupAlive(pid_t group)
-{
-    if (::kill(-group, 0) != 0)
-        return errno != ESRCH;
-#ifdef Q_OS_LINUX
-    const QStringList entries = QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& entry : entries) {
-        bool number = false;
-        entry.toInt(&number);
-        if (!number)
-            continue;
-        QFile stat(u"/proc/"_s + entry + u"/stat"_s);
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // pid (comm) state ppid pgrp ...; the name may hold blanks and parentheses.
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 2 && fields[2].toLongLong() == group && fields[0] != "Z")
-            return true;
-    }
-    return false;
-#else
-    return true;
-#endif
-}
-#endif
-
 // Ends LibreOffice and everything it started (it runs as the head of its own process group).
 void EndProcessGroup(QProcess& process)
 {
-    if (process.state() == QProcess::NotRunning)
-        return;
-#ifdef Q_OS_UNIX
-    const auto group = static_cast<pid_t>(process.processId());
-    if (group > 0)
-        ::kill(-group, SIGKILL);
-    process.waitForFinished(5000);
-    const QDeadlineTimer deadline(5000);
-    while (group > 0 && GroupAlive(group) && !deadline.hasExpired())
-        QThread::msleep(10);
-#else
-    process.kill();
-    process.waitForFinished(5000);
-#endif
+    platform::EndProcessGroup(process, 5000);
 }
 
 // Kills LibreOffice when the wait ends otherwise than by its own end, however that happens.
@@ -160,9 +112,7 @@ void AutomationCellSource::convert(const QString& path, const QString& shown)
     };
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-#ifdef Q_OS_UNIX
-    process.setChildProcessModifier([] { ::setsid(); });
-#endif
+    platform::StartInOwnGroup(process);
     const ProcessGroupGuard guard(process);
     process.start(soffice, arguments);
     if (!process.waitForStarted(30000))

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class QByteArray;
+class QString;
+class QProcess;
+
+// Every call the program makes into the operating system beyond Qt and the standard library, in
+// one place. Each has a plain form, used in the portable build (ZZ_PORTABLE) and on systems
+// without the call: the hints do nothing there, and the rest does the same job with Qt and the
+// standard library. Nothing here changes a byte the program writes; it changes only how fast
+// memory is had and files reach the disk, and which processes a stopped run leaves behind.
+namespace zz::platform {
+
+// --- Memory for big buffers ---
+
+// True where MapAligned gives fresh pages that PopulatePages can prepare ahead of use.
+bool CanPopulatePages();
+
+// `size` bytes (a multiple of `alignment`, which is a power of two) starting at a multiple of
+// `alignment`, not zeroed, with huge pages asked for where the system has them; nullptr when there
+// is no memory. Give them back with Unmap(data, size).
+char* MapAligned(std::size_t size, std::size_t alignment);
+void Unmap(char* data, std::size_t size, std::size_t alignment) noexcept;
+
+// Asks for huge pages for [data, data + size), both ends multiples of the huge-page size; a hint.
+void AdviseHugePages(void* data, std::size_t size);
+
+// Has the system clear and map the pages of [data, data + size) now, on the calling thread.
+// False where that is not to be had; the pages are then mapped when first written.
+bool PopulatePages(void* data, std::size_t size);
+
+// Gives the calling thread a lower priority: it runs on spare time only. A hint.
+void LowerThreadPriority();
+
+// --- Files ---
+
+// Starts writing [offset, offset + length) of the open file `handle` to the disk without waiting
+// for it; a hint, failures are left to the later sync.
+void StartWriteback(int handle, std::int64_t offset, std::int64_t length);
+
+// Appends `bytes` to the file `path` (created if missing) in one write, so that lines of other
+// processes appending to the same file never fall inside it. False when it could not.
+bool AppendWhole(const QString& path, const QByteArray& bytes);
+
+// --- Child processes ---
+
+// Starts the process `process` is about to start as the head of a process group of its own, so
+// that EndProcessGroup reaches everything it starts in turn. Call before QProcess::start.
+void StartInOwnGroup(QProcess& process);
+
+// Kills the whole group of `process` (started with StartInOwnGroup) and waits up to
+// `timeoutMs` until none of its processes is left; the process alone where there are no groups.
+void EndProcessGroup(QProcess& process, int timeoutMs);
+
+} // namespace zz::platform
