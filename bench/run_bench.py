@@ -93,7 +93,7 @@ def window_run(wb, env, batch, split):
     if not m or not batch:
         return summary
     run, save = float(m.group(1)), float(m.group(2))
-    text = (f"{summary}, ratio to batch {(run + save) / batch:.2f}"
+    text = (f"{summary}, ratio to batch {(run + save) / batch:.3f}"
             " (run + save against the batch, both with saving)")
     s = re.search(r"read ([0-9.]+) s, convert ([0-9.]+) s", split)
     if s and float(s.group(1)) + float(s.group(2)) > 0:
@@ -174,7 +174,38 @@ def main():
     for r in rows_out:
         if r["window"]:
             print(f"window {r['rows']}: {r['window']}")
+    print_goals(rows_out)
     shutil.rmtree(config_home, ignore_errors=True)
+
+
+# What we aim for, per size: the batch against the floor, peak memory in bytes, CSV against the
+# workbook, and the window against the batch. None: no goal at that size.
+GOALS = {
+    10_000: {"ratio": 2.0, "peak": None, "csv": None, "window": 1.3},
+    100_000: {"ratio": 1.0, "peak": 200_000_000, "csv": None, "window": 1.3},
+    1_000_000: {"ratio": 1.0, "peak": 1 << 30, "csv": 1.0, "window": 1.3},
+}
+
+
+def print_goals(rows_out):
+    """One line per measure and size: the figure, the goal, and whether it is met."""
+    print()
+    print(f"{'rows':>9}  {'measure':<34} {'figure':>9} {'goal':>9}  met")
+    for r in rows_out:
+        goals = GOALS.get(r["rows"], {})
+        lines = [
+            ("batch / floor", r["ratio"], goals.get("ratio"), "{:.2f}"),
+            ("peak memory, MB", r["peak_mib"] * 1024 * 1024 / 1e6,
+             goals["peak"] / 1e6 if goals.get("peak") else None, "{:.0f}"),
+            ("CSV / workbook", r["csv"] / r["ours"], goals.get("csv"), "{:.2f}"),
+        ]
+        m = re.search(r"ratio to batch ([0-9.]+)", r["window"] or "")
+        if m:
+            lines.append(("window (run + save) / batch", float(m.group(1)), goals.get("window"), "{:.2f}"))
+        for name, figure, goal, fmt in lines:
+            shown_goal = f"<= {fmt.format(goal)}" if goal is not None else "-"
+            met = "-" if goal is None else ("yes" if figure <= goal else "NO")
+            print(f"{r['rows']:>9}  {name:<34} {fmt.format(figure):>9} {shown_goal:>9}  {met}")
 
 
 if __name__ == "__main__":
