@@ -9,7 +9,7 @@
 
 namespace zz {
 
-// The eleven settings, in the order of the table.
+// The eleven settings, in the order of SettingsTable().
 enum class Setting {
     InfoText1,
     InfoText2,
@@ -71,9 +71,9 @@ struct SettingEntry {
     void copy(const SettingsValues& from, SettingsValues& to) const;
 };
 
-// Every setting, in the order in which loading reads the store and OK writes it (the store keeps
-// no order of its own, so only loading's order shows): the texts, the switches, the unit last.
-// Entry i is the setting whose key is Setting(i).
+// Every setting, in the order in which loading reads the store and OK writes it: the texts, the
+// switches, the unit last. Only the order of loading shows (a value of another type stops loading
+// there); the store file keeps its values sorted by name. Entry i is the setting Setting(i).
 std::span<const SettingEntry> SettingsTable();
 
 const SettingEntry& SettingOf(Setting key);
