@@ -92,7 +92,7 @@ int Convert(int count)
     RunValues values;
     Views views;
     SilentReporter reporter;
-    RunContext run{values, views, settings, reporter};
+    RunContext run{values, views, settings.values(), reporter};
     WriteVorlaufsatz(run);
 
     // Processor time, not wall time: the figures hold on a busy machine. Making the articles is

@@ -73,14 +73,14 @@ int main(int argc, char** argv)
         const double readCpu = CpuSeconds() - cpuStart;
         const double readThread = ThreadCpuSeconds() - threadStart;
 
-        ConversionRun run(settings, reporter);
+        ConversionRun run(reporter);
         start = std::chrono::steady_clock::now();
         cpuStart = CpuSeconds();
-        run.StartConversion(workbook);
+        run.StartConversion(workbook, settings.values());
         const double whole = Seconds(start);
         const double wholeCpu = CpuSeconds() - cpuStart;
 
-        FileSetSaver saver(run.values(), run.views(), settings, reporter);
+        FileSetSaver saver(run.values(), run.views(), settings.values(), reporter);
         start = std::chrono::steady_clock::now();
         cpuStart = CpuSeconds();
         saver.SaveZurezereFiles(QDir::toNativeSeparators(outDir));

@@ -333,7 +333,7 @@ inline QString RunConvert(const std::uint8_t* data, std::size_t size)
     RunValues values;
     Views views;
     SilentReporter reporter;
-    RunContext run{values, views, settings, reporter};
+    RunContext run{values, views, settings.values(), reporter};
     CollectingSink ignored;
     // The reader hands over cleaned cells; only the long text may keep its line breaks.
     const auto cell = [&](bool longText = false) {

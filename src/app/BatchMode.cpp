@@ -31,7 +31,7 @@ QString AsciiUpper(QStringView text)
 
 } // namespace
 
-BatchMode::BatchMode(ConversionRun& run) : m_run(run)
+BatchMode::BatchMode(ConversionRun& run, const SettingsValues& settings) : m_run(run), m_settings(settings)
 {
     const QString started = QCoreApplication::instance() ? QCoreApplication::arguments().value(0) : QString();
     m_programName = started.isEmpty() ? u"zurezere"_s : QFileInfo(started).fileName();
@@ -109,14 +109,14 @@ BatchMode::Status BatchMode::run()
         // The run replaces InFile; the folder was fixed above.
         const QString outDir = values.OutDir;
         m_run.reporter().setWorkbook(values.InFile);
-        m_run.StartConversion(values.InFile);
+        m_run.StartConversion(values.InFile, m_settings);
         if (!m_run.saveEnabled()) {
             // A rejected table leaves nothing to save: a data set already in the folder stays
             // whole instead of being replaced by header-only files.
             WriteLog(u"Batch: nichts gespeichert in "_s + outDir, 1);
             return Rejected;
         }
-        FileSetSaver saver(values, m_run.views(), m_run.settings(), m_run.reporter());
+        FileSetSaver saver(values, m_run.views(), m_settings, m_run.reporter());
         saver.SaveZurezereFiles(outDir);
         return Saved;
     } catch (const Error& error) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/SettingsValues.h"
+
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -21,7 +23,8 @@ public:
         Failed = 3,   // an error ended the run or the save ("Excel konnte nicht gestartet werden!")
     };
 
-    explicit BatchMode(ConversionRun& run);
+    // The batch converts and saves with `settings`, the current settings when it is set up.
+    BatchMode(ConversionRun& run, const SettingsValues& settings);
 
     // The value of the first argument that begins with `name` (its "=" included, letters a to z
     // compared without regard to case): at most 255 characters after the name, trimmed.
@@ -52,6 +55,7 @@ public:
 
 private:
     ConversionRun& m_run;
+    SettingsValues m_settings;
     QStringList m_arguments;
     QString m_programName;
 };

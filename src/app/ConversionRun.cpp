@@ -2,7 +2,6 @@
 
 #include "import/ColumnMapping.h"
 #include "import/IniFile.h"
-#include "settings/ZurezereSettings.h"
 #include "support/Locale.h"
 #include "support/Log.h"
 #include "support/RunReporter.h"
@@ -30,10 +29,7 @@ QString Extension(const QString& path)
 
 } // namespace
 
-ConversionRun::ConversionRun(ZurezereSettings& settings, RunReporter& reporter)
-    : m_settings(settings), m_reporter(reporter)
-{
-}
+ConversionRun::ConversionRun(RunReporter& reporter) : m_reporter(reporter) {}
 
 void ConversionRun::setSaveEnabled(bool enabled)
 {
@@ -42,7 +38,7 @@ void ConversionRun::setSaveEnabled(bool enabled)
         m_saveEnabledHandler(enabled);
 }
 
-void ConversionRun::StartConversion(const QString& path)
+void ConversionRun::StartConversion(const QString& path, const SettingsValues& settings)
 {
     m_values.InFile = path;
     const DecimalSeparatorSnapshot separator;
@@ -50,7 +46,7 @@ void ConversionRun::StartConversion(const QString& path)
     QElapsedTimer clock;
     clock.start();
 
-    ResetConversion();
+    ResetConversion(settings);
     if (UseInternalReader() && Extension(path).toUpper() == ".XLS"_L1) {
         m_views.RichEdit_Error.append(u"XLS nur mit EXCEL lesbar!, Schalte Auf EXCEL-Modus um"_s);
         SetUseInternalReader(false); // for this run only; the next reset takes the settings again
@@ -62,14 +58,14 @@ void ConversionRun::StartConversion(const QString& path)
     m_reporter.setStatusText(1, u"Tabelle: "_s + path);
     m_reporter.setStatusText(0, QString());
 
-    RunContext run = context();
+    RunContext run{m_values, m_views, settings, m_reporter};
     WriteVorlaufsatz(run, m_today());
     ReadStaticValues(m_values.MapFile);
     m_reporter.processEvents();
 
     m_values.ArticleCount = 0;
     const std::int32_t result = ReadArtikelFromExcel(
-        path, m_views.RichEdit_Error, m_settings.values().CB_NOWRAP,
+        path, m_views.RichEdit_Error, run.settings.CB_NOWRAP,
         [&run](const TMaterial& article) { ConvertArticle(run, article); }, m_reporter, m_cellSources);
     // kept as designed: original text
     StopProfiler(u"Koverter fertig"_s);
@@ -82,7 +78,7 @@ void ConversionRun::StartConversion(const QString& path)
         setSaveEnabled(true);
 }
 
-void ConversionRun::ResetConversion()
+void ConversionRun::ResetConversion(const SettingsValues& settings)
 {
     setSaveEnabled(false);
     m_views.Data.clear();
@@ -91,7 +87,6 @@ void ConversionRun::ResetConversion()
     m_views.Preise.clear();
     m_views.RichEdit_Error.clear();
 
-    const SettingsValues& settings = m_settings.values();
     LineList& errors = m_views.RichEdit_Error;
     errors.append(u"Info DecimalSeparator: "_s + DecimalSeparator());
     if (!settings.CheckBoxUmlaute)

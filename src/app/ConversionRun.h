@@ -1,6 +1,7 @@
 #pragma once
 
 #include "import/SpreadsheetReader.h"
+#include "settings/SettingsValues.h"
 #include "zurezere/RunContext.h"
 #include "zurezere/RunState.h"
 
@@ -11,23 +12,24 @@
 namespace zz {
 
 class RunReporter;
-class ZurezereSettings;
 
 // One conversion run: a workbook becomes the ZUREZERE lines of one data set in the views.
-// Owns the run values and the views; reads the current settings at the moment it needs them.
+// Owns the run values and the views; each run is given the settings it works with.
 // Nothing is written to disk here (FileSetSaver does that).
 class ConversionRun {
 public:
-    ConversionRun(ZurezereSettings& settings, RunReporter& reporter);
+    explicit ConversionRun(RunReporter& reporter);
 
-    // Converts the workbook. The outcome shows in saveEnabled() (true only after the reader
+    // Converts the workbook with `settings`, the current settings when the run starts; the run
+    // works on its own copy of them. The outcome shows in saveEnabled() (true only after the reader
     // accepted the table), in "Fehler beim Konvertieren" through the reporter, and in the views.
     // zz::Error from opening or reading the workbook passes through; the run then stops where
     // it was, without timing text and with saving disabled.
-    void StartConversion(const QString& path);
+    void StartConversion(const QString& path, const SettingsValues& settings);
 
-    // Disables saving, clears the views, writes the hint lines and sets the reader mode.
-    void ResetConversion();
+    // Disables saving, clears the views, writes the hint lines and sets the reader mode, as
+    // `settings` say.
+    void ResetConversion(const SettingsValues& settings);
 
     // The [Static] section of the mapping file into the run values, then its [Mapping] section
     // into the expected headings. An empty path does nothing; a missing file is only logged.
@@ -45,7 +47,6 @@ public:
     const RunValues& values() const { return m_values; }
     Views& views() { return m_views; }
     const Views& views() const { return m_views; }
-    ZurezereSettings& settings() { return m_settings; }
     RunReporter& reporter() { return m_reporter; }
 
     // Tests: the cell sources the reader uses, and the date of the header record.
@@ -54,9 +55,7 @@ public:
 
 private:
     void setSaveEnabled(bool enabled);
-    RunContext context() { return RunContext{m_values, m_views, m_settings, m_reporter}; }
 
-    ZurezereSettings& m_settings;
     RunReporter& m_reporter;
     RunValues m_values;
     Views m_views;

@@ -1,6 +1,5 @@
 #include "app/FileSetSaver.h"
 
-#include "settings/ZurezereSettings.h"
 #include "support/Cp1252.h"
 #include "support/Error.h"
 #include "support/Log.h"
@@ -164,7 +163,8 @@ QString Join(const QString& directory, const QString& name)
 
 } // namespace
 
-FileSetSaver::FileSetSaver(RunValues& values, Views& views, ZurezereSettings& settings, RunReporter& reporter)
+FileSetSaver::FileSetSaver(RunValues& values, Views& views, const SettingsValues& settings,
+                           RunReporter& reporter)
     : m_values(values), m_views(views), m_settings(settings), m_reporter(reporter)
 {
 }
@@ -241,7 +241,7 @@ void FileSetSaver::WaitShowingProgress(const std::atomic<bool>& done, const std:
 {
     // Waiting for the article file, the window keeps repainting and shows its progress; the
     // panel ends with what writing the log copy, the last file of the set, left there.
-    const bool codepage850 = m_settings.values().CheckBoxUmlaute;
+    const bool codepage850 = m_settings.CheckBoxUmlaute;
     const QString lastProgress = m_reporter.statusText(0);
     bool progressShown = false;
     while (!done) {
@@ -281,7 +281,7 @@ void FileSetSaver::SaveViewToFile(const LineList& view, const QString& path)
 std::unique_ptr<QSaveFile> FileSetSaver::WriteView(const LineList& view, const QString& path,
                                                    std::atomic<qsizetype>* progress)
 {
-    const bool codepage850 = m_settings.values().CheckBoxUmlaute;
+    const bool codepage850 = m_settings.CheckBoxUmlaute;
     auto file = std::make_unique<QSaveFile>(path);
     errno = 0;
     if (!file->open(QIODevice::WriteOnly))

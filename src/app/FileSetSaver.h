@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ZipArchiver.h"
+#include "settings/SettingsValues.h"
 #include "zurezere/RunState.h"
 
 #include <atomic>
@@ -12,7 +13,6 @@ class QSaveFile;
 namespace zz {
 
 class RunReporter;
-class ZurezereSettings;
 
 // Writes the views of the last run as a ZUREZERE file set into one folder: ZUREZERE.001,
 // ZUREZERE.WRG, ZUREZERE.RAB and DATPREIS.001 (these two only when they hold more than the
@@ -25,7 +25,8 @@ public:
     static inline const QString Preisdatei = QStringLiteral("DATPREIS.001");
     static inline const QString Logkopie = QStringLiteral("PlexaZUREZERE4Konverter.LOG");
 
-    FileSetSaver(RunValues& values, Views& views, ZurezereSettings& settings, RunReporter& reporter);
+    // `settings` are read when a file is written and must outlive the saver.
+    FileSetSaver(RunValues& values, Views& views, const SettingsValues& settings, RunReporter& reporter);
 
     // Creates the folder (with parents), deletes the four data files of an earlier set, writes
     // the set and the archive "ZUREZERE_" + file name of InFile + ".zip". Re-sorts Waren.
@@ -64,7 +65,7 @@ private:
 
     RunValues& m_values;
     Views& m_views;
-    ZurezereSettings& m_settings;
+    const SettingsValues& m_settings;
     RunReporter& m_reporter;
     ZipArchiver m_zip;
 };

@@ -1,8 +1,8 @@
 #include "settings/ZurezereSettings.h"
 
 #include "support/Error.h"
+#include "support/Text.h"
 
-#include <array>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,39 +15,6 @@ using namespace Qt::StringLiterals;
 namespace zz {
 
 namespace {
-
-const QString DefaultOwnerName = u"Ridezizi-Roverezuv 1.0"_s;
-
-// The eleven values of the store, in the order in which OK writes them.
-const std::array<QString, 11> ValueNames = {u"Info1"_s,   u"Info2"_s,  u"Info3"_s,     u"HWG"_s,
-                                            u"HWGL"_s,    u"EUR"_s,    u"ME"_s,        u"AutoSave"_s,
-                                            u"Umlaute"_s, u"Intern"_s, u"ignoreWRAP"_s};
-
-// Removes characters of code 32 or lower at both ends.
-QString TrimControls(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin).unicode() <= 32) {
-        ++begin;
-    }
-    while (end > begin && text.at(end - 1).unicode() <= 32) {
-        --end;
-    }
-    return text.mid(begin, end - begin);
-}
-
-void FillWhenBlank(QString& field, const QString& fallback)
-{
-    if (TrimControls(field).isEmpty()) {
-        field = fallback;
-    }
-}
-
-QString SwitchText(bool on)
-{
-    return on ? u"1"_s : u"0"_s;
-}
 
 // The line under a failure of the store: which file, and why.
 QString StoreFileLine(const QString& fileName, const QString& reason)
@@ -99,8 +66,8 @@ QString WriteFailureReason(const QSettings& writer)
 bool AnyValueStored(const QSettings& store)
 {
     const QStringList keys = store.allKeys();
-    for (const QString& name : ValueNames) {
-        if (keys.contains(name)) {
+    for (const SettingEntry& entry : SettingsTable()) {
+        if (keys.contains(entry.storedName)) {
             return true;
         }
     }
@@ -143,17 +110,9 @@ QStringList ZurezereSettings::FormCreate()
     }
     if (m_store->status() != QSettings::AccessError && AnyValueStored(*m_store)) {
         try {
-            m_values.InfoText1 = TrimControls(m_ownerName);
-            m_values.InfoText2 = TrimControls(ReadText(*m_store, u"Info2"_s));
-            m_values.InfoText3 = TrimControls(ReadText(*m_store, u"Info3"_s));
-            m_values.Edit_Hauptwarengruppe = TrimControls(ReadText(*m_store, u"HWG"_s));
-            m_values.Edit_Hauptwarengruppelang = TrimControls(ReadText(*m_store, u"HWGL"_s));
-            m_values.EDIT_Waehrung = TrimControls(ReadText(*m_store, u"EUR"_s));
-            m_values.AutomatischSpeichern = ReadText(*m_store, u"AutoSave"_s) != u"0"_s;
-            m_values.CheckBoxUmlaute = ReadText(*m_store, u"Umlaute"_s) != u"0"_s;
-            m_values.CB1InternenExcelReader = ReadText(*m_store, u"Intern"_s) != u"0"_s;
-            m_values.CB_NOWRAP = ReadText(*m_store, u"ignoreWRAP"_s) == u"1"_s;
-            m_values.DefaultEinheit = TrimControls(ReadText(*m_store, u"ME"_s));
+            for (const SettingEntry& entry : SettingsTable()) {
+                LoadValue(entry);
+            }
         } catch (const Error& error) {
             // Loading stops here: what was read so far stays, the rest keeps its initial state.
             messages.append(error.message());
@@ -164,12 +123,27 @@ QStringList ZurezereSettings::FormCreate()
     return messages;
 }
 
+void ZurezereSettings::LoadValue(const SettingEntry& entry)
+{
+    switch (entry.loading) {
+    case SettingLoading::OwnerName:
+        m_values.*entry.text = Trim(m_ownerName);
+        break;
+    case SettingLoading::Trimmed:
+        m_values.*entry.text = Trim(ReadText(*m_store, entry.storedName.toString()));
+        break;
+    case SettingLoading::OnUnlessZero:
+        m_values.*entry.flag = ReadText(*m_store, entry.storedName.toString()) != u"0"_s;
+        break;
+    case SettingLoading::OnlyWhenOne:
+        m_values.*entry.flag = ReadText(*m_store, entry.storedName.toString()) == u"1"_s;
+        break;
+    }
+}
+
 void ZurezereSettings::SetDefaultValues()
 {
-    FillWhenBlank(m_values.Edit_Hauptwarengruppe, u"ZUV"_s);
-    FillWhenBlank(m_values.Edit_Hauptwarengruppelang, u"ZUV Hauptwarengruppe"_s);
-    FillWhenBlank(m_values.EDIT_Waehrung, u"EUR"_s);
-    FillWhenBlank(m_values.DefaultEinheit, u"ST"_s);
+    m_values = WithDefaults(std::move(m_values));
 }
 
 void ZurezereSettings::FormActivate()
@@ -182,27 +156,19 @@ void ZurezereSettings::BitBtn1Click()
 {
     SetDefaultValues();
 
-    const std::array<QString, 11> texts = {m_ownerName,
-                                           m_values.InfoText2,
-                                           m_values.InfoText3,
-                                           m_values.Edit_Hauptwarengruppe,
-                                           m_values.Edit_Hauptwarengruppelang,
-                                           m_values.EDIT_Waehrung,
-                                           m_values.DefaultEinheit,
-                                           SwitchText(m_values.AutomatischSpeichern),
-                                           SwitchText(m_values.CheckBoxUmlaute),
-                                           SwitchText(m_values.CB1InternenExcelReader),
-                                           SwitchText(m_values.CB_NOWRAP)};
     // A fresh handle on the same store: a QSettings keeps the first error it has seen (a damaged
     // file at start-up), and its status must tell about this write only.
     QSettings writer(m_store->fileName(), m_store->format());
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        writer.setValue(ValueNames[i], texts[i]);
+    for (const SettingEntry& entry : SettingsTable()) {
+        // The owner name is stored as given, not as the read-only field shows it.
+        const QString text =
+            entry.loading == SettingLoading::OwnerName ? m_ownerName : entry.valueText(m_values);
+        writer.setValue(entry.storedName.toString(), text);
     }
     writer.sync();
     if (writer.status() != QSettings::NoError) {
         // The store is written as a whole, so nothing has been stored from the first value on.
-        throw Error(u"Fehler beim Setzen der Daten für '%1'\n"_s.arg(ValueNames[0]) +
+        throw Error(u"Fehler beim Setzen der Daten für '%1'\n"_s.arg(SettingsTable().front().storedName) +
                     StoreFileLine(writer.fileName(), WriteFailureReason(writer)));
     }
 }
@@ -210,13 +176,11 @@ void ZurezereSettings::BitBtn1Click()
 void ZurezereSettings::BitbtnCancelClick()
 {
     m_values.InfoText1 = m_ownerName;
-    m_values.InfoText2 = m_snapshot.InfoText2;
-    m_values.InfoText3 = m_snapshot.InfoText3;
-    m_values.Edit_Hauptwarengruppe = m_snapshot.Edit_Hauptwarengruppe;
-    m_values.EDIT_Waehrung = m_snapshot.EDIT_Waehrung;
-    m_values.Edit_Hauptwarengruppelang = m_snapshot.Edit_Hauptwarengruppelang;
-    m_values.AutomatischSpeichern = m_snapshot.AutomatischSpeichern;
-    m_values.CheckBoxUmlaute = m_snapshot.CheckBoxUmlaute;
+    for (const SettingEntry& entry : SettingsTable()) {
+        if (entry.restoredByAbort) {
+            entry.copy(m_snapshot, m_values);
+        }
+    }
     SetDefaultValues();
 }
 
@@ -227,7 +191,8 @@ QString LoadOwnerName()
     // A name with a comma comes back from an INI file as a list of its parts.
     const QString name =
         value.typeId() == QMetaType::QStringList ? value.toStringList().join(u", "_s) : value.toString();
-    return TrimControls(name).isEmpty() ? DefaultOwnerName : name;
+    // Without one, the owner is the owner field's initial text.
+    return TrimmedView(name).isEmpty() ? SettingOf(Setting::InfoText1).initial.toString() : name;
 }
 
 } // namespace zz

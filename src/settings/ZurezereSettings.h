@@ -1,5 +1,8 @@
 #pragma once
 
+#include "settings/SettingsTable.h"
+#include "settings/SettingsValues.h"
+
 #include <memory>
 #include <QString>
 #include <QStringList>
@@ -8,24 +11,10 @@ class QSettings;
 
 namespace zz {
 
-// What the settings dialog's controls hold; field names are the controls' names.
-struct SettingsValues {
-    QString InfoText1 = QStringLiteral("Ridezizi-Roverezuv 1.0");
-    QString InfoText2;
-    QString InfoText3;
-    QString Edit_Hauptwarengruppe;
-    QString Edit_Hauptwarengruppelang;
-    QString EDIT_Waehrung = QStringLiteral("EUR");
-    QString DefaultEinheit = QStringLiteral("ST");
-    bool AutomatischSpeichern = false;
-    bool CB1InternenExcelReader = true;
-    bool CheckBoxUmlaute = false;
-    bool CB_NOWRAP = false;
-};
-
 // The current settings of the process: loaded once from the store, edited by the settings
 // dialog (which writes every change of its controls straight into values()), stored on OK.
-// The rest of the program reads values() at the moment it needs a setting.
+// The rest of the program reads values() when it needs the settings: a run takes a copy at its
+// start and works on that. Every setting is described once, in SettingsTable.
 class ZurezereSettings {
 public:
     // `store` is the QSettings to use (tests pass a temporary one); nullptr means the user's
@@ -39,7 +28,7 @@ public:
     // store file gives its readable values; an unreadable one counts as missing.
     QStringList FormCreate();
 
-    // Fills empty default-value fields ("ZUV", "ZUV Hauptwarengruppe", "EUR", "ST").
+    // Fills blank default-value fields: values() becomes WithDefaults(values()).
     void SetDefaultValues();
 
     // The dialog became active: remember what abort restores, then SetDefaultValues().
@@ -56,6 +45,10 @@ public:
     QString OwnerName() const { return m_ownerName; }
 
 private:
+    // One step of FormCreate: the stored value of `entry` into values(); throws zz::Error for a
+    // value of another type than text.
+    void LoadValue(const SettingEntry& entry);
+
     std::unique_ptr<QSettings> m_store;
     QString m_ownerName;
     SettingsValues m_values;

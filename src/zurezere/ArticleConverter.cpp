@@ -217,7 +217,7 @@ void WriteLongTextRecords(RunContext& run, TMaterial& m, std::int64_t longTextKe
     if (!TrimmedView(m.Langtext).isEmpty()) {
         QString shaped;
         std::vector<QStringView> lines;
-        LongTextLines(m.Langtext, run.settings.values().CB_NOWRAP, shaped, lines);
+        LongTextLines(m.Langtext, run.settings.CB_NOWRAP, shaped, lines);
         WriteLongText(run, lines, longTextKey);
         m.Textkennzeichen = u'3';
     }

@@ -9,8 +9,8 @@ using namespace Qt::StringLiterals;
 
 void ReadSettingsValues(RunContext& run)
 {
-    run.settings.SetDefaultValues();
-    const SettingsValues& settings = run.settings.values();
+    run.settings = WithDefaults(std::move(run.settings));
+    const SettingsValues& settings = run.settings;
     RunValues& values = run.values;
     values.Info1 = Trim(settings.InfoText1);
     values.Info2 = Trim(settings.InfoText2);

@@ -6,7 +6,8 @@
 
 namespace zz {
 
-// Copies the current settings (trimmed, after SetDefaultValues) into the run values.
+// Fills the blank default-value fields of the run's settings (WithDefaults), then copies the
+// settings, trimmed, into the run values.
 void ReadSettingsValues(RunContext& run);
 
 // The header: ReadSettingsValues, the V record into Data, Rabatte, Preise and Waren (in this

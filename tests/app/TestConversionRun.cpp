@@ -70,7 +70,7 @@ private Q_SLOTS:
             u"Inhaber"_s);
         m_settings->values().CheckBoxUmlaute = true;
         m_reporter = MappingAnswer();
-        m_run = std::make_unique<ConversionRun>(*m_settings, m_reporter);
+        m_run = std::make_unique<ConversionRun>(m_reporter);
         m_run->setCellSourceFactory(test::FakeFactory(m_book));
         setArticles(1);
     }
@@ -102,7 +102,7 @@ private Q_SLOTS:
         m_settings->values().CB_NOWRAP = noWrap;
         m_settings->values().CB1InternenExcelReader = internal;
         m_run->views().Data.append(u"alt"_s);
-        m_run->ResetConversion();
+        m_run->ResetConversion(m_settings->values());
         QCOMPARE(Lines(m_run->views().RichEdit_Error), hints);
         QCOMPARE(m_run->views().Data.count(), 0);
         QCOMPARE(UseInternalReader(), internal);
@@ -135,19 +135,19 @@ private Q_SLOTS:
         QFETCH(bool, readInternally);
         QFETCH(bool, xlsMessage);
         m_settings->values().CB1InternenExcelReader = internalSetting;
-        m_run->StartConversion(u"/daten/"_s + fileName);
+        m_run->StartConversion(u"/daten/"_s + fileName, m_settings->values());
         QCOMPARE(m_book.createdInternal, std::vector<bool>{readInternally});
         QCOMPARE(Lines(m_run->views().RichEdit_Error)
                      .contains(u"XLS nur mit EXCEL lesbar!, Schalte Auf EXCEL-Modus um"_s),
                  xlsMessage);
-        m_run->StartConversion(u"/daten/liste.xlsx"_s);
+        m_run->StartConversion(u"/daten/liste.xlsx"_s, m_settings->values());
         QCOMPARE(m_book.createdInternal.back(), internalSetting);
     }
 
     void emptyTableEnablesSaving()
     {
         setArticles(0);
-        m_run->StartConversion(u"/daten/leer.xlsx"_s);
+        m_run->StartConversion(u"/daten/leer.xlsx"_s, m_settings->values());
         QVERIFY(m_run->saveEnabled());
         const Views& views = m_run->views();
         QCOMPARE(views.Data.count(), 1);
@@ -163,7 +163,7 @@ private Q_SLOTS:
     void progressStaysInTimingText()
     {
         setArticles(250);
-        m_run->StartConversion(u"/daten/liste.xlsx"_s);
+        m_run->StartConversion(u"/daten/liste.xlsx"_s, m_settings->values());
         QVERIFY2(QRegularExpression(u"^\\d+ms  200 / $"_s).match(m_reporter.statusText(0)).hasMatch(),
                  qPrintable(m_reporter.statusText(0)));
         QCOMPARE(m_run->values().ArticleCount, 250);
@@ -185,14 +185,14 @@ private Q_SLOTS:
         QFETCH(bool, confirmDialog);
         QFETCH(bool, acceptedBefore);
         if (acceptedBefore) {
-            m_run->StartConversion(u"/daten/gut.xlsx"_s);
+            m_run->StartConversion(u"/daten/gut.xlsx"_s, m_settings->values());
             QVERIFY(m_run->saveEnabled());
         }
         m_book.rows = {{u"Nummer"_s, u"Bezeichnung1"_s}, {u"1"_s, u"Schraube"_s}};
         m_reporter.confirm = confirmDialog;
         bool lastHandlerState = true;
         m_run->setSaveEnabledHandler([&](bool enabled) { lastHandlerState = enabled; });
-        m_run->StartConversion(u"/daten/liste.xlsx"_s);
+        m_run->StartConversion(u"/daten/liste.xlsx"_s, m_settings->values());
         QVERIFY(!m_run->saveEnabled());
         QVERIFY(!lastHandlerState);
         QCOMPARE(m_reporter.messages().last(), u"Fehler beim Konvertieren"_s);
@@ -204,10 +204,11 @@ private Q_SLOTS:
 
     void workbookThatCannotBeOpened()
     {
-        m_run->StartConversion(u"/daten/liste.xlsx"_s);
+        m_run->StartConversion(u"/daten/liste.xlsx"_s, m_settings->values());
         QVERIFY(m_run->saveEnabled());
         m_book.failOpen = true;
-        QVERIFY_THROWS_EXCEPTION(Error, m_run->StartConversion(u"/daten/kaputt.xlsx"_s));
+        QVERIFY_THROWS_EXCEPTION(Error,
+                                 m_run->StartConversion(u"/daten/kaputt.xlsx"_s, m_settings->values()));
         QVERIFY(!m_run->saveEnabled());
         QCOMPARE(m_reporter.statusText(0), QString()); // no timing text
         QVERIFY(m_reporter.messages().isEmpty());
@@ -256,15 +257,33 @@ private Q_SLOTS:
         writeFile(u"map.txt"_s, "[Static]\nHauptwarengruppe=MAP\nWarengruppenBezeichnung=Aus Datei\n");
         m_settings->values().Edit_Hauptwarengruppe = u"SET"_s;
         m_run->values().MapFile = m_dir.filePath(u"map.txt"_s);
-        m_run->StartConversion(u"/daten/liste.xlsx"_s);
+        m_run->StartConversion(u"/daten/liste.xlsx"_s, m_settings->values());
         const QStringList waren = Lines(m_run->views().Waren);
         QVERIFY2(waren.value(1).startsWith(u"S;;SET;"_s), qPrintable(waren.join(u'\n')));
         QVERIFY(Lines(m_run->views().Data).filter(u"A;N;N-1;"_s).value(0).contains(u";MAP;"_s));
 
         // A later run without a mapping file keeps the description it set.
         m_run->values().MapFile.clear();
-        m_run->StartConversion(u"/daten/liste.xlsx"_s);
+        m_run->StartConversion(u"/daten/liste.xlsx"_s, m_settings->values());
         QCOMPARE(m_run->values().WarengruppenBezeichnung, u"Aus Datei"_s);
+    }
+
+    // A run fills the blank defaults of its own copy of the settings: the current settings stay
+    // as the dialog left them, and the next run takes them as they are then.
+    void runWorksOnItsOwnCopyOfTheSettings()
+    {
+        m_settings->values().Edit_Hauptwarengruppe = u" "_s;
+        m_settings->values().EDIT_Waehrung.clear();
+        m_run->StartConversion(u"/daten/liste.xlsx"_s, m_settings->values());
+        QVERIFY2(Lines(m_run->views().Waren).value(1).startsWith(u"S;;ZUV;"_s),
+                 qPrintable(Lines(m_run->views().Waren).join(u'\n')));
+        QCOMPARE(m_run->values().Waehrung, u"EUR"_s);
+        QCOMPARE(m_settings->values().Edit_Hauptwarengruppe, u" "_s);
+        QCOMPARE(m_settings->values().EDIT_Waehrung, QString());
+
+        m_settings->values().Edit_Hauptwarengruppe = u"NEU"_s;
+        m_run->StartConversion(u"/daten/liste.xlsx"_s, m_settings->values());
+        QVERIFY(Lines(m_run->views().Waren).value(1).startsWith(u"S;;NEU;"_s));
     }
 };
 

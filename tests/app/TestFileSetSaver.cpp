@@ -122,7 +122,7 @@ private Q_SLOTS:
         m_values = RunValues();
         m_values.InFile = u"/daten/Preisliste.xlsx"_s;
         m_views = std::make_unique<Views>();
-        m_saver = std::make_unique<FileSetSaver>(m_values, *m_views, *m_settings, m_reporter);
+        m_saver = std::make_unique<FileSetSaver>(m_values, *m_views, m_settings->values(), m_reporter);
     }
 
     // Which files a save writes, which it removes, what goes into the archive and the log.

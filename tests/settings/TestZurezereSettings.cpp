@@ -21,55 +21,25 @@ namespace {
 // The owner name of the tests, with blanks that the dialog trims and the store keeps.
 const QString Owner = u" Firma Test "_s;
 
+// The setting of a control by its name.
+const SettingEntry& Entry(const QString& name)
+{
+    const SettingEntry* entry = FindSetting(name);
+    if (!entry) {
+        qFatal("unknown control %s", qPrintable(name));
+    }
+    return *entry;
+}
+
 // The value of a control, switches as "1" and "0".
 QString Control(const SettingsValues& values, const QString& name)
 {
-    const auto flag = [](bool on) { return on ? u"1"_s : u"0"_s; };
-    const QHash<QString, QString> controls = {
-        {u"InfoText1"_s, values.InfoText1},
-        {u"InfoText2"_s, values.InfoText2},
-        {u"InfoText3"_s, values.InfoText3},
-        {u"Edit_Hauptwarengruppe"_s, values.Edit_Hauptwarengruppe},
-        {u"Edit_Hauptwarengruppelang"_s, values.Edit_Hauptwarengruppelang},
-        {u"EDIT_Waehrung"_s, values.EDIT_Waehrung},
-        {u"DefaultEinheit"_s, values.DefaultEinheit},
-        {u"AutomatischSpeichern"_s, flag(values.AutomatischSpeichern)},
-        {u"CheckBoxUmlaute"_s, flag(values.CheckBoxUmlaute)},
-        {u"CB1InternenExcelReader"_s, flag(values.CB1InternenExcelReader)},
-        {u"CB_NOWRAP"_s, flag(values.CB_NOWRAP)},
-    };
-    if (!controls.contains(name)) {
-        qFatal("unknown control %s", qPrintable(name));
-    }
-    return controls.value(name);
+    return Entry(name).valueText(values);
 }
 
 void SetControl(SettingsValues& values, const QString& name, const QString& value)
 {
-    const bool on = value == u"1"_s;
-    if (name == u"InfoText2"_s) {
-        values.InfoText2 = value;
-    } else if (name == u"InfoText3"_s) {
-        values.InfoText3 = value;
-    } else if (name == u"Edit_Hauptwarengruppe"_s) {
-        values.Edit_Hauptwarengruppe = value;
-    } else if (name == u"Edit_Hauptwarengruppelang"_s) {
-        values.Edit_Hauptwarengruppelang = value;
-    } else if (name == u"EDIT_Waehrung"_s) {
-        values.EDIT_Waehrung = value;
-    } else if (name == u"DefaultEinheit"_s) {
-        values.DefaultEinheit = value;
-    } else if (name == u"AutomatischSpeichern"_s) {
-        values.AutomatischSpeichern = on;
-    } else if (name == u"CheckBoxUmlaute"_s) {
-        values.CheckBoxUmlaute = on;
-    } else if (name == u"CB1InternenExcelReader"_s) {
-        values.CB1InternenExcelReader = on;
-    } else if (name == u"CB_NOWRAP"_s) {
-        values.CB_NOWRAP = on;
-    } else {
-        qFatal("unknown control %s", qPrintable(name));
-    }
+    Entry(name).setValueText(values, value);
 }
 
 // What a first start shows, control by control.
@@ -298,6 +268,45 @@ private Q_SLOTS:
         const QSettings store(m_path, QSettings::NativeFormat);
         QCOMPARE(store.value(name).typeId(), QMetaType::QString);
         open();
+    }
+
+    // What a run does to its own copy: the four default-value fields are filled when blank, a
+    // text that is not blank stays as it is, untrimmed, and nothing else changes.
+    void withDefaults_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("empty main group becomes ZUV") << u"Edit_Hauptwarengruppe"_s << QString() << u"ZUV"_s;
+        QTest::newRow("blanks and line ends count as empty")
+            << u"Edit_Hauptwarengruppelang"_s << u" \t\r\n"_s << u"ZUV Hauptwarengruppe"_s;
+        QTest::newRow("emptied currency becomes EUR") << u"EDIT_Waehrung"_s << QString() << u"EUR"_s;
+        QTest::newRow("control characters count as blank")
+            << u"DefaultEinheit"_s << QString(u"\x01\x1f "_s) << u"ST"_s;
+        QTest::newRow("unit with blanks kept untrimmed") << u"DefaultEinheit"_s << u" KG "_s << u" KG "_s;
+        QTest::newRow("a no-break space is no blank")
+            << u"Edit_Hauptwarengruppe"_s << QString(QChar(0x00a0)) << QString(QChar(0x00a0));
+        QTest::newRow("empty info text stays empty") << u"InfoText2"_s << QString() << QString();
+        QTest::newRow("switch stays off") << u"CB1InternenExcelReader"_s << u"0"_s << u"0"_s;
+    }
+
+    void withDefaults()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, value);
+        QFETCH(QString, expected);
+        // Every default-value field set, so that only the field of the row can change.
+        SettingsValues given = WithDefaults(SettingsValues());
+        SetControl(given, control, value);
+
+        const SettingsValues filled = WithDefaults(given);
+        QCOMPARE(Control(filled, control), expected);
+        QCOMPARE(Control(given, control), value);
+        for (const SettingEntry& entry : SettingsTable()) {
+            if (entry.name != control) {
+                QCOMPARE(entry.valueText(filled), entry.valueText(given));
+            }
+        }
     }
 
     void okOnFirstStartWritesAllValues()

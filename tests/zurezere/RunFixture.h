@@ -28,16 +28,21 @@ public:
     int eventRounds = 0;
 };
 
-// One run's values, views and settings, the settings in a temporary store and the log in a
+// The settings of a first start: loaded from an empty temporary store.
+inline SettingsValues FirstStartSettings(const QTemporaryDir& dir)
+{
+    ZurezereSettings settings(
+        std::make_unique<QSettings>(dir.filePath(QStringLiteral("Zurezere.conf")), QSettings::IniFormat),
+        QStringLiteral("Ridezizi-Roverezuv 1.0"));
+    settings.FormCreate();
+    return settings.values();
+}
+
+// One run's values, views and settings (run.settings, those of a first start), the log in a
 // temporary folder.
 struct RunFixture {
-    RunFixture()
-        : settings(std::make_unique<QSettings>(dir.filePath(QStringLiteral("Zurezere.conf")),
-                                               QSettings::IniFormat),
-                   QStringLiteral("Ridezizi-Roverezuv 1.0")),
-          run{values, views, settings, reporter}
+    RunFixture() : run{values, views, FirstStartSettings(dir), reporter}
     {
-        settings.FormCreate();
         SetLogDirectoryForTesting(QDir(dir.path()).filePath(QStringLiteral("log")) + u'/');
         SetLogClockForTesting([] { return QDateTime(QDate(2026, 3, 5), QTime(10, 0)); });
     }
@@ -59,7 +64,6 @@ struct RunFixture {
     }
 
     QTemporaryDir dir;
-    ZurezereSettings settings;
     RunValues values;
     Views views;
     RecordingReporter reporter;

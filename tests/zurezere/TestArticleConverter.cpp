@@ -95,9 +95,9 @@ bool ScanStartsWith(const QStringList& lines, const QString& text)
 
 void StartRun(RunFixture& f, const RunSetup& setup)
 {
-    f.settings.values().CB_NOWRAP = setup.noWrap;
+    f.run.settings.CB_NOWRAP = setup.noWrap;
     if (!setup.hwgLang.isEmpty())
-        f.settings.values().Edit_Hauptwarengruppelang = setup.hwgLang;
+        f.run.settings.Edit_Hauptwarengruppelang = setup.hwgLang;
     WriteVorlaufsatz(f.run, QDate(2026, 3, 5));
     // What a mapping file's [Static] section sets comes after the header.
     f.values.FaktorLP100 = setup.faktorLP100;
@@ -496,8 +496,7 @@ private Q_SLOTS:
         QCOMPARE(Lines(f.views.Rabatte, 1), rabatte);
         QCOMPARE(Lines(f.views.RichEdit_Error), errors);
         QCOMPARE(f.values.ArticleCount, static_cast<std::int32_t>(articles.size()));
-        QCOMPARE(f.views.Waren.line(1),
-                 u"S;;ZUV;"_s + f.settings.values().Edit_Hauptwarengruppelang + u";;;"_s);
+        QCOMPARE(f.views.Waren.line(1), u"S;;ZUV;"_s + f.run.settings.Edit_Hauptwarengruppelang + u";;;"_s);
     }
 
     // The caller's record is lent for the call only: every change is made on a copy.

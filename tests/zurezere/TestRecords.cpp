@@ -84,10 +84,10 @@ private Q_SLOTS:
         QFETCH(QString, expected);
 
         RunFixture f;
-        f.settings.values().InfoText1 = info1;
-        f.settings.values().InfoText2 = info2;
-        f.settings.values().InfoText3 = info3;
-        f.settings.values().EDIT_Waehrung = currency;
+        f.run.settings.InfoText1 = info1;
+        f.run.settings.InfoText2 = info2;
+        f.run.settings.InfoText3 = info3;
+        f.run.settings.EDIT_Waehrung = currency;
         WriteVorlaufsatz(f.run, kRunDate);
 
         QCOMPARE(f.views.Data.count(), 1);
@@ -133,9 +133,9 @@ private Q_SLOTS:
         QFETCH(QString, expectedUnit);
 
         RunFixture f;
-        f.settings.values().Edit_Hauptwarengruppe = hwg;
-        f.settings.values().Edit_Hauptwarengruppelang = hwgLang;
-        f.settings.values().DefaultEinheit = unit;
+        f.run.settings.Edit_Hauptwarengruppe = hwg;
+        f.run.settings.Edit_Hauptwarengruppelang = hwgLang;
+        f.run.settings.DefaultEinheit = unit;
         // Values of a previous run's mapping file stay: the header step does not touch them.
         f.values.WarengruppenBezeichnung = u"Aus der Zuordnung"_s;
         f.values.FaktorLP100 = 1.19;
@@ -148,21 +148,24 @@ private Q_SLOTS:
         QCOMPARE(f.values.FaktorLP100, 1.19);
     }
 
-    // The dialog's values at the moment of the call count, not those stored.
+    // The run's settings at the moment of the call count, not those stored; the defaults go into
+    // the run's own copy.
     void readSettingsValuesTakesCurrentValues()
     {
         RunFixture f;
-        f.settings.values().InfoText1 = u"  Erste  Zeile "_s;
-        f.settings.values().InfoText2 = u"\tZweite"_s;
-        f.settings.values().InfoText3 = u"Dritte\r\n"_s;
-        f.settings.values().EDIT_Waehrung = u" CHF "_s;
+        f.run.settings.Edit_Hauptwarengruppe = u" "_s;
+        f.run.settings.InfoText1 = u"  Erste  Zeile "_s;
+        f.run.settings.InfoText2 = u"\tZweite"_s;
+        f.run.settings.InfoText3 = u"Dritte\r\n"_s;
+        f.run.settings.EDIT_Waehrung = u" CHF "_s;
         ReadSettingsValues(f.run);
         QCOMPARE(f.values.Info1, u"Erste  Zeile"_s);
         QCOMPARE(f.values.Info2, u"Zweite"_s);
         QCOMPARE(f.values.Info3, u"Dritte"_s);
         QCOMPARE(f.values.Waehrung, u"CHF"_s);
         QCOMPARE(f.values.HauptwarengruppeLang, u"ZUV Hauptwarengruppe"_s);
-        QCOMPARE(f.settings.values().Edit_Hauptwarengruppe, u"ZUV"_s); // the defaults went into the dialog
+        QCOMPARE(f.values.Hauptwarengruppe, u"ZUV"_s);
+        QCOMPARE(f.run.settings.Edit_Hauptwarengruppe, u"ZUV"_s);
     }
 
     void dateIsDayMonthTwoDigitYear_data()

@@ -84,7 +84,7 @@ private:
 
 TForm_ZurezereMain::TForm_ZurezereMain(ZurezereSettings& settings, QWidget* parent)
     : QMainWindow(parent), m_settings(settings), m_panel0(new QLabel()), m_panel1(new QLabel()),
-      m_reporter(std::make_unique<WindowReporter>(this, m_panel0, m_panel1)), m_run(settings, *m_reporter)
+      m_reporter(std::make_unique<WindowReporter>(this, m_panel0, m_panel1)), m_run(*m_reporter)
 {
     FormCreate();
 }
@@ -311,8 +311,8 @@ std::optional<int> TForm_ZurezereMain::FormShow()
     m_FirstShow = false;
 
     detachViews();
-    m_run.ResetConversion();
-    BatchMode batch(m_run);
+    m_run.ResetConversion(m_settings.values());
+    BatchMode batch(m_run, m_settings.values());
     batch.setArguments(m_arguments);
     setWindowTitle(CaptionAfterFirstShow);
     std::optional<int> status;
@@ -381,7 +381,7 @@ void TForm_ZurezereMain::OpenWorkbook(const QString& path)
         const QString chosenMapFile = m_run.values().MapFile;
         if (chosenMapFile.isEmpty())
             m_run.values().MapFile = MappingFileBeside(path);
-        converted = guarded([&] { m_run.StartConversion(path); });
+        converted = guarded([&] { m_run.StartConversion(path, m_settings.values()); });
         m_run.values().MapFile = chosenMapFile;
         refreshViews();
     }
@@ -423,7 +423,7 @@ void TForm_ZurezereMain::But3Click()
         if (answer != QMessageBox::Yes)
             return;
     }
-    FileSetSaver saver(m_run.values(), m_run.views(), m_settings, *m_reporter);
+    FileSetSaver saver(m_run.values(), m_run.views(), m_settings.values(), *m_reporter);
     if (guarded([&] { saver.SaveZurezereFiles(directory); })) {
         m_lastSaveFolder = directory;
         const int files = FilesSaved(directory, m_run.values().InFile);

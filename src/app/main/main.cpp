@@ -29,9 +29,9 @@ int RunHeadless(const QStringList& arguments)
     zz::ZurezereSettings settings(nullptr, zz::LoadOwnerName());
     for (const QString& message : settings.FormCreate())
         reporter.showMessage(message);
-    zz::ConversionRun run(settings, reporter);
-    run.ResetConversion();
-    zz::BatchMode batch(run);
+    zz::ConversionRun run(reporter);
+    run.ResetConversion(settings.values());
+    zz::BatchMode batch(run, settings.values());
     batch.setArguments(arguments);
     if (!batch.hasArguments()) {
         // No window can be shown, so there is nothing to do but say how to call the program.
@@ -82,9 +82,8 @@ std::optional<int> AnswerOnTerminal(int argc, char** argv, bool headless)
     QString text = zz::StartOptions::VersionText();
     if (start.mode() == zz::StartOptions::Help) {
         zz::HeadlessReporter reporter;
-        zz::ZurezereSettings settings(nullptr, QString());
-        zz::ConversionRun run(settings, reporter);
-        text = zz::BatchMode(run).usageText();
+        zz::ConversionRun run(reporter);
+        text = zz::BatchMode(run, zz::SettingsValues()).usageText();
     }
     std::fputs(qPrintable(text + u'\n'), stdout);
     return 0;

@@ -5,6 +5,7 @@
 #include "support/Error.h"
 
 #include <algorithm>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -48,8 +50,6 @@ QLineEdit* LimitedEdit(const QString& name, int limit, QWidget* parent)
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(name);
     edit->setMaxLength(limit);
-    // Long fields need not show their whole limit at once; they scroll.
-    FitWidth(edit, QString(), std::min(limit, 30));
     QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, limit](const QString& text) {
         edit->setMaxLength(std::max<int>(limit, static_cast<int>(text.size())));
     });
@@ -80,6 +80,16 @@ void AddRow(QFormLayout* form, const QString& label, QWidget* field)
     form->addRow(caption, field);
 }
 
+// Where the settings stand in the dialog, each group from the top.
+constexpr Setting InfoFields[] = {Setting::InfoText1, Setting::InfoText2, Setting::InfoText3};
+constexpr Setting Switches[] = {Setting::AutomatischSpeichern, Setting::CB1InternenExcelReader,
+                                Setting::CheckBoxUmlaute, Setting::CB_NOWRAP};
+constexpr Setting DefaultFields[] = {Setting::Edit_Hauptwarengruppelang, Setting::Edit_Hauptwarengruppe,
+                                     Setting::EDIT_Waehrung, Setting::DefaultEinheit};
+
+// A field of at most this many characters is made wide enough for as many wide letters.
+constexpr int FewCharacters = 5;
+
 } // namespace
 
 TForm_ZurezereSettings::TForm_ZurezereSettings(ZurezereSettings& settings, QWidget* parent)
@@ -94,54 +104,25 @@ void TForm_ZurezereSettings::BuildForm()
     setWindowTitle(u"Einstellungen"_s);
 
     auto* infoGroup = new QGroupBox(u"&Infotexte"_s, this);
-    m_infoText1 = new QLineEdit(u"Ridezizi-Roverezuv 1.0"_s, infoGroup);
-    m_infoText1->setObjectName(u"InfoText1"_s);
-    m_infoText1->setReadOnly(true);
-    m_infoText1->setToolTip(u"Name des Inhabers dieser Installation"_s);
-    FitWidth(m_infoText1, m_infoText1->text(), 30);
-    QPalette greyed = m_infoText1->palette();
-    greyed.setColor(QPalette::Base, greyed.color(QPalette::Window));
-    m_infoText1->setPalette(greyed);
-    m_infoText2 = LimitedEdit(u"InfoText2"_s, 40, infoGroup);
-    m_infoText2->setToolTip(u"Hier können Sie Ihre Adressdaten eingeben."_s);
-    m_infoText3 = LimitedEdit(u"InfoText3"_s, 35, infoGroup);
     auto* infoForm = new QFormLayout(infoGroup);
-    AddRow(infoForm, u"Informationstext1:"_s, m_infoText1);
-    AddRow(infoForm, u"Informationstext2:"_s, m_infoText2);
-    AddRow(infoForm, u"Informationstext3:"_s, m_infoText3);
+    for (const Setting key : InfoFields) {
+        const SettingEntry& entry = SettingOf(key);
+        AddRow(infoForm, entry.caption.toString(), MakeControl(entry, infoGroup));
+    }
 
     auto* switchGroup = new QGroupBox(this);
-    m_automatischSpeichern =
-        CheckBox(u"AutomatischSpeichern"_s, u"Automatisches Speichern nach dem Konvertieren"_s, switchGroup);
-    m_internerReader =
-        CheckBox(u"CB1InternenExcelReader"_s, u"Internen Excel Reader benutzen"_s, switchGroup);
-    m_internerReader->setChecked(true);
-    m_umlaute = CheckBox(u"CheckBoxUmlaute"_s,
-                         u"ZUREZERE konformes äöüß  (ASCII-Zeichensatz Codepage 850) "
-                         u"aus=ISO 8859-1 (Latin1/Window-1252)"_s,
-                         switchGroup);
-    m_noWrap = CheckBox(u"CB_NOWRAP"_s, u"ZUREZERE konforme Längenbeschränkung ignorieren"_s, switchGroup);
     auto* switchColumn = new QVBoxLayout(switchGroup);
-    for (WrappingCheckBox* box : {m_automatischSpeichern, m_internerReader, m_umlaute, m_noWrap}) {
-        switchColumn->addWidget(box);
+    for (const Setting key : Switches) {
+        switchColumn->addWidget(MakeControl(SettingOf(key), switchGroup));
     }
     switchColumn->addStretch();
 
     auto* defaultGroup = new QGroupBox(u"Defaultwerte"_s, this);
-    m_hauptwarengruppeLang = LimitedEdit(u"Edit_Hauptwarengruppelang"_s, 39, defaultGroup);
-    FitWidth(m_hauptwarengruppeLang, u"ZUV Hauptwarengruppe"_s, 30);
-    m_hauptwarengruppe = LimitedEdit(u"Edit_Hauptwarengruppe"_s, 3, defaultGroup);
-    FitWidth(m_hauptwarengruppe, u"WWW"_s, 3);
-    m_hauptwarengruppe->setToolTip(u"maximal 3 Zeichen"_s);
-    m_waehrung = ChoiceBox(u"EDIT_Waehrung"_s, {u"EUR"_s}, defaultGroup);
-    m_defaultEinheit = ChoiceBox(u"DefaultEinheit"_s, {u"ST"_s, u"LFM"_s, u"M"_s, u"KG"_s}, defaultGroup);
-    m_defaultEinheit->setToolTip(u"Dieser Wert wird verwendet, wenn kein Wert für die Mengeneinheit in der "
-                                 u"Exceltabelle vorhanden ist."_s);
     auto* defaultForm = new QFormLayout(defaultGroup);
-    AddRow(defaultForm, u"Hauptwarengruppenbezeichnung"_s, m_hauptwarengruppeLang);
-    AddRow(defaultForm, u"Hauptwarengruppe"_s, m_hauptwarengruppe);
-    AddRow(defaultForm, u"Währung"_s, m_waehrung);
-    AddRow(defaultForm, u"Mengeneinheit"_s, m_defaultEinheit);
+    for (const Setting key : DefaultFields) {
+        const SettingEntry& entry = SettingOf(key);
+        AddRow(defaultForm, entry.caption.toString(), MakeControl(entry, defaultGroup));
+    }
 
     m_ok = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), u"OK"_s, this);
     m_ok->setObjectName(u"BitBtn1"_s);
@@ -168,55 +149,106 @@ void TForm_ZurezereSettings::BuildForm()
     resize(std::max(634, minimumSizeHint().width()), std::max(362, minimumSizeHint().height()));
 
     // The controls are the current settings: every change is in effect at once.
-    SettingsValues& values = m_settings.values();
-    connect(m_infoText2, &QLineEdit::textChanged, this,
-            [&values](const QString& t) { values.InfoText2 = t; });
-    connect(m_infoText3, &QLineEdit::textChanged, this,
-            [&values](const QString& t) { values.InfoText3 = t; });
-    connect(m_hauptwarengruppe, &QLineEdit::textChanged, this,
-            [&values](const QString& t) { values.Edit_Hauptwarengruppe = t; });
-    connect(m_hauptwarengruppeLang, &QLineEdit::textChanged, this,
-            [&values](const QString& t) { values.Edit_Hauptwarengruppelang = t; });
-    connect(m_waehrung, &QComboBox::editTextChanged, this,
-            [&values](const QString& t) { values.EDIT_Waehrung = t; });
-    connect(m_defaultEinheit, &QComboBox::editTextChanged, this,
-            [&values](const QString& t) { values.DefaultEinheit = t; });
-    connect(m_automatischSpeichern, &QCheckBox::toggled, this,
-            [&values](bool on) { values.AutomatischSpeichern = on; });
-    connect(m_internerReader, &QCheckBox::toggled, this,
-            [&values](bool on) { values.CB1InternenExcelReader = on; });
-    connect(m_umlaute, &QCheckBox::toggled, this, [&values](bool on) { values.CheckBoxUmlaute = on; });
-    connect(m_noWrap, &QCheckBox::toggled, this, [&values](bool on) { values.CB_NOWRAP = on; });
-
+    for (const SettingEntry& entry : SettingsTable()) {
+        ConnectControl(entry);
+    }
     ShowValues();
+}
+
+QWidget* TForm_ZurezereSettings::MakeControl(const SettingEntry& entry, QWidget* parent)
+{
+    const QString name = entry.name.toString();
+    QWidget* widget = nullptr;
+    switch (entry.control) {
+    case SettingControl::OwnerField: {
+        auto* edit = new QLineEdit(entry.initial.toString(), parent);
+        edit->setObjectName(name);
+        edit->setReadOnly(true);
+        FitWidth(edit, edit->text(), 30);
+        QPalette greyed = edit->palette();
+        greyed.setColor(QPalette::Base, greyed.color(QPalette::Window));
+        edit->setPalette(greyed);
+        widget = edit;
+        break;
+    }
+    case SettingControl::LineEdit: {
+        widget = LimitedEdit(name, entry.limit, parent);
+        // Wide enough for the default text, or for a short code in wide letters. Long fields need
+        // not show their whole limit at once; they scroll.
+        const QString sample =
+            entry.limit <= FewCharacters ? QString(entry.limit, u'W') : entry.blankDefault.toString();
+        FitWidth(widget, sample, std::min(entry.limit, 30));
+        break;
+    }
+    case SettingControl::ChoiceBox: {
+        QStringList choices;
+        for (const QStringView choice : entry.choices) {
+            choices.append(choice.toString());
+        }
+        widget = ChoiceBox(name, choices, parent);
+        break;
+    }
+    case SettingControl::CheckBox:
+        widget = CheckBox(name, entry.caption.toString(), parent);
+        break;
+    }
+    widget->setToolTip(entry.hint.toString());
+    m_controls[static_cast<std::size_t>(entry.key)] = widget;
+    return widget;
+}
+
+void TForm_ZurezereSettings::ConnectControl(const SettingEntry& entry)
+{
+    SettingsValues& values = m_settings.values();
+    QWidget* widget = control(entry.key);
+    switch (entry.control) {
+    case SettingControl::OwnerField:
+        // Read-only: the owner name is set by the program only.
+        break;
+    case SettingControl::LineEdit:
+        connect(static_cast<QLineEdit*>(widget), &QLineEdit::textChanged, this,
+                [&values, field = entry.text](const QString& t) { values.*field = t; });
+        break;
+    case SettingControl::ChoiceBox:
+        connect(static_cast<QComboBox*>(widget), &QComboBox::editTextChanged, this,
+                [&values, field = entry.text](const QString& t) { values.*field = t; });
+        break;
+    case SettingControl::CheckBox:
+        connect(static_cast<QCheckBox*>(widget), &QCheckBox::toggled, this,
+                [&values, field = entry.flag](bool on) { values.*field = on; });
+        break;
+    }
 }
 
 void TForm_ZurezereSettings::ShowValues()
 {
     // The values are already what the controls are to show; no change may echo back.
+    std::vector<QSignalBlocker> blockers;
+    blockers.reserve(m_controls.size());
+    for (QWidget* widget : m_controls) {
+        blockers.emplace_back(widget);
+    }
     const SettingsValues& values = m_settings.values();
-    const QSignalBlocker blockers[] = {QSignalBlocker(m_infoText2),
-                                       QSignalBlocker(m_infoText3),
-                                       QSignalBlocker(m_hauptwarengruppe),
-                                       QSignalBlocker(m_hauptwarengruppeLang),
-                                       QSignalBlocker(m_waehrung),
-                                       QSignalBlocker(m_defaultEinheit),
-                                       QSignalBlocker(m_automatischSpeichern),
-                                       QSignalBlocker(m_internerReader),
-                                       QSignalBlocker(m_umlaute),
-                                       QSignalBlocker(m_noWrap)};
-    m_infoText1->setText(values.InfoText1);
-    m_infoText1->setCursorPosition(0);
-    SetLimitedText(m_infoText2, 40, values.InfoText2);
-    SetLimitedText(m_infoText3, 35, values.InfoText3);
-    SetLimitedText(m_hauptwarengruppe, 3, values.Edit_Hauptwarengruppe);
-    SetLimitedText(m_hauptwarengruppeLang, 39, values.Edit_Hauptwarengruppelang);
-    m_waehrung->setEditText(values.EDIT_Waehrung);
-    m_defaultEinheit->setEditText(values.DefaultEinheit);
-    m_automatischSpeichern->setChecked(values.AutomatischSpeichern);
-    m_internerReader->setChecked(values.CB1InternenExcelReader);
-    m_umlaute->setChecked(values.CheckBoxUmlaute);
-    m_noWrap->setChecked(values.CB_NOWRAP);
+    for (const SettingEntry& entry : SettingsTable()) {
+        QWidget* widget = control(entry.key);
+        switch (entry.control) {
+        case SettingControl::OwnerField: {
+            auto* edit = static_cast<QLineEdit*>(widget);
+            edit->setText(values.*entry.text);
+            edit->setCursorPosition(0);
+            break;
+        }
+        case SettingControl::LineEdit:
+            SetLimitedText(static_cast<QLineEdit*>(widget), entry.limit, values.*entry.text);
+            break;
+        case SettingControl::ChoiceBox:
+            static_cast<QComboBox*>(widget)->setEditText(values.*entry.text);
+            break;
+        case SettingControl::CheckBox:
+            static_cast<QCheckBox*>(widget)->setChecked(values.*entry.flag);
+            break;
+        }
+    }
 }
 
 void TForm_ZurezereSettings::setMessageHandler(std::function<void(const QString&)> handler)

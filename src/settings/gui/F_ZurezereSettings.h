@@ -1,15 +1,15 @@
 #pragma once
 
+#include "settings/SettingsTable.h"
+
+#include <array>
 #include <functional>
 #include <QDialog>
 
-class QComboBox;
-class QLineEdit;
 class QPushButton;
 
 namespace zz {
 
-class WrappingCheckBox;
 class ZurezereSettings;
 
 // The settings dialog "Einstellungen": created once at start-up, hidden, and shown modally from
@@ -38,24 +38,20 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // Builds the controls in their initial states.
+    // Builds the controls of the settings table, placed in their groups, and the buttons.
     void BuildForm();
+    // Creates the control of `entry` in `parent`, as the settings table describes it.
+    QWidget* MakeControl(const SettingEntry& entry, QWidget* parent);
+    // Every change of the control of `entry` goes straight into the current settings.
+    void ConnectControl(const SettingEntry& entry);
     // Puts the current settings into the controls.
     void ShowValues();
     void showMessage(const QString& text);
 
+    QWidget* control(Setting key) const { return m_controls[static_cast<std::size_t>(key)]; }
+
     ZurezereSettings& m_settings;
-    QLineEdit* m_infoText1 = nullptr;
-    QLineEdit* m_infoText2 = nullptr;
-    QLineEdit* m_infoText3 = nullptr;
-    QLineEdit* m_hauptwarengruppe = nullptr;
-    QLineEdit* m_hauptwarengruppeLang = nullptr;
-    QComboBox* m_waehrung = nullptr;
-    QComboBox* m_defaultEinheit = nullptr;
-    WrappingCheckBox* m_automatischSpeichern = nullptr;
-    WrappingCheckBox* m_internerReader = nullptr;
-    WrappingCheckBox* m_umlaute = nullptr;
-    WrappingCheckBox* m_noWrap = nullptr;
+    std::array<QWidget*, SettingCount> m_controls{};
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
     std::function<void(const QString&)> m_messageHandler;

@@ -171,7 +171,7 @@ private Q_SLOTS:
         QCOMPARE(m_boxes, QStringList{u"Die Mapping-Datei wurde gespeichert: "_s + m_chooserAnswer});
         QVERIFY(m_window->run().saveEnabled());
         const QString dialogSet = m_dir->filePath(u"dialog"_s);
-        FileSetSaver saver(m_window->run().values(), m_window->run().views(), *m_settings,
+        FileSetSaver saver(m_window->run().values(), m_window->run().views(), m_settings->values(),
                            m_window->reporter());
         saver.SaveZurezereFiles(dialogSet);
         QVERIFY(ReadFile(dialogSet + u'/' + FileSetSaver::Artikeldatei).contains("SAN-300"));
@@ -184,8 +184,8 @@ private Q_SLOTS:
         // The batch mode finds Lieferant.xlsx.txt by itself and needs no dialog.
         InitExcelSpaltenNamen();
         test::RecordingReporter reporter;
-        ConversionRun run(*m_settings, reporter);
-        BatchMode batch(run);
+        ConversionRun run(reporter);
+        BatchMode batch(run, m_settings->values());
         const QString batchSet = m_dir->filePath(u"batch"_s);
         batch.setArguments({u"InFile="_s + workbook, u"OutDir="_s + batchSet});
         QCOMPARE(batch.run(), BatchMode::Saved);

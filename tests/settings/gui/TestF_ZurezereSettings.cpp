@@ -185,6 +185,47 @@ private Q_SLOTS:
         }
     }
 
+    // Each setting's control edits that setting and nothing else, and shows it again at the next
+    // opening.
+    void controlsEditTheirSettings_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const SettingEntry& entry : SettingsTable()) {
+            if (entry.control != SettingControl::OwnerField) {
+                QTest::newRow(qPrintable(entry.name.toString())) << entry.name.toString();
+            }
+        }
+    }
+
+    void controlsEditTheirSettings()
+    {
+        QFETCH(QString, name);
+        const SettingEntry& entry = *FindSetting(name);
+        create();
+        m_dialog->show();
+        const SettingsValues before = m_settings->values();
+
+        QString typed;
+        if (entry.isSwitch()) {
+            QTest::mouseClick(control(name), Qt::LeftButton);
+            typed = entry.valueText(before) == u"1"_s ? u"0"_s : u"1"_s;
+        } else {
+            typed = u"Neu"_s.left(entry.limit == SettingEntry::NoLimit ? 3 : entry.limit);
+            retype(name, typed);
+        }
+        QCOMPARE(State(control(name)), typed);
+        for (const SettingEntry& other : SettingsTable()) {
+            QCOMPARE(other.valueText(m_settings->values()),
+                     other.key == entry.key ? typed : other.valueText(before));
+        }
+
+        QVERIFY(m_dialog->close());
+        const QString set = entry.isSwitch() ? entry.valueText(before) : u"Gesetzt vom Programm"_s;
+        entry.setValueText(m_settings->values(), set);
+        m_dialog->show();
+        QCOMPARE(State(control(name)), set);
+    }
+
     void form()
     {
         create();
