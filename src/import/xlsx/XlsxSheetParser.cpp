@@ -91,14 +91,18 @@ bool SheetParser::handOver()
     const int size = int(rest.size());
     m_quick.reset(); // `rest` is gone from here on
     m_finalFed = done;
-    const XML_Status status = XML_ParseBuffer(m_parser, size, done);
+    return suspendedAfter(XML_ParseBuffer(m_parser, size, done));
+}
+
+bool SheetParser::suspendedAfter(XML_Status status)
+{
     if (status == XML_STATUS_ERROR)
         throwParseError();
     if (status == XML_STATUS_SUSPENDED) {
         m_suspended = true;
         return true;
     }
-    if (done)
+    if (m_finalFed)
         m_finished = true;
     return false;
 }
@@ -135,15 +139,8 @@ bool SheetParser::nextRow()
     for (;;) {
         if (m_suspended) {
             m_suspended = false;
-            const XML_Status status = XML_ResumeParser(m_parser);
-            if (status == XML_STATUS_ERROR)
-                throwParseError();
-            if (status == XML_STATUS_SUSPENDED) {
-                m_suspended = true;
+            if (suspendedAfter(XML_ResumeParser(m_parser)))
                 return true;
-            }
-            if (m_finalFed)
-                m_finished = true;
             continue;
         }
         if (m_finished)
@@ -153,15 +150,8 @@ bool SheetParser::nextRow()
             throw XlsxFailure(u"Kein Speicher für den XML-Leser."_s);
         const std::size_t n = m_read(static_cast<char*>(buffer), Chunk);
         m_finalFed = n == 0;
-        const XML_Status status = XML_ParseBuffer(m_parser, int(n), m_finalFed);
-        if (status == XML_STATUS_ERROR)
-            throwParseError();
-        if (status == XML_STATUS_SUSPENDED) {
-            m_suspended = true;
+        if (suspendedAfter(XML_ParseBuffer(m_parser, int(n), m_finalFed)))
             return true;
-        }
-        if (m_finalFed)
-            m_finished = true;
     }
 }
 
