@@ -19,6 +19,7 @@
 #include "support/Error.h"
 #include "support/Locale.h"
 #include "support/Material.h"
+#include "support/Numbers.h"
 #include "zurezere/ArticleConverter.h"
 #include "zurezere/TextShaping.h"
 

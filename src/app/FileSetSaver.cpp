@@ -4,6 +4,7 @@
 #include "support/Error.h"
 #include "support/Log.h"
 #include "support/RunReporter.h"
+#include "support/Utf8.h"
 #include "support/Writeback.h"
 #include "zurezere/TextShaping.h"
 
@@ -76,21 +77,12 @@ public:
                 ++p;
                 continue;
             }
-            char32_t c;
-            if (b >= 0xF0 && end - p >= 4) {
-                // Outside the BMP: one character, one '?' (from its high surrogate).
-                c = 0xD800;
-                p += 4;
-            } else if (b >= 0xE0 && end - p >= 3) {
-                c = ((b & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
-                p += 3;
-            } else if (b >= 0xC0 && end - p >= 2) {
-                c = ((b & 0x1Fu) << 6) | (p[1] & 0x3Fu);
-                p += 2;
-            } else {
-                c = 0xFFFD; // never stored: the list keeps well-formed UTF-8
-                ++p;
-            }
+            // The list keeps well-formed UTF-8, so it is decoded without checks.
+            char32_t c = 0;
+            const int length = DecodeTrustedUtf8(p, end, c);
+            p += length;
+            if (length == 4)
+                c = 0xD800; // outside the BMP: one character, one '?' (from its high surrogate)
             const char byte = m_bytes[c];
             if (byte == '\0') {
                 // Several bytes for this unit.

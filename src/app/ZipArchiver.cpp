@@ -1,6 +1,7 @@
 #include "app/ZipArchiver.h"
 
 #include "app/DeflatedEntry.h"
+#include "import/xlsx/ZipErrorText.h"
 #include "support/Error.h"
 
 #include <memory>
@@ -22,15 +23,6 @@ namespace {
 struct ZipDiscard {
     void operator()(zip_t* archive) const { zip_discard(archive); }
 };
-
-QString OpenErrorText(int code)
-{
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    const QString text = QString::fromLocal8Bit(zip_error_strerror(&error));
-    zip_error_fini(&error);
-    return text;
-}
 
 [[noreturn]] void Fail(const QString& archive, const QString& cause)
 {
@@ -118,7 +110,7 @@ int ZipArchiver::add()
     std::unique_ptr<zip_t, ZipDiscard> archive(
         zip_open(QFile::encodeName(m_archive).constData(), ZIP_CREATE, &code));
     if (!archive)
-        Fail(m_archive, OpenErrorText(code));
+        Fail(m_archive, ZipErrorText(code));
 
     QStringList names;
     for (const QString& path : files)
@@ -131,7 +123,7 @@ int ZipArchiver::add()
         const char* name = zip_get_name(archive.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
         if (name != nullptr && isDropped(QString::fromUtf8(name), names) &&
             zip_delete(archive.get(), static_cast<zip_uint64_t>(i)) != 0)
-            Fail(m_archive, QString::fromLocal8Bit(zip_strerror(archive.get())));
+            Fail(m_archive, ZipErrorText(archive.get()));
     }
 
     int added = 0;
@@ -141,31 +133,30 @@ int ZipArchiver::add()
         if (!packedPaths[i].isEmpty()) {
             packed.emplace_back(zip_open(QFile::encodeName(packedPaths[i]).constData(), ZIP_RDONLY, &code));
             if (!packed.back())
-                Fail(m_archive, QDir::toNativeSeparators(path) + u": "_s + OpenErrorText(code));
+                Fail(m_archive, QDir::toNativeSeparators(path) + u": "_s + ZipErrorText(code));
             source = zip_source_zip(archive.get(), packed.back().get(), 0, 0, 0, -1);
         } else {
             source = zip_source_file(archive.get(), QFile::encodeName(path).constData(), 0, -1);
         }
         if (!source)
-            Fail(m_archive, QDir::toNativeSeparators(path) + u": "_s +
-                                QString::fromLocal8Bit(zip_strerror(archive.get())));
+            Fail(m_archive, QDir::toNativeSeparators(path) + u": "_s + ZipErrorText(archive.get()));
         const QByteArray name = names[i].toUtf8();
         const zip_int64_t index =
             zip_file_add(archive.get(), name.constData(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
         if (index < 0) {
             zip_source_free(source);
-            Fail(m_archive, QString::fromLocal8Bit(zip_strerror(archive.get())));
+            Fail(m_archive, ZipErrorText(archive.get()));
         }
         if (packedPaths[i].isEmpty() &&
             zip_set_file_compression(archive.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
                                      CompressionLevel) != 0)
-            Fail(m_archive, QString::fromLocal8Bit(zip_strerror(archive.get())));
+            Fail(m_archive, ZipErrorText(archive.get()));
         ++added;
     }
     // zip_close reads the sources, writes the temporary file and renames it; on failure the
     // handle stays open and the deleter discards it.
     if (zip_close(archive.get()) != 0)
-        Fail(m_archive, QString::fromLocal8Bit(zip_strerror(archive.get())));
+        Fail(m_archive, ZipErrorText(archive.get()));
     archive.release();
     return added;
 }

@@ -1,6 +1,7 @@
 #include "import/CellCleaning.h"
 
 #include "support/Locale.h"
+#include "support/Numbers.h"
 #include "support/Simd.h"
 #include "support/Text.h"
 
@@ -39,130 +40,12 @@ QString Hex4(char16_t c)
     return QString::number(uint(c), 16).toUpper().rightJustified(4, u'0');
 }
 
-// Of a well-formed C number with at least one non-zero digit: the power of ten of its first
-// significant digit plus one (so positive means 1 or more), saturated far beyond any double.
-long long DecimalMagnitude(std::string_view number)
-{
-    std::size_t i = 0;
-    if (i < number.size() && number[i] == '-')
-        ++i;
-    long long position = 0; // digits before the separator seen so far, minus zeros after it
-    bool afterSeparator = false;
-    bool significant = false;
-    for (; i < number.size() && number[i] != 'e'; ++i) {
-        const char c = number[i];
-        if (c == '.') {
-            afterSeparator = true;
-        } else if (significant) {
-            if (!afterSeparator)
-                ++position;
-        } else if (c != '0') {
-            significant = true;
-            if (!afterSeparator)
-                ++position;
-        } else if (afterSeparator) {
-            --position;
-        }
-    }
-    long long exponent = 0;
-    if (i < number.size()) {
-        ++i;
-        bool negative = false;
-        if (i < number.size() && (number[i] == '-' || number[i] == '+'))
-            negative = number[i++] == '-';
-        for (; i < number.size(); ++i)
-            exponent = std::min(exponent * 10 + (number[i] - '0'), 1'000'000'000LL);
-        if (negative)
-            exponent = -exponent;
-    }
-    return position + exponent;
-}
-
-// Reads a number in the locale's form: optional blanks, sign, digits with at most one decimal
-// separator, optional exponent, optional blanks, nothing else.
-bool ReadFloat(QStringView text, QChar separator, double& value)
-{
-    // The number is copied in the C form ('.' as separator) for std::from_chars.
-    std::string longBuffer;
-    char shortBuffer[64];
-    char* out = shortBuffer;
-    if (text.size() >= qsizetype(sizeof shortBuffer)) {
-        longBuffer.resize(std::size_t(text.size()) + 1);
-        out = longBuffer.data();
-    }
-    char* const start = out;
-
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && text[i] == u' ')
-        ++i;
-    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
-        if (text[i] == u'-')
-            *out++ = '-';
-        ++i;
-    }
-    int digits = 0;
-    bool separatorSeen = false;
-    for (; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c >= u'0' && c <= u'9') {
-            *out++ = char(c);
-            ++digits;
-        } else if (c == separator.unicode() && !separatorSeen) {
-            *out++ = '.';
-            separatorSeen = true;
-        } else {
-            break;
-        }
-    }
-    if (digits == 0)
-        return false;
-    if (i < n && (text[i] == u'E' || text[i] == u'e')) {
-        *out++ = 'e';
-        ++i;
-        if (i < n && (text[i] == u'+' || text[i] == u'-'))
-            *out++ = char(text[i++].unicode());
-        int exponentDigits = 0;
-        while (i < n && text[i] >= u'0' && text[i] <= u'9') {
-            *out++ = char(text[i++].unicode());
-            ++exponentDigits;
-        }
-        if (exponentDigits == 0)
-            return false;
-    }
-    while (i < n && text[i] == u' ')
-        ++i;
-    if (i != n)
-        return false;
-
-    const auto result = std::from_chars(start, out, value);
-    if (result.ec == std::errc::result_out_of_range) {
-        // Too small for a double is zero; too large is no amount.
-        if (DecimalMagnitude(std::string_view(start, std::size_t(out - start))) > 0)
-            return false;
-        value = 0;
-        return true;
-    }
-    return result.ec == std::errc() && result.ptr == out;
-}
-
 // To whole hundredths, an exact half to the even neighbour (the default rounding mode).
 double RoundToHundredths(double value)
 {
     // rint rounds as nearbyint does, only without keeping the inexact flag, and far faster.
     const long double hundredths = std::rint(static_cast<long double>(value) * 100.0L);
     return static_cast<double>(hundredths / 100.0L);
-}
-
-int HexDigit(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
 }
 
 } // namespace
@@ -333,58 +216,16 @@ long double ParseMoney(QStringView text, LineSink& errors)
         return 0;
     const QChar separator = DecimalSeparator();
     double value = 0;
-    if (ReadFloat(text, separator, value))
+    if (ReadLocaleDouble(text, separator, value))
         return RoundToHundredths(value);
 
     errors.appendLine(u"Info Money (Nur Zahl erwartet) . -> , : "_s + text.toString());
     const QString replaced = ReplaceChar(u'.', u',', text.toString());
-    if (ReadFloat(replaced, separator, value))
+    if (ReadLocaleDouble(replaced, separator, value))
         return RoundToHundredths(value);
     // kept as designed: original text
     errors.appendLine(u"Error Money (Nur Zahl erwartet) . -> , fehlgeschlagen : "_s + replaced);
     return 0;
-}
-
-std::optional<std::int64_t> ParseWholeNumber(QStringView text)
-{
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && text[i] == u' ')
-        ++i;
-    bool negative = false;
-    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    int base = 10;
-    if (i < n && text[i] == u'$') {
-        base = 16;
-        ++i;
-    } else if (i < n && (text[i] == u'x' || text[i] == u'X')) {
-        base = 16;
-        ++i;
-    } else if (i + 1 < n && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X')) {
-        base = 16;
-        i += 2;
-    }
-    if (i == n)
-        return std::nullopt;
-
-    // The magnitude may reach 2^63 for the smallest negative number.
-    constexpr std::uint64_t limitPositive = std::uint64_t(std::numeric_limits<std::int64_t>::max());
-    const std::uint64_t limit = negative ? limitPositive + 1 : limitPositive;
-    std::uint64_t magnitude = 0;
-    for (; i < n; ++i) {
-        const int digit = HexDigit(text[i].unicode());
-        if (digit < 0 || digit >= base)
-            return std::nullopt;
-        if (magnitude > (limit - std::uint64_t(digit)) / std::uint64_t(base))
-            return std::nullopt;
-        magnitude = magnitude * std::uint64_t(base) + std::uint64_t(digit);
-    }
-    if (!negative)
-        return std::int64_t(magnitude);
-    return magnitude == limit ? std::numeric_limits<std::int64_t>::min() : -std::int64_t(magnitude);
 }
 
 std::int64_t ReadInt64(QStringView text, std::int64_t defaultValue)

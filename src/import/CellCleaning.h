@@ -36,13 +36,8 @@ QString KeepLettersAndDigits(const QString& text);
 // fails too the result is 0. Both attempts are reported; an empty text gives 0 silently.
 long double ParseMoney(QStringView text, LineSink& errors);
 
-// The standard whole-number syntax: optional leading blanks, an optional sign, then decimal
-// digits, or hexadecimal digits after "$", "x" or "0x" (either case); nothing may follow.
-// std::nullopt for any other text and for a number outside 64 bits.
-std::optional<std::int64_t> ParseWholeNumber(QStringView text);
-
-// Whole-number readings of a cell: `defaultValue` for an empty text, any other text and a
-// number outside the width, without a message.
+// Whole-number readings of a cell (ParseWholeNumber in support/Numbers.h): `defaultValue` for an empty text,
+// any other text and a number outside the width, without a message.
 std::int64_t ReadInt64(QStringView text, std::int64_t defaultValue);
 std::int32_t ReadInt32(QStringView text, std::int32_t defaultValue);
 

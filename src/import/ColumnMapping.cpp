@@ -4,6 +4,7 @@
 #include "import/FieldCatalogue.h"
 #include "import/IniFile.h"
 #include "support/Log.h"
+#include "support/Text.h"
 
 #include <array>
 #include <optional>
@@ -16,17 +17,6 @@ using namespace Qt::StringLiterals;
 namespace zz {
 
 namespace {
-
-QString TrimText(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= 32)
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= 32)
-        --end;
-    return (begin == 0 && end == text.size()) ? text : text.sliced(begin, end - begin);
-}
 
 // Removes the columns after the last one whose key is not empty.
 void TrimHeadingRow(HeadingRow& headings)
@@ -80,7 +70,7 @@ void ReadColumnMapping(const QString& path)
     WriteLog(u"Lese Mappingfile"_s + path, 1);
     const IniFile ini(path);
     for (int i = 1; i <= ArtikelFeldAnzahl; ++i)
-        SetExcelSpaltenName(i, TrimText(ini.value(u"Mapping"_s, QString::number(i), ExcelSpaltenName(i))));
+        SetExcelSpaltenName(i, Trim(ini.value(u"Mapping"_s, QString::number(i), ExcelSpaltenName(i))));
     g_pendingSetup = MappingFileSetup{path, KopfdatenZeile(ini)};
 }
 

@@ -3,6 +3,8 @@
 #include "support/Cp1252.h"
 #include "support/Error.h"
 #include "support/Log.h"
+#include "support/Numbers.h"
+#include "support/Text.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,17 +20,6 @@ namespace {
 
 // A mapping file is a few hundred bytes; anything near this size is no mapping file.
 constexpr qint64 MaxFileSize = 4 * 1024 * 1024;
-
-QStringView TrimmedView(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= 32)
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= 32)
-        --end;
-    return text.sliced(begin, end - begin);
-}
 
 // The text of the file, or std::nullopt when it is no text.
 std::optional<QString> Decode(QByteArray bytes)
@@ -50,34 +41,6 @@ std::optional<QString> Decode(QByteArray bytes)
     if (!utf8.hasError())
         return text;
     return FromCp1252(bytes);
-}
-
-// An optional sign, then decimal digits or "0x" and hexadecimal digits; nothing else.
-std::optional<std::int64_t> ParseIniNumber(QStringView text)
-{
-    bool negative = false;
-    if (!text.isEmpty() && (text.front() == u'+' || text.front() == u'-')) {
-        negative = text.front() == u'-';
-        text = text.sliced(1);
-    }
-    int base = 10;
-    if (text.size() > 2 && text[0] == u'0' && (text[1] == u'x' || text[1] == u'X')) {
-        base = 16;
-        text = text.sliced(2);
-    }
-    if (text.isEmpty())
-        return std::nullopt;
-    for (const QChar ch : text) {
-        const bool digit = ch >= u'0' && ch <= u'9';
-        const bool hexLetter = (ch >= u'a' && ch <= u'f') || (ch >= u'A' && ch <= u'F');
-        if (!digit && !(base == 16 && hexLetter))
-            return std::nullopt;
-    }
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok, base);
-    if (!ok)
-        return std::nullopt;
-    return negative ? -value : value;
 }
 
 // True when the text holds a line break or another control character except the tab.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <locale.h>
 #include <string>
 #include <string_view>
@@ -66,6 +67,62 @@ bool ShortDecimalDigits(long double magnitude, std::string& digits, int& exponen
         return true;
     }
     return false;
+}
+
+// Of a well-formed C number with at least one non-zero digit: the power of ten of its first
+// significant digit plus one (so positive means 1 or more), saturated far beyond any double.
+long long DecimalMagnitude(std::string_view number)
+{
+    std::size_t i = 0;
+    if (i < number.size() && number[i] == '-')
+        ++i;
+    long long position = 0; // digits before the separator seen so far, minus zeros after it
+    bool afterSeparator = false;
+    bool significant = false;
+    for (; i < number.size() && number[i] != 'e'; ++i) {
+        const char c = number[i];
+        if (c == '.') {
+            afterSeparator = true;
+        } else if (significant) {
+            if (!afterSeparator)
+                ++position;
+        } else if (c != '0') {
+            significant = true;
+            if (!afterSeparator)
+                ++position;
+        } else if (afterSeparator) {
+            --position;
+        }
+    }
+    long long exponent = 0;
+    if (i < number.size()) {
+        ++i;
+        bool negative = false;
+        if (i < number.size() && (number[i] == '-' || number[i] == '+'))
+            negative = number[i++] == '-';
+        for (; i < number.size(); ++i)
+            exponent = std::min(exponent * 10 + (number[i] - '0'), 1'000'000'000LL);
+        if (negative)
+            exponent = -exponent;
+    }
+    return position + exponent;
+}
+
+constexpr std::uint64_t kInt64Max = std::uint64_t(std::numeric_limits<std::int64_t>::max());
+
+// The digits of `digits` in `base` (10 or 16) and nothing else, up to `limit`.
+std::optional<std::uint64_t> ReadMagnitude(QStringView digits, int base, std::uint64_t limit)
+{
+    std::uint64_t magnitude = 0;
+    for (const QChar ch : digits) {
+        const int digit = HexDigit(ch.unicode());
+        if (digit < 0 || digit >= base)
+            return std::nullopt;
+        if (magnitude > (limit - std::uint64_t(digit)) / std::uint64_t(base))
+            return std::nullopt;
+        magnitude = magnitude * std::uint64_t(base) + std::uint64_t(digit);
+    }
+    return magnitude;
 }
 
 } // namespace
@@ -227,6 +284,126 @@ std::optional<long double> ReadLocaleNumber(const QString& text)
     if (end != number.c_str() + number.size() || !std::isfinite(value))
         return std::nullopt;
     return value;
+}
+
+bool ReadLocaleDouble(QStringView text, QChar separator, double& value)
+{
+    // The number is copied in the C form ('.' as separator) for std::from_chars.
+    std::string longBuffer;
+    char shortBuffer[64];
+    char* out = shortBuffer;
+    if (text.size() >= qsizetype(sizeof shortBuffer)) {
+        longBuffer.resize(std::size_t(text.size()) + 1);
+        out = longBuffer.data();
+    }
+    char* const start = out;
+
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && text[i] == u' ')
+        ++i;
+    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
+        if (text[i] == u'-')
+            *out++ = '-';
+        ++i;
+    }
+    int digits = 0;
+    bool separatorSeen = false;
+    for (; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= u'0' && c <= u'9') {
+            *out++ = char(c);
+            ++digits;
+        } else if (c == separator.unicode() && !separatorSeen) {
+            *out++ = '.';
+            separatorSeen = true;
+        } else {
+            break;
+        }
+    }
+    if (digits == 0)
+        return false;
+    if (i < n && (text[i] == u'E' || text[i] == u'e')) {
+        *out++ = 'e';
+        ++i;
+        if (i < n && (text[i] == u'+' || text[i] == u'-'))
+            *out++ = char(text[i++].unicode());
+        int exponentDigits = 0;
+        while (i < n && text[i] >= u'0' && text[i] <= u'9') {
+            *out++ = char(text[i++].unicode());
+            ++exponentDigits;
+        }
+        if (exponentDigits == 0)
+            return false;
+    }
+    while (i < n && text[i] == u' ')
+        ++i;
+    if (i != n)
+        return false;
+
+    const auto result = std::from_chars(start, out, value);
+    if (result.ec == std::errc::result_out_of_range) {
+        // Too small for a double is zero; too large is no amount.
+        if (DecimalMagnitude(std::string_view(start, std::size_t(out - start))) > 0)
+            return false;
+        value = 0;
+        return true;
+    }
+    return result.ec == std::errc() && result.ptr == out;
+}
+
+std::optional<std::int64_t> ParseWholeNumber(QStringView text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && text[i] == u' ')
+        ++i;
+    bool negative = false;
+    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    int base = 10;
+    if (i < n && text[i] == u'$') {
+        base = 16;
+        ++i;
+    } else if (i < n && (text[i] == u'x' || text[i] == u'X')) {
+        base = 16;
+        ++i;
+    } else if (i + 1 < n && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i == n)
+        return std::nullopt;
+    // The magnitude may reach 2^63 for the smallest negative number.
+    const std::uint64_t limit = negative ? kInt64Max + 1 : kInt64Max;
+    const std::optional<std::uint64_t> magnitude = ReadMagnitude(text.sliced(i), base, limit);
+    if (!magnitude)
+        return std::nullopt;
+    if (!negative)
+        return std::int64_t(*magnitude);
+    return *magnitude == limit ? std::numeric_limits<std::int64_t>::min() : -std::int64_t(*magnitude);
+}
+
+std::optional<std::int64_t> ParseIniNumber(QStringView text)
+{
+    bool negative = false;
+    if (!text.isEmpty() && (text.front() == u'+' || text.front() == u'-')) {
+        negative = text.front() == u'-';
+        text = text.sliced(1);
+    }
+    int base = 10;
+    if (text.size() > 2 && text[0] == u'0' && (text[1] == u'x' || text[1] == u'X')) {
+        base = 16;
+        text = text.sliced(2);
+    }
+    if (text.isEmpty())
+        return std::nullopt;
+    const std::optional<std::uint64_t> magnitude = ReadMagnitude(text, base, kInt64Max);
+    if (!magnitude)
+        return std::nullopt;
+    return negative ? -std::int64_t(*magnitude) : std::int64_t(*magnitude);
 }
 
 } // namespace zz

@@ -24,8 +24,46 @@ QString FormatGeneral(long double value);
 using GeneralText = std::array<char16_t, 48>;
 QStringView FormatGeneral(long double value, GeneralText& buffer);
 
-// A decimal number in the locale's form (optional sign, digits, at most one decimal separator);
-// std::nullopt for an empty or malformed text.
+// The value of a hexadecimal digit (0-9, a-f, A-F), -1 for any other character. Takes char,
+// char16_t and char32_t alike; a byte from 0x80 on, as a negative char, is no digit.
+constexpr int HexDigit(char32_t c)
+{
+    if (c >= U'0' && c <= U'9')
+        return int(c - U'0');
+    if (c >= U'a' && c <= U'f')
+        return int(c - U'a') + 10;
+    if (c >= U'A' && c <= U'F')
+        return int(c - U'A') + 10;
+    return -1;
+}
+
+// Two readers of decimal numbers in the locale's form, apart on purpose. ReadLocaleNumber reads
+// the discount of a record (TMaterial::Rabatt): nothing around the number, no exponent, the full
+// width of an amount (long double). ReadLocaleDouble reads a price from a spreadsheet cell
+// (ParseMoney): blanks around it and an exponent are allowed, the value is a double, and one too
+// small for a double counts as 0.
+
+// Optional sign, digits, at most one decimal separator; std::nullopt for an empty or malformed
+// text, or one beyond the range of long double.
 std::optional<long double> ReadLocaleNumber(const QString& text);
+
+// Optional blanks, sign, digits with at most one `separator`, optional exponent ("E" or "e",
+// optional sign, digits), optional blanks, nothing else. False for any other text and for a
+// value too large for a double; a value too small for one is 0.
+bool ReadLocaleDouble(QStringView text, QChar separator, double& value);
+
+// Two readers of whole numbers, apart on purpose. ParseWholeNumber is the syntax of cells
+// (ReadInt64, ReadInt32); ParseIniNumber is the stricter one of a mapping file's values: no
+// blanks, no "$" or "x" prefix, and no magnitude beyond the largest 64-bit number, so the
+// smallest 64-bit number is not read there.
+
+// Optional leading blanks, an optional sign, then decimal digits, or hexadecimal digits after
+// "$", "x" or "0x" (either case); nothing may follow. std::nullopt for any other text and for a
+// number outside 64 bits.
+std::optional<std::int64_t> ParseWholeNumber(QStringView text);
+
+// An optional sign, then decimal digits or "0x"/"0X" and hexadecimal digits; nothing else.
+// std::nullopt for any other text and for a magnitude above the largest 64-bit number.
+std::optional<std::int64_t> ParseIniNumber(QStringView text);
 
 } // namespace zz

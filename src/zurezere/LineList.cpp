@@ -3,6 +3,7 @@
 #include "support/Cp1252.h"
 #include "support/LargeMemory.h"
 #include "support/Simd.h"
+#include "support/Utf8.h"
 
 #include <algorithm>
 #include <bit>
@@ -75,18 +76,9 @@ bool Utf8StartsWith(const char* p, qsizetype n, QStringView text)
             ++j;
             continue;
         }
-        const int length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
-        if (length == 0 || b > 0xF4 || j + length > n)
-            return QString::fromUtf8(p, n).startsWith(text);
-        char32_t c = b & (0x7Fu >> length);
-        for (int k = 1; k < length; ++k) {
-            const unsigned next = bytes[j + k];
-            if ((next & 0xC0) != 0x80)
-                return QString::fromUtf8(p, n).startsWith(text);
-            c = (c << 6) | (next & 0x3F);
-        }
-        const bool shortest = length == 2 ? c >= 0x80 : length == 3 ? c >= 0x800 : c >= 0x10000;
-        if (!shortest || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+        char32_t c = 0;
+        const int length = DecodeUtf8(bytes + j, bytes + n, c);
+        if (length == 0)
             return QString::fromUtf8(p, n).startsWith(text);
         j += length;
         if (c < 0x10000) {
@@ -337,12 +329,7 @@ char* PutReplacement(char* out)
 
 char* PutPair(char* out, char16_t high, char16_t low)
 {
-    const char32_t c = QChar::surrogateToUcs4(high, low);
-    *out++ = static_cast<char>(0xF0 | (c >> 18));
-    *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    *out++ = static_cast<char>(0x80 | (c & 0x3F));
-    return out;
+    return EncodeUtf8(QChar::surrogateToUcs4(high, low), out);
 }
 
 } // namespace
@@ -390,15 +377,8 @@ LineBuilder& LineBuilder::operator<<(QStringView text)
             }
         }
         const char16_t c = in[i];
-        if (c < 0x80) {
-            *out++ = static_cast<char>(c);
-        } else if (c < 0x800) {
-            *out++ = static_cast<char>(0xC0 | (c >> 6));
-            *out++ = static_cast<char>(0x80 | (c & 0x3F));
-        } else if (!QChar::isSurrogate(c)) {
-            *out++ = static_cast<char>(0xE0 | (c >> 12));
-            *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            *out++ = static_cast<char>(0x80 | (c & 0x3F));
+        if (!QChar::isSurrogate(c)) {
+            out = EncodeUtf8(c, out);
         } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(in[i + 1])) {
             out = PutPair(out, c, in[i + 1]);
             ++i;

@@ -1,12 +1,13 @@
 #include "import/xlsx/XlsxArchive.h"
 
+#include "import/xlsx/ZipErrorText.h"
+#include "support/BoundedQueue.h"
+
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <exception>
 #include <isa-l/igzip_lib.h>
-#include <mutex>
+#include <optional>
 #include <QFile>
 #include <thread>
 #include <vector>
@@ -17,15 +18,6 @@ using namespace Qt::StringLiterals;
 namespace zz {
 
 namespace {
-
-QString ZipErrorText(int code)
-{
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    const QString text = QString::fromLocal8Bit(zip_error_strerror(&error));
-    zip_error_fini(&error);
-    return text;
-}
 
 QString EntryName(const std::string& name)
 {
@@ -94,8 +86,8 @@ std::unique_ptr<XlsxEntryStream> XlsxArchive::open(const std::string& name) cons
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat(m_zip.get(), stored.c_str(), 0, &stat) != 0)
-        throw XlsxFailure(u"Der Teil %1 ist nicht lesbar (%2)."_s.arg(
-            EntryName(name), QString::fromLocal8Bit(zip_strerror(m_zip.get()))));
+        throw XlsxFailure(
+            u"Der Teil %1 ist nicht lesbar (%2)."_s.arg(EntryName(name), ZipErrorText(m_zip.get())));
     if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE)
         throw XlsxFailure(u"Der Teil %1 ist verschlüsselt."_s.arg(EntryName(name)));
     if ((stat.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(stat.comp_method, 0))
@@ -115,8 +107,8 @@ std::unique_ptr<XlsxEntryStream> XlsxArchive::open(const std::string& name) cons
                           (stat.valid & ZIP_STAT_CRC) && (stat.valid & ZIP_STAT_ENCRYPTION_METHOD);
     zip_file* file = zip_fopen(m_zip.get(), stored.c_str(), deflated ? ZIP_FL_COMPRESSED : 0);
     if (file == nullptr)
-        throw XlsxFailure(u"Der Teil %1 ist nicht lesbar (%2)."_s.arg(
-            EntryName(name), QString::fromLocal8Bit(zip_strerror(m_zip.get()))));
+        throw XlsxFailure(
+            u"Der Teil %1 ist nicht lesbar (%2)."_s.arg(EntryName(name), ZipErrorText(m_zip.get())));
     const std::uint64_t size = (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
     if (deflated)
         return XlsxEntryStream::deflated(file, name, m_limits.maxPartBytes, size, stat.crc);
@@ -165,14 +157,8 @@ struct XlsxEntryStream::ReadAhead {
     static constexpr std::size_t kBlockSize = std::size_t(1) << 20;
     static constexpr std::size_t kBlocks = 4;
 
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::deque<std::vector<char>> full; // inflated, in order
-    std::vector<std::vector<char>> spare;
-    std::exception_ptr failure; // what ended the worker before the end of the entry
-    bool done = false;          // the worker has finished
-    bool stop = false;          // the reader is gone
-    std::vector<char> current;  // the block being read (reader's side only)
+    BoundedQueue<std::vector<char>> blocks{kBlocks};
+    std::vector<char> current; // the block being read (reader's side only)
     std::size_t offset = 0;
     std::thread worker;
 
@@ -181,16 +167,8 @@ struct XlsxEntryStream::ReadAhead {
         try {
             for (;;) {
                 std::vector<char> block;
-                {
-                    std::unique_lock lock(mutex);
-                    changed.wait(lock, [this] { return stop || full.size() < kBlocks; });
-                    if (stop)
-                        return;
-                    if (!spare.empty()) {
-                        block = std::move(spare.back());
-                        spare.pop_back();
-                    }
-                }
+                if (!blocks.waitForRoom(block))
+                    return; // the reader is gone
                 block.resize(kBlockSize);
                 std::size_t filled = 0;
                 std::exception_ptr failed;
@@ -205,21 +183,15 @@ struct XlsxEntryStream::ReadAhead {
                     failed = std::current_exception(); // after the bytes inflated before it
                 }
                 block.resize(filled);
-                const std::lock_guard lock(mutex);
                 if (filled > 0)
-                    full.push_back(std::move(block));
-                if (failed)
-                    failure = failed;
-                done = failed || filled == 0;
-                changed.notify_all();
-                if (done)
+                    blocks.push(std::move(block));
+                if (failed || filled == 0) {
+                    blocks.finish(failed);
                     return;
+                }
             }
         } catch (...) {
-            const std::lock_guard lock(mutex);
-            failure = std::current_exception();
-            done = true;
-            changed.notify_all();
+            blocks.finish(std::current_exception());
         }
     }
 };
@@ -233,11 +205,7 @@ XlsxEntryStream::XlsxEntryStream(zip_file* file, std::string name, std::uint64_t
 XlsxEntryStream::~XlsxEntryStream()
 {
     if (m_ahead) {
-        {
-            const std::lock_guard lock(m_ahead->mutex);
-            m_ahead->stop = true;
-        }
-        m_ahead->changed.notify_all();
+        m_ahead->blocks.stop();
         m_ahead->worker.join();
     }
     zip_fclose(m_file);
@@ -259,8 +227,7 @@ std::size_t XlsxEntryStream::inflate(char* buffer, std::size_t size)
         return inflateHere(buffer, size);
     const zip_int64_t n = zip_fread(m_file, buffer, size);
     if (n < 0)
-        throw XlsxFailure(u"Der Teil %1 ist beschädigt (%2)."_s.arg(
-            EntryName(m_name), QString::fromLocal8Bit(zip_file_strerror(m_file))));
+        throw XlsxFailure(u"Der Teil %1 ist beschädigt (%2)."_s.arg(EntryName(m_name), ZipErrorText(m_file)));
     return std::size_t(n);
 }
 
@@ -286,7 +253,7 @@ std::size_t XlsxEntryStream::inflateHere(char* buffer, std::size_t size)
         if (state.avail_in == 0 && !in.inputDone) {
             const zip_int64_t n = zip_fread(m_file, in.input.get(), Inflater::kInputSize);
             if (n < 0)
-                throw damaged(QString::fromLocal8Bit(zip_file_strerror(m_file)));
+                throw damaged(ZipErrorText(m_file));
             in.inputDone = n == 0;
             state.next_in = in.input.get();
             state.avail_in = std::uint32_t(n);
@@ -309,22 +276,15 @@ std::size_t XlsxEntryStream::readAhead(char* buffer, std::size_t size)
 {
     ReadAhead& a = *m_ahead;
     while (a.offset >= a.current.size()) {
-        std::unique_lock lock(a.mutex);
         if (!a.current.empty()) {
-            a.spare.push_back(std::move(a.current));
+            a.blocks.recycle(std::move(a.current));
             a.current.clear();
         }
         a.offset = 0;
-        a.changed.wait(lock, [&a] { return !a.full.empty() || a.done; });
-        if (a.full.empty()) {
-            if (a.failure)
-                std::rethrow_exception(a.failure);
+        std::optional<std::vector<char>> next = a.blocks.pop(); // throws the worker's failure
+        if (!next)
             return 0;
-        }
-        a.current = std::move(a.full.front());
-        a.full.pop_front();
-        lock.unlock();
-        a.changed.notify_all();
+        a.current = std::move(*next);
     }
     const std::size_t n = std::min(size, a.current.size() - a.offset);
     std::memcpy(buffer, a.current.data() + a.offset, n);

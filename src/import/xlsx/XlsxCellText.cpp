@@ -3,6 +3,7 @@
 #include "support/Locale.h"
 #include "support/Numbers.h"
 #include "support/Simd.h"
+#include "support/Utf8.h"
 
 #include <bit>
 #include <charconv>
@@ -26,6 +27,17 @@ std::string_view Trimmed(std::string_view text)
     while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
         text.remove_suffix(1);
     return text;
+}
+
+// The index a shared-string cell holds: decimal digits, blanks around them; nothing else.
+std::optional<std::size_t> SharedStringIndex(std::string_view value)
+{
+    const std::string_view text = Trimmed(value);
+    std::size_t index = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), index);
+    if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size())
+        return std::nullopt;
+    return index;
 }
 
 std::optional<double> ParseNumber(std::string_view text)
@@ -131,7 +143,7 @@ bool AppendPlainDecimal(std::string_view text, std::u16string& out)
 // characters in the BMP (umlauts, the euro sign), are decoded here, several times faster than by
 // Qt's general decoder; from the first other sequence on (four bytes, or anything malformed) the
 // rest goes to Qt's decoder, which starts clean there as it would be after a whole character.
-void AppendUtf8(std::u16string& out, std::string_view utf8)
+void AppendDecodedUtf8(std::u16string& out, std::string_view utf8)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
     const auto* const end = p + utf8.size();
@@ -161,22 +173,12 @@ void AppendUtf8(std::u16string& out, std::string_view utf8)
                 continue;
             }
         }
-        const unsigned b = *p;
-        if (b < 0x80) {
-            *o++ = char16_t(b);
-            ++p;
-        } else if (b >= 0xC2 && b <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
-            *o++ = char16_t(((b & 0x1Fu) << 6) | (p[1] & 0x3Fu));
-            p += 2;
-        } else if (b >= 0xE0 && b <= 0xEF && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
-            const auto c = char16_t(((b & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu));
-            if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))
-                break; // overlong, or half a surrogate pair: Qt's decoder says what it is
-            *o++ = c;
-            p += 3;
-        } else {
-            break;
-        }
+        char32_t c = 0;
+        const int length = DecodeUtf8(p, end, c);
+        if (length == 0 || length == 4)
+            break; // malformed, or a pair to make: Qt's decoder says what it is
+        *o++ = char16_t(c);
+        p += length;
     }
     out.resize(std::size_t(o - out.data()));
     if (p == end)
@@ -246,11 +248,10 @@ QString CellText(const SheetCell& cell, const CellContext& context)
 {
     switch (cell.kind) {
     case CellKind::SharedString: {
-        const std::string_view text = Trimmed(cell.value);
-        std::size_t index = 0;
-        const auto result = std::from_chars(text.data(), text.data() + text.size(), index);
-        if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size())
+        const std::optional<std::size_t> read = SharedStringIndex(cell.value);
+        if (!read)
             Damaged(u"nennt keinen gültigen gemeinsamen Text"_s);
+        const std::size_t index = *read;
         const std::size_t size = context.strings ? context.strings->size() : 0;
         if (index >= size)
             Damaged(u"nennt den gemeinsamen Text %1, es gibt nur %2"_s.arg(index).arg(size));
@@ -303,13 +304,10 @@ QString CellText(const SheetCell& cell, const CellContext& context)
 void AppendCellText(const SheetCell& cell, const CellContext& context, std::u16string& out)
 {
     if (cell.kind == CellKind::SharedString) {
-        const std::string_view text = Trimmed(cell.value);
-        std::size_t index = 0;
-        const auto result = std::from_chars(text.data(), text.data() + text.size(), index);
+        const std::optional<std::size_t> index = SharedStringIndex(cell.value);
         const std::size_t size = context.strings ? context.strings->size() : 0;
-        if (!text.empty() && result.ec == std::errc() && result.ptr == text.data() + text.size() &&
-            index < size) {
-            AppendUtf8(out, context.strings->at(index));
+        if (index && *index < size) {
+            AppendDecodedUtf8(out, context.strings->at(*index));
             return;
         }
     } else if (cell.kind == CellKind::Number) {

@@ -1,5 +1,7 @@
 #include "import/xlsx/XlsxQuickXml.h"
 
+#include "import/xlsx/QuickXmlLex.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -10,21 +12,6 @@ namespace {
 constexpr std::size_t kFirstBuffer = std::size_t(1) << 20;
 // More attributes than this in one tag are left to expat (the duplicate check is quadratic).
 constexpr std::size_t kMostAttributes = 64;
-
-bool IsSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-bool IsNameStart(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':';
-}
-
-bool IsNameChar(char c)
-{
-    return IsNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-';
-}
 
 // Bytes that text and attribute values take as they are: printable ASCII but for the markup
 // characters that need a closer look.
@@ -37,46 +24,6 @@ struct PlainTable {
     }
 };
 constexpr PlainTable kPlain;
-
-// The pseudo-attribute `name` = "value" of an XML declaration at p, with the white space
-// before it; advances p. Empty when it is not there.
-std::string_view PseudoAttribute(std::string_view& rest, std::string_view name)
-{
-    std::string_view p = rest;
-    std::size_t spaces = 0;
-    while (spaces < p.size() && IsSpace(p[spaces]))
-        ++spaces;
-    if (spaces == 0)
-        return {};
-    p.remove_prefix(spaces);
-    if (p.substr(0, name.size()) != name)
-        return {};
-    p.remove_prefix(name.size());
-    while (!p.empty() && IsSpace(p.front()))
-        p.remove_prefix(1);
-    if (p.empty() || p.front() != '=')
-        return {};
-    p.remove_prefix(1);
-    while (!p.empty() && IsSpace(p.front()))
-        p.remove_prefix(1);
-    if (p.empty() || (p.front() != '"' && p.front() != '\''))
-        return {};
-    const char quote = p.front();
-    p.remove_prefix(1);
-    const std::size_t close = p.find(quote);
-    if (close == std::string_view::npos || close == 0)
-        return {};
-    const std::string_view value = p.substr(0, close);
-    rest = p.substr(close + 1);
-    return value;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return (x >= 'A' && x <= 'Z' ? x + 32 : x) == (y >= 'A' && y <= 'Z' ? y + 32 : y);
-           });
-}
 
 } // namespace
 
@@ -173,7 +120,7 @@ QuickXmlReader::Token QuickXmlReader::text()
     if (!m_rootStarted || m_rootEnded) {
         // Outside the root element only white space.
         for (const char* p = begin; p < lt; ++p) {
-            if (!IsSpace(*p))
+            if (!IsXmlSpace(*p))
                 return Token::GiveUp;
         }
         m_pos = std::size_t(lt - m_buffer.data());
@@ -215,20 +162,8 @@ bool QuickXmlReader::decode(const char* p, const char* e, bool attribute)
                 std::memchr(p, ';', std::size_t(std::min<std::ptrdiff_t>(e - p, 12))));
             if (semicolon == nullptr)
                 return false;
-            const std::string_view name(p + 1, std::size_t(semicolon - p - 1));
-            if (name == "lt") {
-                m_decoded.push_back('<');
-            } else if (name == "gt") {
-                m_decoded.push_back('>');
-            } else if (name == "amp") {
-                m_decoded.push_back('&');
-            } else if (name == "quot") {
-                m_decoded.push_back('"');
-            } else if (name == "apos") {
-                m_decoded.push_back('\'');
-            } else if (!AppendCharacterReference(m_decoded, name, 7)) {
+            if (!AppendReference(m_decoded, std::string_view(p + 1, std::size_t(semicolon - p - 1)), 7))
                 return false;
-            }
             p = semicolon + 1;
         } else if (c >= 0x80) {
             const std::size_t n = XmlCharUtf8Length(std::string_view(p, std::size_t(e - p)));
@@ -256,7 +191,7 @@ QuickXmlReader::Token QuickXmlReader::endTag()
     if (std::size_t(gt - begin) < name.size() || std::memcmp(begin, name.data(), name.size()) != 0)
         return Token::GiveUp;
     const char* p = begin + name.size();
-    while (p < gt && IsSpace(*p))
+    while (p < gt && IsXmlSpace(*p))
         ++p;
     if (p != gt)
         return Token::GiveUp;
@@ -274,10 +209,10 @@ QuickXmlReader::Token QuickXmlReader::startTag()
 {
     const char* p = m_buffer.data() + m_pos + 1;
     const char* end = m_buffer.data() + m_end;
-    if (!IsNameStart(*p))
+    if (!IsXmlNameStart(*p))
         return Token::GiveUp;
     const char* name = p++;
-    while (p < end && IsNameChar(*p))
+    while (p < end && IsXmlNameChar(*p))
         ++p;
     if (p == end)
         return Token::More;
@@ -285,69 +220,86 @@ QuickXmlReader::Token QuickXmlReader::startTag()
     m_tagUsed = 0;
     appendToTag(name, nameLength);
     m_offsets.clear();
-    bool empty = false;
     for (;;) {
         const char* spaces = p;
-        while (p < end && IsSpace(*p))
+        while (p < end && IsXmlSpace(*p))
             ++p;
         if (p == end)
             return Token::More;
         if (*p == '>') {
-            ++p;
-            break;
+            emitStartTag(p + 1, nameLength, false);
+            return Token::Done;
         }
         if (*p == '/') {
             if (p + 1 == end)
                 return Token::More;
             if (p[1] != '>')
                 return Token::GiveUp;
-            p += 2;
-            empty = true;
-            break;
+            emitStartTag(p + 2, nameLength, true);
+            return Token::Done;
         }
-        if (p == spaces || !IsNameStart(*p) || m_offsets.size() >= 2 * kMostAttributes)
+        if (p == spaces) // no white space before the attribute
             return Token::GiveUp;
-        const char* attribute = p++;
-        while (p < end && IsNameChar(*p))
-            ++p;
-        const std::string_view attributeName(attribute, std::size_t(p - attribute));
-        while (p < end && IsSpace(*p))
-            ++p;
-        if (p == end)
-            return Token::More;
-        if (*p != '=')
-            return Token::GiveUp;
-        ++p;
-        while (p < end && IsSpace(*p))
-            ++p;
-        if (p == end)
-            return Token::More;
-        const char quote = *p;
-        if (quote != '"' && quote != '\'')
-            return Token::GiveUp;
-        ++p;
-        const char* close = static_cast<const char*>(std::memchr(p, quote, std::size_t(end - p)));
-        if (close == nullptr)
-            return Token::More;
-        for (std::size_t i = 0; i < m_offsets.size(); i += 2) {
-            const std::size_t length = m_offsets[i + 1] - m_offsets[i] - 1;
-            if (attributeName == std::string_view(m_tag.data() + m_offsets[i], length))
-                return Token::GiveUp; // the same attribute twice
-        }
-        if (!decode(p, close, true))
-            return Token::GiveUp;
-        m_offsets.push_back(m_tagUsed);
-        appendToTag(attributeName.data(), attributeName.size());
-        m_offsets.push_back(m_tagUsed);
-        appendToTag(m_decoded.data(), m_decoded.size());
-        p = close + 1;
+        const Token read = attribute(p, end);
+        if (read != Token::Done)
+            return read;
     }
+}
+
+QuickXmlReader::Token QuickXmlReader::attribute(const char*& p, const char* end)
+{
+    if (!IsXmlNameStart(*p) || m_offsets.size() >= 2 * kMostAttributes)
+        return Token::GiveUp;
+    const char* attribute = p++;
+    while (p < end && IsXmlNameChar(*p))
+        ++p;
+    const std::string_view attributeName(attribute, std::size_t(p - attribute));
+    while (p < end && IsXmlSpace(*p))
+        ++p;
+    if (p == end)
+        return Token::More;
+    if (*p != '=')
+        return Token::GiveUp;
+    ++p;
+    while (p < end && IsXmlSpace(*p))
+        ++p;
+    if (p == end)
+        return Token::More;
+    const char quote = *p;
+    if (quote != '"' && quote != '\'')
+        return Token::GiveUp;
+    ++p;
+    const char* close = static_cast<const char*>(std::memchr(p, quote, std::size_t(end - p)));
+    if (close == nullptr)
+        return Token::More;
+    if (hasAttribute(attributeName) || !decode(p, close, true))
+        return Token::GiveUp;
+    m_offsets.push_back(m_tagUsed);
+    appendToTag(attributeName.data(), attributeName.size());
+    m_offsets.push_back(m_tagUsed);
+    appendToTag(m_decoded.data(), m_decoded.size());
+    p = close + 1;
+    return Token::Done;
+}
+
+bool QuickXmlReader::hasAttribute(std::string_view name) const
+{
+    for (std::size_t i = 0; i < m_offsets.size(); i += 2) {
+        const std::size_t length = m_offsets[i + 1] - m_offsets[i] - 1;
+        if (name == std::string_view(m_tag.data() + m_offsets[i], length))
+            return true;
+    }
+    return false;
+}
+
+void QuickXmlReader::emitStartTag(const char* after, std::size_t nameLength, bool empty)
+{
     m_attributes.clear();
     for (const std::size_t offset : m_offsets)
         m_attributes.push_back(m_tag.data() + offset);
     m_attributes.push_back(nullptr);
     m_rootStarted = true;
-    m_pos = std::size_t(p - m_buffer.data());
+    m_pos = std::size_t(after - m_buffer.data());
     if (!empty)
         m_open.emplace_back(m_tag.data(), nameLength);
     if (m_handlers.start)
@@ -358,7 +310,6 @@ QuickXmlReader::Token QuickXmlReader::startTag()
         if (m_handlers.end)
             m_handlers.end(m_handlers.data, m_tag.data());
     }
-    return Token::Done;
 }
 
 QuickXmlReader::Token QuickXmlReader::declaration()
@@ -367,30 +318,9 @@ QuickXmlReader::Token QuickXmlReader::declaration()
     const std::size_t close = all.find("?>");
     if (close == std::string_view::npos)
         return all.size() > 4096 ? Token::GiveUp : Token::More;
-    std::string_view rest = all.substr(0, close);
-    if (rest.substr(0, 5) != "<?xml")
+    const std::string_view declaration = all.substr(0, close);
+    if (declaration.substr(0, 5) != "<?xml" || !IsPlainXmlDeclaration(declaration.substr(5)))
         return Token::GiveUp;
-    rest.remove_prefix(5);
-    if (PseudoAttribute(rest, "version") != "1.0")
-        return Token::GiveUp;
-    std::string_view probe = rest;
-    const std::string_view encoding = PseudoAttribute(probe, "encoding");
-    if (!encoding.empty()) {
-        if (!EqualsIgnoringCase(encoding, "UTF-8"))
-            return Token::GiveUp;
-        rest = probe;
-    }
-    probe = rest;
-    const std::string_view standalone = PseudoAttribute(probe, "standalone");
-    if (!standalone.empty()) {
-        if (standalone != "yes" && standalone != "no")
-            return Token::GiveUp;
-        rest = probe;
-    }
-    for (const char c : rest) {
-        if (!IsSpace(c))
-            return Token::GiveUp;
-    }
     m_pos = close + 2;
     return Token::Done;
 }

@@ -55,6 +55,14 @@ private:
     Token text();
     Token endTag();
     Token startTag();
+    // One attribute of a start tag at `p` (name, '=', quoted value), kept in m_tag; moves `p`
+    // past it.
+    Token attribute(const char*& p, const char* end);
+    // The start tag read so far has an attribute of this name.
+    bool hasAttribute(std::string_view name) const;
+    // Passes the start tag read into m_tag on (and its end, for an empty element); `after` is
+    // where the next token starts.
+    void emitStartTag(const char* after, std::size_t nameLength, bool empty);
     Token declaration();
     // Appends the bytes and a NUL to the tag (a name or a value as the handlers take it).
     void appendToTag(const char* data, std::size_t size);

@@ -1,12 +1,10 @@
 #include "import/xlsx/XlsxRowPrefetcher.h"
 
 #include "import/xlsx/XlsxArchive.h"
+#include "support/BoundedQueue.h"
 
-#include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <exception>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -70,14 +68,7 @@ struct SheetRowPrefetcher::Shared {
     {
     }
 
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::deque<std::unique_ptr<Batch>> full; // parsed, in order
-    std::vector<std::unique_ptr<Batch>> spare;
-    QString failure; // what ended the worker before the end of the sheet
-    bool failed = false;
-    bool done = false;
-    std::atomic<bool> stop = false; // the reader is gone
+    BoundedQueue<std::unique_ptr<Batch>> batches{kBatches};
 
     std::unique_ptr<XlsxEntryStream> stream; // the worker's alone until it is done
     SheetParser parser;
@@ -85,26 +76,10 @@ struct SheetRowPrefetcher::Shared {
     CellContext context;
     std::thread worker;
 
-    void deliver(std::unique_ptr<Batch> batch)
-    {
-        {
-            std::lock_guard lock(mutex);
-            full.push_back(std::move(batch));
-        }
-        changed.notify_all();
-    }
-
+    // The end of the sheet, or the failure that ended the worker before it.
     void finish(const QString* cause)
     {
-        {
-            std::lock_guard lock(mutex);
-            if (cause != nullptr) {
-                failure = *cause;
-                failed = true;
-            }
-            done = true;
-        }
-        changed.notify_all();
+        batches.finish(cause != nullptr ? std::make_exception_ptr(XlsxFailure(*cause)) : nullptr);
     }
 
     void run()
@@ -115,34 +90,27 @@ struct SheetRowPrefetcher::Shared {
             parser.setWanted(&wanted);
             bool more = true;
             while (more) {
-                {
-                    std::unique_lock lock(mutex);
-                    changed.wait(lock, [this] { return stop || full.size() < kBatches; });
-                    if (stop)
-                        break;
-                    if (!spare.empty()) {
-                        batch = std::move(spare.back());
-                        spare.pop_back();
-                    }
-                }
+                if (!batches.waitForRoom(batch))
+                    break; // the reader is gone
                 if (!batch)
                     batch = std::make_unique<Batch>();
                 batch->clear();
-                while (batch->rows.size() < kRowsPerBatch && batch->textBytes < kBytesPerBatch && !stop) {
+                while (batch->rows.size() < kRowsPerBatch && batch->textBytes < kBytesPerBatch &&
+                       !batches.stopped()) {
                     more = parser.nextRow();
                     if (!more)
                         break;
                     batch->append(parser, context);
                 }
-                deliver(std::move(batch));
-                if (stop)
+                batches.push(std::move(batch));
+                if (batches.stopped())
                     break;
             }
             finish(nullptr);
         } catch (const XlsxFailure& e) {
             // The rows parsed before the damage still reach the reader, then the failure.
             if (batch)
-                deliver(std::move(batch));
+                batches.push(std::move(batch));
             const QString cause = e.message();
             finish(&cause);
         } catch (const std::bad_alloc&) {
@@ -151,7 +119,7 @@ struct SheetRowPrefetcher::Shared {
             finish(&cause);
         } catch (const std::exception& e) {
             if (batch)
-                deliver(std::move(batch));
+                batches.push(std::move(batch));
             const QString cause = QString::fromLocal8Bit(e.what());
             finish(&cause);
         }
@@ -169,11 +137,7 @@ SheetRowPrefetcher::SheetRowPrefetcher(std::unique_ptr<XlsxEntryStream> stream, 
 
 SheetRowPrefetcher::~SheetRowPrefetcher()
 {
-    {
-        std::lock_guard lock(m_shared->mutex);
-        m_shared->stop = true;
-    }
-    m_shared->changed.notify_all();
+    m_shared->batches.stop();
     if (m_shared->worker.joinable())
         m_shared->worker.join();
 }
@@ -190,18 +154,12 @@ bool SheetRowPrefetcher::nextRow()
     releaseRowSlots();
     Shared& s = *m_shared;
     while (!m_batch || m_next >= m_batch->rows.size()) {
-        std::unique_lock lock(s.mutex);
         if (m_batch)
-            s.spare.push_back(std::move(m_batch));
-        s.changed.notify_all();
-        s.changed.wait(lock, [&s] { return !s.full.empty() || s.done; });
-        if (s.full.empty()) {
-            if (s.failed)
-                throw XlsxFailure(s.failure);
+            s.batches.recycle(std::move(m_batch));
+        std::optional<std::unique_ptr<Batch>> next = s.batches.pop(); // throws the worker's failure
+        if (!next)
             return false;
-        }
-        m_batch = std::move(s.full.front());
-        s.full.pop_front();
+        m_batch = std::move(*next);
         m_next = 0;
     }
     m_current = m_next++;

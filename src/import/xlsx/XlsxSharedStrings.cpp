@@ -1,6 +1,8 @@
 #include "import/xlsx/XlsxSharedStrings.h"
 
+#include "import/xlsx/QuickXmlLex.h"
 #include "support/LargeMemory.h"
+#include "support/Numbers.h"
 #include "support/Simd.h"
 
 #include <algorithm>
@@ -13,17 +15,6 @@ namespace zz {
 
 namespace {
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The code unit of an escape "_xHHHH_" at the start of `text`, or -1.
 int EscapeAt(std::string_view text)
 {
@@ -31,7 +22,7 @@ int EscapeAt(std::string_view text)
         return -1;
     int unit = 0;
     for (int i = 2; i < 6; ++i) {
-        const int digit = HexValue(text[std::size_t(i)]);
+        const int digit = HexDigit(text[std::size_t(i)]);
         if (digit < 0)
             return -1;
         unit = unit * 16 + digit;
@@ -227,27 +218,19 @@ private:
         return true;
     }
 
-    static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
     void skipSpace()
     {
-        while (have(1) && IsSpace(peek()))
+        while (have(1) && IsXmlSpace(peek()))
             ++m_pos;
-    }
-
-    static bool IsNameChar(char c)
-    {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-               c == ':' || c == '-' || c == '.';
     }
 
     // A name, "=" and a quoted value without markup or references.
     bool attribute(std::string& name, std::string& value)
     {
         name.clear();
-        while (have(1) && IsNameChar(peek()))
+        while (have(1) && IsXmlNameChar(peek()))
             name += m_buffer[m_pos++];
-        if (name.empty() || (name[0] >= '0' && name[0] <= '9') || name[0] == '-' || name[0] == '.')
+        if (name.empty() || !IsXmlNameStart(name[0]))
             return false;
         skipSpace();
         if (!literal("="))
@@ -276,29 +259,17 @@ private:
     {
         if (!literal("<?xml"))
             return true;
-        std::string name;
-        std::string value;
-        const char* expected[] = {"version", "encoding", "standalone"};
-        std::size_t next = 0;
         for (;;) {
-            const std::size_t before = m_pos;
-            skipSpace();
-            if (literal("?>"))
-                return next > 0;
-            if (m_pos == before || !attribute(name, value))
+            const std::size_t close = m_buffer.find("?>", m_pos);
+            if (close != std::string::npos) {
+                if (!IsPlainXmlDeclaration(std::string_view(m_buffer).substr(m_pos, close - m_pos)))
+                    return false;
+                m_pos = close + 2;
+                return true;
+            }
+            const std::size_t length = m_buffer.size() - m_pos;
+            if (length > 4096 || !have(length + 1))
                 return false;
-            const bool first = next == 0;
-            while (next < 3 && name != expected[next])
-                ++next;
-            if (next == 3 || (first && name != "version"))
-                return false;
-            std::string lower = value;
-            std::transform(lower.begin(), lower.end(), lower.begin(),
-                           [](char c) { return char(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-            if ((next == 0 && value != "1.0") || (next == 1 && lower != "utf-8") ||
-                (next == 2 && value != "yes" && value != "no"))
-                return false;
-            ++next;
         }
     }
 
@@ -403,18 +374,7 @@ private:
             const std::size_t semicolon = text.find(';', i);
             if (semicolon == std::string_view::npos || semicolon - i > 12)
                 return false;
-            const std::string_view name = text.substr(i + 1, semicolon - i - 1);
-            if (name == "amp")
-                m_text += '&';
-            else if (name == "lt")
-                m_text += '<';
-            else if (name == "gt")
-                m_text += '>';
-            else if (name == "quot")
-                m_text += '"';
-            else if (name == "apos")
-                m_text += '\'';
-            else if (!AppendCharacterReference(m_text, name, 8))
+            if (!AppendReference(m_text, text.substr(i + 1, semicolon - i - 1), 8))
                 return false;
             i = semicolon + 1;
             plain = i;

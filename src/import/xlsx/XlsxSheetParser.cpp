@@ -23,6 +23,15 @@ std::string_view Local(const char* name)
     return std::string_view(name, std::size_t(p - name));
 }
 
+// Reads decimal digits at `p` into `number` while it is at most `bound`: one digit more is
+// read, so a caller sees a number beyond the bound, and no more. Returns where reading stopped.
+inline const char* ReadDigits(const char* p, long long bound, long long& number)
+{
+    for (; *p >= '0' && *p <= '9' && number <= bound; ++p)
+        number = number * 10 + (*p - '0');
+    return p;
+}
+
 QString CellRef(const char* ref)
 {
     return QString::fromUtf8(ref).left(40);
@@ -82,14 +91,18 @@ bool SheetParser::handOver()
     const int size = int(rest.size());
     m_quick.reset(); // `rest` is gone from here on
     m_finalFed = done;
-    const XML_Status status = XML_ParseBuffer(m_parser, size, done);
+    return suspendedAfter(XML_ParseBuffer(m_parser, size, done));
+}
+
+bool SheetParser::suspendedAfter(XML_Status status)
+{
     if (status == XML_STATUS_ERROR)
         throwParseError();
     if (status == XML_STATUS_SUSPENDED) {
         m_suspended = true;
         return true;
     }
-    if (done)
+    if (m_finalFed)
         m_finished = true;
     return false;
 }
@@ -126,15 +139,8 @@ bool SheetParser::nextRow()
     for (;;) {
         if (m_suspended) {
             m_suspended = false;
-            const XML_Status status = XML_ResumeParser(m_parser);
-            if (status == XML_STATUS_ERROR)
-                throwParseError();
-            if (status == XML_STATUS_SUSPENDED) {
-                m_suspended = true;
+            if (suspendedAfter(XML_ResumeParser(m_parser)))
                 return true;
-            }
-            if (m_finalFed)
-                m_finished = true;
             continue;
         }
         if (m_finished)
@@ -144,15 +150,8 @@ bool SheetParser::nextRow()
             throw XlsxFailure(u"Kein Speicher für den XML-Leser."_s);
         const std::size_t n = m_read(static_cast<char*>(buffer), Chunk);
         m_finalFed = n == 0;
-        const XML_Status status = XML_ParseBuffer(m_parser, int(n), m_finalFed);
-        if (status == XML_STATUS_ERROR)
-            throwParseError();
-        if (status == XML_STATUS_SUSPENDED) {
-            m_suspended = true;
+        if (suspendedAfter(XML_ParseBuffer(m_parser, int(n), m_finalFed)))
             return true;
-        }
-        if (m_finalFed)
-            m_finished = true;
     }
 }
 
@@ -197,9 +196,7 @@ void SheetParser::startRow(const XML_Char** attributes)
         return;
     }
     long long number = 0;
-    const char* p = ref;
-    for (; *p >= '0' && *p <= '9' && number <= XlsxMaxRows; ++p)
-        number = number * 10 + (*p - '0');
+    const char* p = ReadDigits(ref, XlsxMaxRows, number);
     if (p == ref || number < 1 || (*p != '\0' && number <= XlsxMaxRows)) {
         fail(u"hat eine ungültige Zeilennummer \"%1\""_s.arg(CellRef(ref)));
         return;
@@ -232,8 +229,7 @@ void SheetParser::startCell(const XML_Char** attributes)
             letters = letters * 26 + ((*p & 0x1F));
         long long number = 0;
         const char* digits = p;
-        for (; *p >= '0' && *p <= '9' && number <= XlsxMaxRows; ++p)
-            number = number * 10 + (*p - '0');
+        p = ReadDigits(digits, XlsxMaxRows, number);
         if (letters > XlsxMaxColumns) {
             fail(u"hat die Zelle \"%1\" jenseits der letzten Spalte XFD"_s.arg(CellRef(ref)));
             return;
@@ -271,10 +267,9 @@ void SheetParser::startCell(const XML_Char** attributes)
     cell.value.clear();
     cell.style = 0;
     if (style != nullptr) {
-        int value = 0;
-        for (const char* p = style; *p >= '0' && *p <= '9' && value < 10000000; ++p)
-            value = value * 10 + (*p - '0');
-        cell.style = value;
+        long long value = 0;
+        ReadDigits(style, 9'999'999, value);
+        cell.style = int(value);
     }
     cell.kind = CellKind::Number;
     if (type != nullptr) {

@@ -67,6 +67,9 @@ private:
     static void XMLCALL onReplayStart(void* data, const XML_Char* name, const XML_Char** attributes);
     static void XMLCALL onReplayEnd(void* data, const XML_Char* name);
     bool handOver();
+    // After a call into expat: throws its error; true when it stopped at the end of a row, and
+    // marks the part finished once the last bytes were fed.
+    bool suspendedAfter(XML_Status status);
     void startElement(const XML_Char* name, const XML_Char** attributes);
     void startRow(const XML_Char** attributes);
     void startCell(const XML_Char** attributes);

@@ -1,6 +1,5 @@
 #include "import/xlsx/XlsxStyles.h"
 
-#include <charconv>
 #include <map>
 #include <string>
 
@@ -12,16 +11,6 @@ bool IsBuiltInDate(int id)
 {
     return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) ||
            (id >= 50 && id <= 58);
-}
-
-int ToInt(const char* text, int fallback)
-{
-    if (text == nullptr)
-        return fallback;
-    int value = fallback;
-    const std::string_view view(text);
-    const auto result = std::from_chars(view.data(), view.data() + view.size(), value);
-    return result.ec == std::errc() ? value : fallback;
 }
 
 class StylesParser : public XmlGuard {
@@ -51,11 +40,11 @@ private:
         const std::string_view local = LocalName(name);
         if (local == "numFmt") {
             const char* code = Attribute(attributes, "formatCode");
-            self->m_codes[ToInt(Attribute(attributes, "numFmtId"), -1)] = code ? code : "";
+            self->m_codes[IntAttribute(Attribute(attributes, "numFmtId"), -1)] = code ? code : "";
         } else if (local == "cellXfs") {
             self->m_inCellXfs = true;
         } else if (local == "xf" && self->m_inCellXfs) {
-            self->m_cellFormats.push_back(ToInt(Attribute(attributes, "numFmtId"), 0));
+            self->m_cellFormats.push_back(IntAttribute(Attribute(attributes, "numFmtId"), 0));
         }
     }
 

@@ -1,9 +1,8 @@
 #include "import/xlsx/XlsxWorkbook.h"
 
 #include "import/xlsx/XlsxXml.h"
+#include "support/Numbers.h"
 
-#include <cctype>
-#include <charconv>
 #include <string>
 #include <vector>
 
@@ -117,12 +116,7 @@ private:
             self->date1904 = IsTrue(Attribute(attributes, "date1904"));
         } else if (local == "workbookView" && !self->m_seenView) {
             self->m_seenView = true;
-            if (const char* tab = Attribute(attributes, "activeTab")) {
-                const std::string_view view(tab);
-                int value = 0;
-                if (std::from_chars(view.data(), view.data() + view.size(), value).ec == std::errc())
-                    self->activeTab = value;
-            }
+            self->activeTab = IntAttribute(Attribute(attributes, "activeTab"), self->activeTab);
         } else if (local == "sheet") {
             SheetEntry entry;
             for (const XML_Char** a = attributes; a[0] != nullptr; a += 2) {
@@ -180,9 +174,10 @@ std::string ResolvePartName(const std::string& sourceFolder, const std::string& 
     // Percent escapes, then "." and ".." segments.
     std::string decoded;
     for (std::size_t i = 0; i < path.size(); ++i) {
-        if (path[i] == '%' && i + 2 < path.size() && std::isxdigit(static_cast<unsigned char>(path[i + 1])) &&
-            std::isxdigit(static_cast<unsigned char>(path[i + 2]))) {
-            decoded.push_back(char(std::stoi(path.substr(i + 1, 2), nullptr, 16)));
+        const int high = path[i] == '%' && i + 2 < path.size() ? HexDigit(path[i + 1]) : -1;
+        const int low = high >= 0 ? HexDigit(path[i + 2]) : -1;
+        if (low >= 0) {
+            decoded.push_back(char(high * 16 + low));
             i += 2;
         } else {
             decoded.push_back(path[i]);

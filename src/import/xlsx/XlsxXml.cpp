@@ -1,6 +1,7 @@
 #include "import/xlsx/XlsxXml.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 using namespace Qt::StringLiterals;
@@ -90,91 +91,6 @@ ChunkReader ReadFromMemory(std::string_view bytes)
     };
 }
 
-bool IsXmlChar(char32_t c)
-{
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
-           (c >= 0x10000 && c <= 0x10FFFF);
-}
-
-std::size_t XmlCharUtf8Length(std::string_view s)
-{
-    if (s.empty())
-        return 0;
-    const auto b0 = static_cast<unsigned char>(s[0]);
-    std::size_t n = 0;
-    char32_t c = 0;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        n = 2;
-        c = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        n = 3;
-        c = b0 & 0x0F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        n = 4;
-        c = b0 & 0x07;
-    } else {
-        return 0;
-    }
-    if (s.size() < n)
-        return 0;
-    for (std::size_t k = 1; k < n; ++k) {
-        const auto b = static_cast<unsigned char>(s[k]);
-        if ((b & 0xC0) != 0x80)
-            return 0;
-        c = (c << 6) | (b & 0x3F);
-    }
-    const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (c < least[n] || (c >= 0xD800 && c <= 0xDFFF) || !IsXmlChar(c))
-        return 0;
-    return n;
-}
-
-void AppendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out.push_back(char(c));
-    } else if (c < 0x800) {
-        out.push_back(char(0xC0 | (c >> 6)));
-        out.push_back(char(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(char(0xE0 | (c >> 12)));
-        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(char(0xF0 | (c >> 18)));
-        out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (c & 0x3F)));
-    }
-}
-
-bool AppendCharacterReference(std::string& out, std::string_view name, std::size_t mostDigits)
-{
-    if (name.size() < 2 || name[0] != '#')
-        return false;
-    const bool hex = name[1] == 'x';
-    const std::string_view digits = name.substr(hex ? 2 : 1);
-    if (digits.empty() || digits.size() > std::min<std::size_t>(mostDigits, 8))
-        return false;
-    char32_t value = 0;
-    for (const char d : digits) {
-        int digit = -1;
-        if (d >= '0' && d <= '9')
-            digit = d - '0';
-        else if (hex && d >= 'a' && d <= 'f')
-            digit = d - 'a' + 10;
-        else if (hex && d >= 'A' && d <= 'F')
-            digit = d - 'A' + 10;
-        if (digit < 0)
-            return false;
-        value = value * (hex ? 16 : 10) + char32_t(digit);
-    }
-    if (!IsXmlChar(value))
-        return false;
-    AppendUtf8(out, value);
-    return true;
-}
-
 std::string_view LocalName(const char* name)
 {
     std::string_view view(name);
@@ -189,6 +105,16 @@ const char* Attribute(const char** attributes, std::string_view local)
             return attributes[1];
     }
     return nullptr;
+}
+
+int IntAttribute(const char* text, int fallback)
+{
+    if (text == nullptr)
+        return fallback;
+    int value = fallback;
+    const std::string_view view(text);
+    const auto result = std::from_chars(view.data(), view.data() + view.size(), value);
+    return result.ec == std::errc() ? value : fallback;
 }
 
 } // namespace zz

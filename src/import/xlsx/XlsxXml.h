@@ -55,21 +55,12 @@ using ChunkReader = std::function<std::size_t(char* buffer, std::size_t size)>;
 void ParseAll(XmlGuard& guard, XML_Parser parser, const ChunkReader& read);
 ChunkReader ReadFromMemory(std::string_view bytes);
 
-// A character XML allows.
-bool IsXmlChar(char32_t c);
-// The length of the well-formed UTF-8 sequence of a character XML allows at the start of `s`,
-// or 0 (also for ASCII, which needs no sequence).
-std::size_t XmlCharUtf8Length(std::string_view s);
-// Appends the character of a reference ("#65" or "#x41", the text between '&' and ';') as UTF-8;
-// false, with `out` unchanged, when it is no reference to a character XML allows or has more
-// than `mostDigits` digits (at most 8, so the value cannot overflow).
-bool AppendCharacterReference(std::string& out, std::string_view name, std::size_t mostDigits);
-// Appends the code point `c` encoded as UTF-8.
-void AppendUtf8(std::string& out, char32_t c);
-
 // The local part of an element or attribute name ("x:row" or "uri\1row" -> "row").
 std::string_view LocalName(const char* name);
 // The value of the attribute with this local name, or nullptr.
 const char* Attribute(const char** attributes, std::string_view local);
+// The whole number at the start of an attribute's value (what follows it is not looked at), or
+// `fallback` when `text` is nullptr or does not start with one.
+int IntAttribute(const char* text, int fallback);
 
 } // namespace zz

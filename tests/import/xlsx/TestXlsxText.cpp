@@ -227,6 +227,19 @@ void TestXlsxText::quickSharedStrings_data()
         << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><sst><si><t>Gr\xF6\xDF"
                       "e</t></si></sst>")
         << false;
+    const QByteArray body = "<sst><si><t>a</t></si></sst>";
+    QTest::newRow("declaration with the version only") << "<?xml version='1.0'?>" + body << true;
+    QTest::newRow("declaration with the encoding in lower case")
+        << "<?xml version=\"1.0\" encoding=\"utf-8\" ?>" + body << true;
+    QTest::newRow("declaration standalone no, blanks around =")
+        << "<?xml version = \"1.0\" standalone = \"no\"?>" + body << true;
+    QTest::newRow("declaration in the wrong order")
+        << "<?xml version=\"1.0\" standalone=\"yes\" encoding=\"UTF-8\"?>" + body << false;
+    QTest::newRow("declaration of version 1.1") << "<?xml version=\"1.1\"?>" + body << false;
+    QTest::newRow("declaration without blank before a pseudo-attribute")
+        << "<?xml version=\"1.0\"encoding=\"UTF-8\"?>" + body << false;
+    QTest::newRow("processing instruction named like a declaration")
+        << "<?xml-stylesheet href=\"a\"?>" + body << false;
     QTest::newRow("invalid UTF-8") << sst("<si><t>Gr\xC3\x28</t></si>") << false;
     QTest::newRow("surrogate in UTF-8") << sst("<si><t>\xED\xA0\x80</t></si>") << false;
     QTest::newRow("]]> in text") << sst("<si><t>a]]>b</t></si>") << false;
