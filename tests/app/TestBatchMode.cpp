@@ -6,49 +6,82 @@
 
 #include <memory>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QMap>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <zip.h>
 
 using namespace Qt::StringLiterals;
+using zz::test::MaskHeaderDate;
+using zz::test::ProcessRun;
+using zz::test::ReadFile;
+using zz::test::WriteFile;
 using zz::test::ZipEntries;
 
 namespace {
 
 const QString DataDir = QStringLiteral(ZZ_TESTS_SOURCE_DIR "/app/data/");
 
-struct Result {
-    int status = -1;
-    QString stderrText;
-    QString stdoutText;
+// The data files in the order the archive holds them.
+const QStringList DataFiles{u"ZUREZERE.RAB"_s, u"DATPREIS.001"_s, u"ZUREZERE.001"_s, u"ZUREZERE.WRG"_s};
+const QString LogCopy = u"PlexaZUREZERE4Konverter.LOG"_s;
+
+// A golden case is a folder holding one workbook, the settings file Zurezere.conf, optionally
+// the workbook's mapping file (its name with ".txt" appended) and a file `locale` naming the
+// system locale of the run (C.UTF-8 without it), and in expected/ the files the run must write,
+// the header date masked.
+struct GoldenCase {
+    QString workbook;     // its file name
+    QStringList expected; // the names in expected/
+    QStringList problems; // what is missing or too much; the case runs only without any
 };
 
-QByteArray ReadAll(const QString& path)
+GoldenCase ReadGoldenCase(const QString& folder)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-// The header line carries the day of the run; golden files hold DDMMYY in its place.
-QByteArray MaskDate(QByteArray bytes)
-{
-    static const QRegularExpression header(u"(^|\n)V \\d{6}"_s);
-    QString text = QString::fromLatin1(bytes);
-    text.replace(header, u"\\1V DDMMYY"_s);
-    return text.toLatin1();
+    GoldenCase golden;
+    const QDir dir(folder);
+    QStringList workbooks;
+    QStringList others;
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
+        static const QStringList suffixes{u"xlsx"_s, u"xlsm"_s, u"csv"_s, u"ods"_s};
+        if (suffixes.contains(QFileInfo(name).suffix().toLower()))
+            workbooks.append(name);
+        else if (name != u"Zurezere.conf"_s && name != u"locale"_s)
+            others.append(name);
+    }
+    if (workbooks.isEmpty())
+        golden.problems.append(u"no workbook (one file ending .xlsx, .xlsm, .csv or .ods)"_s);
+    else if (workbooks.size() > 1)
+        golden.problems.append(u"more than one workbook: "_s + workbooks.join(u", "_s));
+    else
+        golden.workbook = workbooks.first();
+    for (const QString& name : others) {
+        if (golden.workbook.isEmpty() || name != golden.workbook + u".txt"_s)
+            golden.problems.append(u"unexpected file "_s + name +
+                                   (golden.workbook.isEmpty()
+                                        ? QString()
+                                        : u" (a mapping file is named "_s + golden.workbook + u".txt)"_s));
+    }
+    if (!dir.exists(u"Zurezere.conf"_s))
+        golden.problems.append(u"no settings file Zurezere.conf"_s);
+    for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)) {
+        if (name != u"expected"_s)
+            golden.problems.append(u"unexpected folder "_s + name);
+    }
+    const QDir expected(dir.filePath(u"expected"_s));
+    if (!expected.exists()) {
+        golden.problems.append(u"no folder expected/ with the expected files"_s);
+        return golden;
+    }
+    golden.expected = expected.entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    if (golden.expected.isEmpty())
+        golden.problems.append(u"expected/ holds no file"_s);
+    for (const QString& name : golden.expected) {
+        if (!DataFiles.contains(name) && name != LogCopy)
+            golden.problems.append(u"expected/"_s + name + u" is no file of a data set"_s);
+    }
+    return golden;
 }
 
 QStringList EntryNames(const QString& path)
@@ -66,27 +99,13 @@ class TestBatchMode : public QObject {
 
 private:
     // Runs the program in `dir` with a settings store of its own there (config text, may be empty).
-    Result run(const QTemporaryDir& dir, const QStringList& arguments, const QByteArray& config = {},
-               const QString& program = QStringLiteral(ZZ_ZUREZERE_EXE))
+    static ProcessRun run(const QTemporaryDir& dir, const QStringList& arguments,
+                          const QByteArray& config = {}, const QString& program = {})
     {
         const QString home = dir.filePath(u"home"_s);
-        QDir().mkpath(home + u"/cfg"_s);
         if (!config.isEmpty())
-            WriteFile(home + u"/cfg/ZUV/Zurezere.conf"_s, config);
-        QProcess process;
-        process.setProcessEnvironment(zz::test::BatchEnvironment(home));
-        process.setWorkingDirectory(dir.path());
-        process.start(program, arguments);
-        Result result;
-        if (!process.waitForFinished(120000)) {
-            process.kill();
-            process.waitForFinished();
-            return result;
-        }
-        result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-        result.stderrText = QString::fromLocal8Bit(process.readAllStandardError());
-        result.stdoutText = QString::fromLocal8Bit(process.readAllStandardOutput());
-        return result;
+            WriteFile(zz::test::BatchSettingsFile(home), config);
+        return zz::test::RunBatch(arguments, home, dir.path(), program);
     }
 
     static QString copyFixture(const QTemporaryDir& dir, const QString& name)
@@ -197,11 +216,11 @@ private Q_SLOTS:
         for (QString& argument : arguments)
             argument.replace(u"$DIR"_s, dir.path());
 
-        const Result result = run(dir, arguments);
+        const ProcessRun result = run(dir, arguments);
         QCOMPARE(result.status, status);
         if (!stderrHas.isEmpty())
-            QVERIFY2(result.stderrText.contains(QString(stderrHas).replace(u"$DIR"_s, dir.path())),
-                     qPrintable(result.stderrText));
+            QVERIFY2(result.err.contains(QString(stderrHas).replace(u"$DIR"_s, dir.path())),
+                     qPrintable(result.err));
         if (!outDir.isEmpty()) {
             QVERIFY(QFile::exists(dir.filePath(outDir + u"/ZUREZERE.001"_s)));
             QVERIFY(QFile::exists(dir.filePath(outDir + u"/ZUREZERE_full.xlsx.zip"_s)));
@@ -247,52 +266,139 @@ private Q_SLOTS:
         for (QString& argument : arguments)
             argument.replace(u"$DIR"_s, dir.path());
 
-        const Result result = run(dir, arguments);
+        const ProcessRun result = run(dir, arguments);
         QCOMPARE(result.status, status);
         if (stdoutHas.isEmpty())
-            QCOMPARE(result.stdoutText, QString());
+            QCOMPARE(result.out, QString());
         else
-            QVERIFY2(result.stdoutText.contains(stdoutHas), qPrintable(result.stdoutText));
+            QVERIFY2(result.out.contains(stdoutHas), qPrintable(result.out));
         if (stderrHas.isEmpty())
-            QCOMPARE(result.stderrText, QString());
+            QCOMPARE(result.err, QString());
         else
-            QVERIFY2(result.stderrText.contains(stderrHas), qPrintable(result.stderrText));
+            QVERIFY2(result.err.contains(stderrHas), qPrintable(result.err));
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  (QStringList{u"full.xlsx"_s, u"home"_s}));
     }
 
-    // Every byte of every file of a small full data set, and the archive's entries, per code page.
+    // The checker of a golden case's folder names every part that is missing or too much.
+    void goldenCaseLayout_data()
+    {
+        QTest::addColumn<QStringList>("files"); // a name ending in '/' is an empty folder
+        QTest::addColumn<QString>("workbook");
+        QTest::addColumn<QStringList>("problems");
+        const QStringList settingsAndExpected{u"Zurezere.conf"_s, u"expected/ZUREZERE.001"_s};
+        QTest::newRow("complete without a mapping file")
+            << QStringList{u"full.xlsx"_s} + settingsAndExpected << u"full.xlsx"_s << QStringList{};
+        QTest::newRow("complete with a mapping file")
+            << QStringList{u"Liste.csv"_s, u"Liste.csv.txt"_s} + settingsAndExpected << u"Liste.csv"_s
+            << QStringList{};
+        QTest::newRow("complete with a locale file")
+            << QStringList{u"Liste.csv"_s, u"locale"_s} + settingsAndExpected << u"Liste.csv"_s
+            << QStringList{};
+        QTest::newRow("workbook suffix in capitals")
+            << QStringList{u"Liste.ODS"_s} + settingsAndExpected << u"Liste.ODS"_s << QStringList{};
+        QTest::newRow("macro workbook")
+            << QStringList{u"Liste.xlsm"_s} + settingsAndExpected << u"Liste.xlsm"_s << QStringList{};
+        QTest::newRow("no workbook") << settingsAndExpected << QString()
+                                     << QStringList{
+                                            u"no workbook (one file ending .xlsx, .xlsm, .csv or .ods)"_s};
+        QTest::newRow("two workbooks")
+            << QStringList{u"a.xlsx"_s, u"b.csv"_s} + settingsAndExpected << QString()
+            << QStringList{u"more than one workbook: a.xlsx, b.csv"_s};
+        QTest::newRow("mapping file not named after the workbook")
+            << QStringList{u"a.xlsx"_s, u"a.txt"_s} + settingsAndExpected << u"a.xlsx"_s
+            << QStringList{u"unexpected file a.txt (a mapping file is named a.xlsx.txt)"_s};
+        QTest::newRow("no settings file") << QStringList{u"a.xlsx"_s, u"expected/ZUREZERE.001"_s}
+                                          << u"a.xlsx"_s << QStringList{u"no settings file Zurezere.conf"_s};
+        QTest::newRow("expected files beside the workbook")
+            << QStringList{u"a.xlsx"_s, u"Zurezere.conf"_s, u"ZUREZERE.001"_s} << u"a.xlsx"_s
+            << QStringList{u"unexpected file ZUREZERE.001 (a mapping file is named a.xlsx.txt)"_s,
+                           u"no folder expected/ with the expected files"_s};
+        QTest::newRow("expected/ empty") << QStringList{u"a.xlsx"_s, u"Zurezere.conf"_s, u"expected/"_s}
+                                         << u"a.xlsx"_s << QStringList{u"expected/ holds no file"_s};
+        QTest::newRow("a file in expected/ that no run writes")
+            << QStringList{u"a.xlsx"_s, u"expected/ZUREZERE.002"_s} + settingsAndExpected << u"a.xlsx"_s
+            << QStringList{u"expected/ZUREZERE.002 is no file of a data set"_s};
+        QTest::newRow("another folder") << QStringList{u"a.xlsx"_s, u"erwartet/"_s} + settingsAndExpected
+                                        << u"a.xlsx"_s << QStringList{u"unexpected folder erwartet"_s};
+    }
+
+    void goldenCaseLayout()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QString, workbook);
+        QFETCH(QStringList, problems);
+        QTemporaryDir dir;
+        for (const QString& file : files) {
+            if (file.endsWith(u'/'))
+                QVERIFY(QDir().mkpath(dir.filePath(file)));
+            else
+                WriteFile(dir.filePath(file), "x");
+        }
+        const GoldenCase golden = ReadGoldenCase(dir.path());
+        QCOMPARE(golden.problems, problems);
+        QCOMPARE(golden.workbook, workbook);
+    }
+
+    // Every byte of every file of a whole conversion, and the archive's entries, per case folder.
     void goldenDataSet_data()
     {
         QTest::addColumn<QString>("folder");
-        QDirIterator it(DataDir + u"golden"_s, QDir::Dirs | QDir::NoDotAndDotDot);
-        while (it.hasNext()) {
-            const QString folder = it.next();
-            QTest::newRow(qPrintable(QFileInfo(folder).fileName())) << folder;
-        }
+        const QDir golden(DataDir + u"golden"_s);
+        const QStringList cases = golden.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+        QVERIFY2(!cases.isEmpty(), qPrintable(u"no golden case in "_s + golden.path()));
+        for (const QString& name : cases)
+            QTest::newRow(qPrintable(name)) << golden.filePath(name);
     }
 
     void goldenDataSet()
     {
         QFETCH(QString, folder);
-        QTemporaryDir dir;
-        const QString book = copyFixture(dir, u"full.xlsx"_s);
-        const Result result = run(dir, {u"InFile="_s + book, u"OutDir="_s + dir.filePath(u"out"_s)},
-                                  ReadAll(folder + u"/Zurezere.conf"_s));
-        QCOMPARE(result.status, 0);
+        const GoldenCase golden = ReadGoldenCase(folder);
+        QVERIFY2(golden.problems.isEmpty(),
+                 qPrintable(u"the golden case "_s + folder + u" is incomplete: "_s +
+                            golden.problems.join(u"; "_s)));
 
-        const QStringList dataFiles{u"ZUREZERE.RAB"_s, u"DATPREIS.001"_s, u"ZUREZERE.001"_s,
-                                    u"ZUREZERE.WRG"_s};
-        for (const QString& name : dataFiles + QStringList{u"PlexaZUREZERE4Konverter.LOG"_s})
-            QCOMPARE(MaskDate(ReadAll(dir.filePath(u"out/"_s + name))), ReadAll(folder + u'/' + name));
-        QCOMPARE(QDir(dir.filePath(u"out"_s)).entryList(QDir::Files, QDir::Name),
-                 (QStringList{u"DATPREIS.001"_s, u"PlexaZUREZERE4Konverter.LOG"_s, u"ZUREZERE.001"_s,
-                              u"ZUREZERE.RAB"_s, u"ZUREZERE.WRG"_s, u"ZUREZERE_full.xlsx.zip"_s}));
+        QTemporaryDir dir;
+        const QString book = dir.filePath(golden.workbook);
+        QVERIFY(QFile::copy(folder + u'/' + golden.workbook, book));
+        if (QFileInfo::exists(folder + u'/' + golden.workbook + u".txt"_s))
+            QVERIFY(QFile::copy(folder + u'/' + golden.workbook + u".txt"_s, book + u".txt"_s));
+        const QString out = dir.filePath(u"out"_s);
+        const QString home = dir.filePath(u"home"_s);
+        WriteFile(zz::test::BatchSettingsFile(home), ReadFile(folder + u"/Zurezere.conf"_s));
+        QProcessEnvironment environment = zz::test::BatchEnvironment(home);
+        if (QFileInfo::exists(folder + u"/locale"_s)) {
+            const QString locale = QString::fromUtf8(ReadFile(folder + u"/locale"_s).trimmed());
+            environment.insert(u"LC_ALL"_s, locale);
+            environment.insert(u"LANG"_s, locale);
+        }
+        const ProcessRun result =
+            zz::test::RunProcess(QStringLiteral(ZZ_ZUREZERE_EXE), {u"InFile="_s + book, u"OutDir="_s + out},
+                                 environment, dir.path());
+        QVERIFY2(result.status == 0, qPrintable(u"status %1\n"_s.arg(result.status) + result.err));
+
+        const QString archive = u"ZUREZERE_"_s + golden.workbook + u".zip"_s;
+        QStringList written = QDir(out).entryList(QDir::Files);
+        written.sort();
+        QStringList wanted = golden.expected + QStringList{archive};
+        wanted.sort();
+        QCOMPARE(written, wanted);
+        for (const QString& name : golden.expected) {
+            const QByteArray actual = MaskHeaderDate(ReadFile(out + u'/' + name));
+            const QByteArray wanted = ReadFile(folder + u"/expected/"_s + name);
+            QVERIFY2(actual == wanted,
+                     qPrintable(name + u", "_s + zz::test::FirstDifference(actual, wanted)));
+        }
         // The archive holds the data files in the order they were added, unchanged.
-        const auto entries = ZipEntries(dir.filePath(u"out/ZUREZERE_full.xlsx.zip"_s));
-        QCOMPARE(EntryNames(dir.filePath(u"out/ZUREZERE_full.xlsx.zip"_s)), dataFiles);
-        for (const auto& [name, bytes] : entries)
-            QCOMPARE(bytes, ReadAll(dir.filePath(u"out/"_s + name)));
+        QStringList archived;
+        for (const QString& name : DataFiles) {
+            if (golden.expected.contains(name))
+                archived.append(name);
+        }
+        QCOMPARE(EntryNames(out + u'/' + archive), archived);
+        for (const auto& [name, bytes] : ZipEntries(out + u'/' + archive))
+            QCOMPARE(bytes, ReadFile(out + u'/' + name));
     }
 
     // A rejected table leaves nothing to save: no folder is created, and an earlier data set in
@@ -315,19 +421,18 @@ private Q_SLOTS:
         if (earlierSet) {
             QCOMPARE(run(dir, {u"InFile="_s + full, u"OutDir="_s + out}).status, 0);
             for (const QString& name : QDir(out).entryList(QDir::Files))
-                before.insert(name, ReadAll(out + u'/' + name));
+                before.insert(name, ReadFile(out + u'/' + name));
             QCOMPARE(before.size(), 6);
         }
 
-        const Result result = run(dir, {u"InFile="_s + rejected, u"OutDir="_s + out});
+        const ProcessRun result = run(dir, {u"InFile="_s + rejected, u"OutDir="_s + out});
         QCOMPARE(result.status, 1);
-        QVERIFY2(result.stderrText.contains(rejected + u": Fehler beim Konvertieren\n"_s),
-                 qPrintable(result.stderrText));
+        QVERIFY2(result.err.contains(rejected + u": Fehler beim Konvertieren\n"_s), qPrintable(result.err));
         QCOMPARE(QFileInfo::exists(out), earlierSet);
         QMap<QString, QByteArray> after;
         if (earlierSet) {
             for (const QString& name : QDir(out).entryList(QDir::Files | QDir::Hidden))
-                after.insert(name, ReadAll(out + u'/' + name));
+                after.insert(name, ReadFile(out + u'/' + name));
         }
         QCOMPARE(after, before);
         QVERIFY(!QFileInfo::exists(rejected + u".zurezere"_s));
@@ -372,10 +477,10 @@ private Q_SLOTS:
         for (QString& argument : arguments)
             argument.replace(u"$DIR"_s, dir.path());
 
-        const Result result = run(dir, arguments);
+        const ProcessRun result = run(dir, arguments);
         QCOMPARE(result.status, status);
-        QVERIFY2(!result.stderrText.contains(u'\r'), qPrintable(result.stderrText));
-        const QString text = u"\n"_s + result.stderrText;
+        QVERIFY2(!result.err.contains(u'\r'), qPrintable(result.err));
+        const QString text = u"\n"_s + result.err;
         for (const QString& message : messages)
             QVERIFY2(text.contains(QString(message).replace(u"$DIR"_s, dir.path())), qPrintable(text));
     }
@@ -395,15 +500,15 @@ private Q_SLOTS:
         QFETCH(QString, link);
         QFETCH(QString, shown);
         QTemporaryDir dir;
-        QString program = QStringLiteral(ZZ_ZUREZERE_EXE);
+        QString program;
         if (!link.isEmpty()) {
-            QVERIFY(QFile::link(program, dir.filePath(link)));
+            QVERIFY(QFile::link(QStringLiteral(ZZ_ZUREZERE_EXE), dir.filePath(link)));
             program = dir.filePath(link);
         }
-        const Result result = run(dir, {u"InFile=fehlt.xlsx"_s}, {}, program);
+        const ProcessRun result = run(dir, {u"InFile=fehlt.xlsx"_s}, {}, program);
         QCOMPARE(result.status, 2);
-        QVERIFY2(result.stderrText.contains(shown), qPrintable(result.stderrText));
-        QVERIFY2(!result.stderrText.contains(u"ZureZere.exe"_s), qPrintable(result.stderrText));
+        QVERIFY2(result.err.contains(shown), qPrintable(result.err));
+        QVERIFY2(!result.err.contains(u"ZureZere.exe"_s), qPrintable(result.err));
     }
 
     // The ".txt" file beside the workbook is its mapping file unless MapFile= names another.
@@ -426,7 +531,7 @@ private Q_SLOTS:
         QFETCH(int, status);
         QTemporaryDir dir;
         const QString book = copyFixture(dir, u"mapped.xlsx"_s);
-        const QByteArray mapping = ReadAll(DataDir + u"mapped.xlsx.txt"_s);
+        const QByteArray mapping = ReadFile(DataDir + u"mapped.xlsx.txt"_s);
         if (besideFile)
             WriteFile(book + u".txt"_s, mapping);
         WriteFile(dir.filePath(u"good.txt"_s), mapping);
@@ -436,7 +541,7 @@ private Q_SLOTS:
             arguments.append(QString(mapFileArgument).replace(u"$DIR"_s, dir.path()));
 
         QCOMPARE(run(dir, arguments).status, status);
-        const QByteArray data = ReadAll(book + u".zurezere/ZUREZERE.001"_s);
+        const QByteArray data = ReadFile(book + u".zurezere/ZUREZERE.001"_s);
         // The article line carries the mapping file's main product group.
         QCOMPARE(data.contains("A;N;M-1;"), status == 0);
         QCOMPARE(data.contains(";MAP;"), status == 0);

@@ -45,13 +45,6 @@ class TestConversionRun : public QObject {
     std::unique_ptr<ConversionRun> m_run;
     test::FakeWorkbook m_book;
 
-    void writeFile(const QString& name, const QByteArray& bytes)
-    {
-        QFile file(m_dir.filePath(name));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-
     // A workbook with the usual headings and `count` articles.
     void setArticles(int count)
     {
@@ -231,30 +224,31 @@ private Q_SLOTS:
         QFETCH(QByteArray, staticSection);
         QFETCH(double, faktor);
         QFETCH(QString, waehrung);
-        test::LogCapture log;
+        test::TemporaryLog log;
         m_run->values().FaktorLP100 = 7.0;
-        writeFile(u"map.txt"_s, "[Static]\n" + staticSection);
+        test::WriteFile(m_dir.filePath(u"map.txt"_s), "[Static]\n" + staticSection);
         const QString path = m_dir.filePath(u"map.txt"_s);
         m_run->ReadStaticValues(path);
         QCOMPARE(m_run->values().FaktorLP100, faktor);
         QCOMPARE(m_run->values().Waehrung, waehrung);
-        QVERIFY(log.texts().contains(u"Lese Mappingfile"_s + path));
+        QVERIFY(log.messages().contains(u"Lese Mappingfile"_s + path));
     }
 
     void mappingFileNamesAndLogging()
     {
-        test::LogCapture log;
+        test::TemporaryLog log;
         m_run->ReadStaticValues(QString());
-        QVERIFY(log.texts().isEmpty());
+        QVERIFY(log.messages().isEmpty());
         const QString missing = m_dir.filePath(u"fehlt.txt"_s);
         m_run->ReadStaticValues(missing);
-        QCOMPARE(log.texts(), QStringList{u"Mappingfile File not found: "_s + missing});
+        QCOMPARE(log.messages(), QStringList{u"Mappingfile File not found: "_s + missing});
     }
 
     // The header lines carry the settings' main product group, the articles the mapping file's.
     void mappingMainGroupActsOnArticlesOnly()
     {
-        writeFile(u"map.txt"_s, "[Static]\nHauptwarengruppe=MAP\nWarengruppenBezeichnung=Aus Datei\n");
+        test::WriteFile(m_dir.filePath(u"map.txt"_s),
+                        "[Static]\nHauptwarengruppe=MAP\nWarengruppenBezeichnung=Aus Datei\n");
         m_settings->values().Edit_Hauptwarengruppe = u"SET"_s;
         m_run->values().MapFile = m_dir.filePath(u"map.txt"_s);
         m_run->StartConversion(u"/daten/liste.xlsx"_s, m_settings->values());

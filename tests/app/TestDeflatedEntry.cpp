@@ -3,6 +3,7 @@
 
 #include "app/DeflatedEntry.h"
 #include "support/Error.h"
+#include "testsupport/TestHelpers.h"
 #include "testsupport/ZipEntries.h"
 
 #include <QTemporaryDir>
@@ -74,10 +75,7 @@ void TestDeflatedEntry::packsAndReadsBack()
     const QByteArray content = Content(size, noise);
     const QString source = m_dir.filePath(u"source"_s);
     const QString target = m_dir.filePath(u"packed.zip"_s);
-    QFile file(source);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(content), content.size());
-    file.close();
+    zz::test::WriteFile(source, content);
 
     int busy = 0;
     QVERIFY(zz::PackSingleEntry(source, name.toUtf8(), target, 2, [&busy] { ++busy; }));

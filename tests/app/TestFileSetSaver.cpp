@@ -3,6 +3,7 @@
 #include "settings/ZurezereSettings.h"
 #include "support/Cp1252.h"
 #include "support/Error.h"
+#include "testsupport/TestHelpers.h"
 #include "zurezere/TextShaping.h"
 
 #include <csignal>
@@ -20,11 +21,8 @@ namespace zz {
 
 namespace {
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using test::ReadFile;
+using test::WriteFile;
 
 QStringList EntryNames(const QString& path)
 {
@@ -145,7 +143,7 @@ private Q_SLOTS:
         QFETCH(int, rabatte);
         QFETCH(int, preise);
         QFETCH(QStringList, archived);
-        test::LogCapture log;
+        test::TemporaryLog log;
         // An earlier set whose discount and price files must not survive.
         QDir().mkpath(out());
         for (const QString& name : {u"ZUREZERE.RAB"_s, u"DATPREIS.001"_s, u"ZUREZERE.001"_s})
@@ -160,9 +158,9 @@ private Q_SLOTS:
         expectedFiles.sort();
         QCOMPARE(files, expectedFiles);
         QCOMPARE(EntryNames(out(u"ZUREZERE_Preisliste.xlsx.zip"_s)), archived);
-        QCOMPARE(ReadAll(out(u"DATPREIS.001"_s)).count("\r\n"), preise > 0 ? preise + 1 : 0);
+        QCOMPARE(ReadFile(out(u"DATPREIS.001"_s)).count("\r\n"), preise > 0 ? preise + 1 : 0);
 
-        QStringList zipLines = log.texts().filter(u" to zip:"_s);
+        QStringList zipLines = log.messages().filter(u" to zip:"_s);
         QStringList expectedLog;
         for (const QString& name : archived)
             expectedLog.append(u"Add to zip:"_s + out(name));
@@ -187,7 +185,7 @@ private Q_SLOTS:
         LineList view;
         view.append(u"äöüÄÖÜß 1€ é"_s);
         m_saver->SaveViewToFile(view, m_dir->filePath(u"f.txt"_s));
-        QCOMPARE(ReadAll(m_dir->filePath(u"f.txt"_s)), bytes);
+        QCOMPARE(ReadFile(m_dir->filePath(u"f.txt"_s)), bytes);
     }
 
     // Every kind of character reaches the file as the code page converters give it, also in
@@ -225,7 +223,7 @@ private Q_SLOTS:
             expected += (umlaute ? ToZurezereCodepage(stored) : ToCp1252(stored)) + "\r\n";
         }
         m_saver->SaveViewToFile(view, m_dir->filePath(u"f.txt"_s));
-        const QByteArray actual = ReadAll(m_dir->filePath(u"f.txt"_s));
+        const QByteArray actual = ReadFile(m_dir->filePath(u"f.txt"_s));
         QCOMPARE(actual.size(), expected.size());
         QVERIFY(actual == expected);
     }
@@ -253,7 +251,7 @@ private Q_SLOTS:
             view.append(u"Zeile"_s);
         m_saver->SaveViewToFile(view, m_dir->filePath(u"f.txt"_s));
         QCOMPARE(m_reporter.statusText(0), panel);
-        QCOMPARE(ReadAll(m_dir->filePath(u"f.txt"_s)).size(), lines * 7);
+        QCOMPARE(ReadFile(m_dir->filePath(u"f.txt"_s)).size(), lines * 7);
     }
 
     void productGroupsDescending()
@@ -359,7 +357,7 @@ private Q_SLOTS:
         QFETCH(QStringList, expected);
         const QString archive = out(u"ZUREZERE_Preisliste.xlsx.zip"_s);
         MakeArchive(archive, existing, comment);
-        test::LogCapture log;
+        test::TemporaryLog log;
         fillViews(records, records);
 
         m_saver->SaveZurezereFiles(out());
@@ -367,14 +365,15 @@ private Q_SLOTS:
         for (const auto& [name, packed, bytes] : Entries(archive)) {
             names.append(name);
             // A data file as this save wrote it; any other entry as the user left it.
-            const QByteArray wanted =
-                existing.contains(name) && !QFile::exists(out(name)) ? QByteArray("alt") : ReadAll(out(name));
+            const QByteArray wanted = existing.contains(name) && !QFile::exists(out(name))
+                                          ? QByteArray("alt")
+                                          : ReadFile(out(name));
             QVERIFY2(bytes == wanted, qPrintable(name));
         }
         names.sort();
         QCOMPARE(names, expected);
         const int written = records > 0 ? 4 : 2;
-        QCOMPARE(log.texts().filter(u"Files added to zip:"_s),
+        QCOMPARE(log.messages().filter(u"Files added to zip:"_s),
                  QStringList{u"Files added to zip:"_s + QString::number(written)});
     }
 
@@ -434,7 +433,7 @@ private Q_SLOTS:
         QVERIFY2(!message.contains(u"Unknown error"_s), qPrintable(message)); // the cause is named
         QCOMPARE(QDir(out()).entryList(QDir::Files | QDir::Hidden), files);
         if (!files.isEmpty())
-            QCOMPARE(ReadAll(out(u"ZUREZERE.001"_s)).count("\r\n"), 2);
+            QCOMPARE(ReadFile(out(u"ZUREZERE.001"_s)).count("\r\n"), 2);
     }
 
     // An archive that cannot be updated ends the save with an error instead of a silent success;
@@ -443,12 +442,9 @@ private Q_SLOTS:
     {
         fillViews(0, 0);
         QDir().mkpath(out());
-        QFile garbage(out(u"ZUREZERE_Preisliste.xlsx.zip"_s));
-        QVERIFY(garbage.open(QIODevice::WriteOnly));
-        garbage.write("kein Archiv");
-        garbage.close();
+        WriteFile(out(u"ZUREZERE_Preisliste.xlsx.zip"_s), "kein Archiv");
         QVERIFY_THROWS_EXCEPTION(Error, m_saver->SaveZurezereFiles(out()));
-        QCOMPARE(ReadAll(out(u"ZUREZERE_Preisliste.xlsx.zip"_s)), QByteArray("kein Archiv"));
+        QCOMPARE(ReadFile(out(u"ZUREZERE_Preisliste.xlsx.zip"_s)), QByteArray("kein Archiv"));
         QVERIFY(QFile::exists(out(u"PlexaZUREZERE4Konverter.LOG"_s)));
     }
 };

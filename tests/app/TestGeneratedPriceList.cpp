@@ -8,32 +8,18 @@
 #include <memory>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <zip.h>
 
 using namespace Qt::StringLiterals;
+using zz::test::MaskHeaderDate;
+using zz::test::ReadFile;
+using zz::test::WriteFile;
 
 namespace {
 
 const QString DataDir = QStringLiteral(ZZ_TESTS_SOURCE_DIR "/app/data/");
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-// The header line carries the day of the run; the stored files hold DDMMYY in its place.
-QByteArray MaskDate(QByteArray bytes)
-{
-    static const QRegularExpression header(u"(^|\n)V \\d{6}"_s);
-    QString text = QString::fromLatin1(bytes);
-    text.replace(header, u"\\1V DDMMYY"_s);
-    return text.toLatin1();
-}
 
 // The bytes of every entry of an archive, by name.
 QMap<QString, QByteArray> ZipEntriesByName(const QString& path)
@@ -42,21 +28,6 @@ QMap<QString, QByteArray> ZipEntriesByName(const QString& path)
     for (const auto& [name, bytes] : zz::test::ZipEntries(path))
         entries.insert(name, bytes);
     return entries;
-}
-
-// The first line in which two texts differ, for a readable failure.
-QString FirstDifference(const QByteArray& actual, const QByteArray& expected)
-{
-    const QList<QByteArray> a = actual.split('\n');
-    const QList<QByteArray> e = expected.split('\n');
-    for (qsizetype i = 0; i < std::max(a.size(), e.size()); ++i) {
-        const QByteArray left = i < a.size() ? a.at(i) : "<end>";
-        const QByteArray right = i < e.size() ? e.at(i) : "<end>";
-        if (left != right)
-            return u"line %1:\n  actual   %2\n  expected %3"_s.arg(i + 1).arg(QString::fromLatin1(left),
-                                                                              QString::fromLatin1(right));
-    }
-    return {};
 }
 
 } // namespace
@@ -84,31 +55,21 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString home = dir.filePath(u"home"_s);
-        QDir().mkpath(home + u"/cfg/ZUV"_s);
-        {
-            QFile config(home + u"/cfg/ZUV/Zurezere.conf"_s);
-            QVERIFY(config.open(QIODevice::WriteOnly));
-            config.write("[General]\nUmlaute=" + umlaute + "\n");
-        }
+        WriteFile(zz::test::BatchSettingsFile(home), "[General]\nUmlaute=" + umlaute + "\n");
         const QString book = dir.filePath(u"pricelist-2000.xlsx"_s);
         QVERIFY(QFile::copy(DataDir + u"pricelist-2000.xlsx"_s, book));
         const QString out = dir.filePath(u"out"_s);
 
-        QProcess process;
-        process.setProcessEnvironment(zz::test::BatchEnvironment(home));
-        process.setWorkingDirectory(dir.path());
-        process.start(QStringLiteral(ZZ_ZUREZERE_EXE), {u"InFile="_s + book, u"OutDir="_s + out});
-        QVERIFY(process.waitForFinished(120000));
-        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(zz::test::RunBatch({u"InFile="_s + book, u"OutDir="_s + out}, home, dir.path()).status, 0);
 
         const QStringList files{u"ZUREZERE.001"_s, u"DATPREIS.001"_s, u"ZUREZERE.RAB"_s, u"ZUREZERE.WRG"_s,
                                 u"PlexaZUREZERE4Konverter.LOG"_s};
         for (const QString& name : files) {
-            const QByteArray actual = MaskDate(ReadAll(out + u'/' + name));
+            const QByteArray actual = MaskHeaderDate(ReadFile(out + u'/' + name));
             const QByteArray wanted = expected.value(codepage + u'/' + name);
             QVERIFY2(!wanted.isEmpty(), qPrintable(name));
-            QVERIFY2(actual == wanted, qPrintable(name + u", "_s + FirstDifference(actual, wanted)));
+            QVERIFY2(actual == wanted,
+                     qPrintable(name + u", "_s + zz::test::FirstDifference(actual, wanted)));
         }
         // The archive holds the four data files unchanged.
         const QMap<QString, QByteArray> archived =
@@ -116,7 +77,7 @@ private Q_SLOTS:
         QCOMPARE(archived.keys(),
                  (QStringList{u"DATPREIS.001"_s, u"ZUREZERE.001"_s, u"ZUREZERE.RAB"_s, u"ZUREZERE.WRG"_s}));
         for (auto it = archived.cbegin(); it != archived.cend(); ++it)
-            QVERIFY2(it.value() == ReadAll(out + u'/' + it.key()), qPrintable(it.key()));
+            QVERIFY2(it.value() == ReadFile(out + u'/' + it.key()), qPrintable(it.key()));
     }
 };
 

@@ -35,32 +35,10 @@ const QString DataDir = QStringLiteral(ZZ_TESTS_SOURCE_DIR "/app/data/");
 const QStringList DataFiles{u"ZUREZERE.RAB"_s, u"DATPREIS.001"_s, u"ZUREZERE.001"_s, u"ZUREZERE.WRG"_s};
 const QString LogCopy = u"PlexaZUREZERE4Konverter.LOG"_s;
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-// The header line carries the day of the run.
-QByteArray MaskDate(QByteArray bytes)
-{
-    if (bytes.startsWith("V ") && bytes.size() >= 8)
-        bytes.replace(2, 6, "DDMMYY");
-    return bytes;
-}
-
 int OpenFileDescriptors()
 {
     return int(
         QDir(u"/proc/self/fd"_s).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
-}
-
-void StartBatch(QProcess& process, const QString& exe, const QString& home, const QString& book,
-                const QString& out)
-{
-    process.setProcessEnvironment(test::BatchEnvironment(home));
-    process.setWorkingDirectory(home);
-    process.start(exe, {u"InFile="_s + book, u"OutDir="_s + out});
 }
 
 } // namespace
@@ -72,17 +50,10 @@ class TestReliability : public QObject {
     QString m_bigBook;      // ~20,000 articles, so that saving takes a while
     QString m_bigReference; // the output folder of an uninterrupted run of it
 
-    // Runs the batch to its end; the exit status, or -1 when it did not end normally.
-    static int RunBatch(const QString& exe, const QString& home, const QString& book, const QString& out)
+    // Converts `book` into `out` with the build's program; its exit status.
+    static int Convert(const QString& home, const QString& book, const QString& out)
     {
-        QProcess process;
-        StartBatch(process, exe, home, book, out);
-        if (!process.waitForFinished(300000)) {
-            process.kill();
-            process.waitForFinished();
-            return -1;
-        }
-        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        return test::RunBatch({u"InFile="_s + book, u"OutDir="_s + out}, home, {}, {}, 300000).status;
     }
 
     // Every file under a final name in `out` equals the one in `reference`; every other file is
@@ -96,10 +67,11 @@ class TestReliability : public QObject {
         for (const QString& name : names) {
             const QString path = out + u'/' + name;
             if (DataFiles.contains(name)) {
-                QVERIFY2(MaskDate(ReadAll(path)) == MaskDate(ReadAll(reference + u'/' + name)),
+                QVERIFY2(test::MaskHeaderDate(test::ReadFile(path)) ==
+                             test::MaskHeaderDate(test::ReadFile(reference + u'/' + name)),
                          qPrintable(name + u" is incomplete"_s));
             } else if (name == LogCopy) {
-                QVERIFY2(ReadAll(path) == ReadAll(reference + u'/' + name),
+                QVERIFY2(test::ReadFile(path) == test::ReadFile(reference + u'/' + name),
                          qPrintable(name + u" is incomplete"_s));
             } else if (name == archive) {
                 const auto entries = ZipEntries(path);
@@ -117,16 +89,15 @@ private Q_SLOTS:
         QVERIFY(m_shared.isValid());
         QVERIFY(QFile::exists(QStringLiteral(ZZ_ZUREZERE_EXE)));
         m_bigBook = m_shared.filePath(u"Grossliste.xlsx"_s);
-        QProcess generator;
-        generator.start(u"/usr/bin/python3"_s,
-                        {QStringLiteral(ZZ_SOURCE_DIR "/bench/gen_pricelist.py"), u"20000"_s, m_bigBook});
-        QVERIFY(generator.waitForFinished(120000));
-        if (generator.exitCode() != 0 || !QFile::exists(m_bigBook))
+        const test::ProcessRun generator =
+            test::RunProcess(u"/usr/bin/python3"_s,
+                             {QStringLiteral(ZZ_SOURCE_DIR "/bench/gen_pricelist.py"), u"20000"_s, m_bigBook},
+                             QProcessEnvironment::systemEnvironment());
+        QVERIFY2(generator.status != -1, "the price list generator did not end");
+        if (generator.status != 0 || !QFile::exists(m_bigBook))
             QSKIP("the price list generator needs python3 with xlsxwriter");
         m_bigReference = m_shared.filePath(u"reference-big"_s);
-        QCOMPARE(RunBatch(QStringLiteral(ZZ_ZUREZERE_EXE), m_shared.filePath(u"home"_s), m_bigBook,
-                          m_bigReference),
-                 0);
+        QCOMPARE(Convert(m_shared.filePath(u"home"_s), m_bigBook, m_bigReference), 0);
         QVERIFY(ZipEntries(m_bigReference + u"/ZUREZERE_Grossliste.xlsx.zip"_s).size() == 4);
     }
 
@@ -195,14 +166,14 @@ private Q_SLOTS:
 
         // The reference for the second workbook, with the build's own program (its own log).
         const QString reference2 = dir.filePath(u"reference2"_s);
-        QCOMPARE(RunBatch(QStringLiteral(ZZ_ZUREZERE_EXE), dir.filePath(u"home-ref"_s), books[1], reference2),
-                 0);
+        QCOMPARE(Convert(dir.filePath(u"home-ref"_s), books[1], reference2), 0);
         const QStringList references{m_bigReference, reference2};
 
         std::array<QProcess, 2> processes;
         for (int i = 0; i < 2; ++i)
-            StartBatch(processes[i], exe, dir.filePath(u"home%1"_s.arg(i)), books[i],
-                       dir.filePath(u"out%1"_s.arg(i)));
+            test::StartBatch(processes[i],
+                             {u"InFile="_s + books[i], u"OutDir="_s + dir.filePath(u"out%1"_s.arg(i))},
+                             dir.filePath(u"home%1"_s.arg(i)), {}, exe);
         for (int i = 0; i < 2; ++i) {
             QVERIFY(processes[i].waitForFinished(300000));
             QCOMPARE(processes[i].exitStatus(), QProcess::NormalExit);
@@ -226,7 +197,7 @@ private Q_SLOTS:
         int stops = 0;
         int archivesDone = 0;
         for (const QString& name : logs) {
-            const QByteArray bytes = ReadAll(dir.filePath(u"log/"_s + name));
+            const QByteArray bytes = test::ReadFile(dir.filePath(u"log/"_s + name));
             QVERIFY(bytes.endsWith("\r\n"));
             QList<QByteArray> lines = bytes.split('\n');
             lines.removeLast(); // after the last line's end
@@ -271,7 +242,7 @@ private Q_SLOTS:
         QVERIFY(dir.isValid());
         const QString out = dir.filePath(u"out"_s);
         QProcess process;
-        StartBatch(process, QStringLiteral(ZZ_ZUREZERE_EXE), dir.filePath(u"home"_s), m_bigBook, out);
+        test::StartBatch(process, {u"InFile="_s + m_bigBook, u"OutDir="_s + out}, dir.filePath(u"home"_s));
         QVERIFY(process.waitForStarted());
         const QStringList finalNames = DataFiles + QStringList{LogCopy, u"ZUREZERE_Grossliste.xlsx.zip"_s};
         const auto anyFinalFile = [&] {

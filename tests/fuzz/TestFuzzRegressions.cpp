@@ -2,9 +2,11 @@
 // through the same entry the fuzzer runs, so that a fixed fault stays fixed.
 #include "../../fuzz/FuzzEntries.h"
 #include "TestConfig.h"
+#include "testsupport/TestHelpers.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -60,9 +62,8 @@ private Q_SLOTS:
     {
         QFETCH(int, target);
         QFETCH(QString, path);
-        QFile file(path);
-        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
-        const QByteArray bytes = file.readAll();
+        QVERIFY2(QFile::exists(path), qPrintable(path));
+        const QByteArray bytes = zz::test::ReadFile(path);
         const QString failure = Targets[target].entry(
             reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()));
         QVERIFY2(failure.isEmpty(), qPrintable(failure));

@@ -3,58 +3,17 @@
 #include "import/CellSource.h"
 #include "import/ColumnMapping.h"
 #include "support/Error.h"
-#include "support/Log.h"
 #include "support/RunReporter.h"
+#include "testsupport/Reporters.h"
+#include "testsupport/TestHelpers.h"
 
 #include <functional>
 #include <memory>
-#include <optional>
-#include <QDir>
-#include <QFile>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <string>
 #include <vector>
 
 namespace zz::test {
-
-// Sends the program log into a temporary folder for the lifetime of the object and reads back the
-// texts of its lines (without time stamp and program prefix).
-class LogCapture {
-public:
-    LogCapture() { SetLogDirectoryForTesting(m_dir.path()); }
-    ~LogCapture() { SetLogDirectoryForTesting(QString()); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    QStringList texts() const
-    {
-        QStringList result;
-        const QDir dir(m_dir.path());
-        for (const QString& name : dir.entryList({QStringLiteral("*.log")}, QDir::Files, QDir::Name)) {
-            QFile file(dir.filePath(name));
-            if (!file.open(QIODevice::ReadOnly))
-                continue;
-            const QString all = QString::fromLocal8Bit(file.readAll());
-            for (const QString& line : all.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
-                const qsizetype hash = line.indexOf(QStringLiteral(" #"));
-                const qsizetype colon = hash < 0 ? -1 : line.indexOf(QStringLiteral(": "), hash);
-                result.append(colon < 0 ? line : line.mid(colon + 2));
-            }
-        }
-        return result;
-    }
-
-    void clear()
-    {
-        const QDir dir(m_dir.path());
-        for (const QString& name : dir.entryList({QStringLiteral("*.log")}, QDir::Files))
-            QFile::remove(dir.filePath(name));
-    }
-
-private:
-    QTemporaryDir m_dir;
-};
 
 // A workbook given as rows of cell texts (row 1 = the heading row); cells outside are empty.
 struct FakeWorkbook {
@@ -113,55 +72,6 @@ inline std::function<std::unique_ptr<CellSource>(bool)> FakeFactory(FakeWorkbook
         return std::make_unique<FakeCellSource>(book);
     };
 }
-
-// Answers the field-mapping dialog with a prepared table (or cancels it) and records every call.
-class RecordingReporter : public RunReporter {
-public:
-    void setStatusText(int, const QString&) override {}
-    QString statusText(int) const override { return {}; }
-    void processEvents() override {}
-    void showMessage(const QString& text) override { messages.append(text); }
-    bool showFieldMapping(const QStringList& headerList, SpaltenIndexTable& table) override
-    {
-        FieldMappingRequest request;
-        request.headings.keys = headerList;
-        request.table = table;
-        if (!askFieldMapping(request))
-            return false;
-        table = request.table;
-        return true;
-    }
-    bool askFieldMapping(FieldMappingRequest& request) override
-    {
-        ++dialogCalls;
-        dialogHeaderList = request.headings.keys;
-        dialogHeadingTexts = request.headings.texts;
-        dialogHeadingRow = request.headingRow;
-        dialogWorkbook = request.workbookPath;
-        dialogMapFile = request.mapFile;
-        dialogTableIn = request.table;
-        if (duringDialog)
-            duringDialog(request);
-        if (!answer)
-            return false;
-        request.table = *answer;
-        if (answerRow)
-            request.headingRow = *answerRow;
-        return true;
-    }
-
-    std::optional<SpaltenIndexTable> answer; // std::nullopt: the user cancels
-    std::optional<int> answerRow;            // the heading row the user chooses, if another
-    std::function<void(FieldMappingRequest&)> duringDialog;
-    int dialogCalls = 0;
-    QStringList dialogHeaderList;
-    QStringList dialogHeadingTexts;
-    int dialogHeadingRow = 0;
-    QString dialogWorkbook;
-    QString dialogMapFile;
-    SpaltenIndexTable dialogTableIn{};
-    QStringList messages;
-};
 
 // The sheetData of a worksheet holding these rows of text cells (row 1 first) as inline strings,
 // empty cells left out; for WorkbookBuilder::sheetData.

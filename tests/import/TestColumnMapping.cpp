@@ -123,7 +123,7 @@ void TestColumnMapping::readColumnMapping()
     QFETCH(QStringList, changed);
     QFETCH(QStringList, log);
 
-    test::LogCapture capture;
+    test::TemporaryLog capture;
     ReadColumnMapping(file);
 
     QStringList expected;
@@ -137,7 +137,7 @@ void TestColumnMapping::readColumnMapping()
     for (int i = 1; i <= ArtikelFeldAnzahl; ++i)
         actual.append(ExcelSpaltenName(i));
     QCOMPARE(actual, expected);
-    QCOMPARE(capture.texts(), log);
+    QCOMPARE(capture.messages(), log);
 }
 
 void TestColumnMapping::mappingStaysInForce()
@@ -176,10 +176,7 @@ void TestColumnMapping::kopfdatenZeile()
 
     QTemporaryDir dir;
     const QString file = dir.filePath(u"Liste.xlsx.txt"_s);
-    QFile out(file);
-    QVERIFY(out.open(QIODevice::WriteOnly));
-    out.write(content);
-    out.close();
+    test::WriteFile(file, content);
 
     ReadColumnMapping(file);
     const MappingFileSetup setup = TakeMappingFileSetup();
@@ -295,7 +292,7 @@ void TestColumnMapping::mapHeaderRow()
 
     SetExpected(expectedHeadings);
     test::StringSink errors;
-    test::RecordingReporter reporter;
+    test::MappingDialogReporter reporter;
     if (dialogAnswer != QStringList{u"cancel"_s})
         reporter.answer = Table(dialogAnswer);
     SpaltenIndexTable columns;
@@ -329,9 +326,9 @@ void TestColumnMapping::mapHeaderRow()
 
 void TestColumnMapping::errorViewAndLog()
 {
-    test::LogCapture log;
+    test::TemporaryLog log;
     test::StringSink errors;
-    test::RecordingReporter reporter; // cancels
+    test::MappingDialogReporter reporter; // cancels
     const QStringList headings{u"Artikel;Nr"_s, u"Bezeichnung1"_s, u"Gruppe"_s, u"Mengeneinheit"_s};
     SpaltenIndexTable columns{};
     QVERIFY(!MapHeaderRow(
@@ -343,7 +340,7 @@ void TestColumnMapping::errorViewAndLog()
     expectedErrors.append(u"Start Intelly MAP:\rWarengruppenbezeichnung"_s);
     QCOMPARE(errors.lines, expectedErrors);
 
-    const QStringList lines = log.texts();
+    const QStringList lines = log.messages();
     QCOMPARE(lines.size(), 54 + 3 + 6 + 4);
     QCOMPARE(lines.mid(0, 2),
              (QStringList{u"Excel Spalte: 1: ARTIKELNR"_s, u"Mapping Excelspalte: 1 to Artikel-Nr."_s}));
@@ -362,7 +359,7 @@ void TestColumnMapping::expectedHeadingCleanedForEveryColumn()
 {
     SetExcelSpaltenName(3, u"Bez;2"_s);
     test::StringSink errors;
-    test::RecordingReporter reporter;
+    test::MappingDialogReporter reporter;
     SpaltenIndexTable columns{};
     const QStringList headings{u"Artikel-Nr."_s, u"Bezeichnung1"_s, u"Warengruppenbezeichnung"_s, u"BEZ 2"_s};
     QVERIFY(MapHeaderRow(
@@ -375,7 +372,7 @@ void TestColumnMapping::expectedHeadingCleanedForEveryColumn()
 void TestColumnMapping::headingReadFailurePassesOn()
 {
     test::StringSink errors;
-    test::RecordingReporter reporter;
+    test::MappingDialogReporter reporter;
     SpaltenIndexTable columns{};
     const auto failing = [](int column) -> QString {
         if (column == 3)
@@ -419,7 +416,7 @@ void TestColumnMapping::headingRowBelowRowOne()
     QFETCH(bool, dialogOpened);
 
     test::StringSink errors;
-    test::RecordingReporter reporter; // cancels
+    test::MappingDialogReporter reporter; // cancels
     QList<int> rowsRead;
     const HeadingCellReader readCell = [&](int row, int column) {
         if (!rowsRead.contains(row))
@@ -449,7 +446,7 @@ void TestColumnMapping::dialogReadsOtherRowsAndChoosesOne()
         return column <= cells.size() ? cells[column - 1] : QString();
     };
     test::StringSink errors;
-    test::RecordingReporter reporter;
+    test::MappingDialogReporter reporter;
     reporter.answer = Table({u"1=1"_s, u"2=2"_s, u"5=4"_s});
     reporter.answerRow = 3;
     HeadingRow third;

@@ -1,6 +1,7 @@
 #include "import/IniFile.h"
 #include "ImportTestSupport.h"
 #include "support/Error.h"
+#include "testsupport/TestHelpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,10 +94,7 @@ void TestIniFile::values()
 
     QTemporaryDir dir;
     const QString path = dir.filePath(u"map.txt"_s);
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-    file.close();
+    test::WriteFile(path, content);
 
     for (const IniFile& ini : {IniFile(path), IniFile::fromData(content)}) {
         QCOMPARE(ini.contains(section, key), expected != Absent);
@@ -156,7 +154,7 @@ void TestIniFile::noTextReadsAsEmpty()
     QFETCH(QString, kind);
     QFETCH(QString, logStart);
 
-    test::LogCapture log;
+    test::TemporaryLog log;
     QTemporaryDir dir;
     const QString path = dir.filePath(u"map.txt"_s);
     const QByteArray text("[Mapping]\n1=Nummer\n");
@@ -182,7 +180,7 @@ void TestIniFile::noTextReadsAsEmpty()
     const IniFile ini(path);
     QVERIFY(!ini.contains(u"Mapping"_s, u"1"_s));
     QCOMPARE(ini.value(u"Mapping"_s, u"1"_s, u"Artikel-Nr."_s), u"Artikel-Nr."_s);
-    const QStringList lines = log.texts();
+    const QStringList lines = log.messages();
     QVERIFY2(!lines.isEmpty() && lines.last().startsWith(logStart) && lines.last().endsWith(path),
              qPrintable(lines.join(u'|')));
 }
@@ -225,12 +223,10 @@ void TestIniFile::writtenLayout()
         {{u"Static"_s, {{u"FaktorLP100"_s, u"119"_s}}},
          {u"Mapping"_s, {{u"KopfdatenZeile"_s, u"3"_s}, {u"1"_s, u"Art.-Nr."_s}, {u"2"_s, QString()}}}},
         {u"Mapping-Datei"_s});
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), QByteArray("; Mapping-Datei\r\n\r\n"
-                                        "[Static]\r\nFaktorLP100=119\r\n"
-                                        "\r\n"
-                                        "[Mapping]\r\nKopfdatenZeile=3\r\n1=Art.-Nr.\r\n2=\r\n"));
+    QCOMPARE(test::ReadFile(path), QByteArray("; Mapping-Datei\r\n\r\n"
+                                              "[Static]\r\nFaktorLP100=119\r\n"
+                                              "\r\n"
+                                              "[Mapping]\r\nKopfdatenZeile=3\r\n1=Art.-Nr.\r\n2=\r\n"));
 }
 
 void TestIniFile::unwritableLeavesFileAlone_data()
@@ -270,9 +266,7 @@ void TestIniFile::unwritableLeavesFileAlone()
     } else if (where == u"folder"_s) {
         QVERIFY(QDir(dir.path()).mkdir(u"Liste.xlsx.txt"_s));
     } else {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(before);
+        test::WriteFile(path, before);
     }
 
     try {
@@ -285,9 +279,7 @@ void TestIniFile::unwritableLeavesFileAlone()
         QVERIFY2(error.message().contains(cause), qPrintable(error.message()));
     }
     if (where.isEmpty()) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), before);
+        QCOMPARE(test::ReadFile(path), before);
     }
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files),
              where.isEmpty() ? QStringList{u"Liste.xlsx.txt"_s} : QStringList{});

@@ -172,7 +172,7 @@ void TestIntelliMap::takeOver()
 void TestIntelliMap::takeOverLog()
 {
     SetExcelSpaltenName(2, u"Kurzbezeichnung"_s);
-    test::LogCapture log;
+    test::TemporaryLog log;
     SpaltenIndexTable columns{};
     const QStringList keys{u"ARTIKELNR"_s, u"KURZ"_s};
     QCOMPARE(TakeOverMapping(Texts({u"1=artikelnr"_s, u"2=KURZ"_s, u"3=LANG"_s}), keys, Captions(), columns),
@@ -196,7 +196,7 @@ void TestIntelliMap::takeOverLog()
         expected.append(u"Info Mapping :"_s + ExcelSpaltenName(i) + u'0');
         expected.append(u"Info: potentiell fehlende Spalte: "_s + ExcelSpaltenName(i));
     }
-    QCOMPARE(log.texts(), expected);
+    QCOMPARE(log.messages(), expected);
 }
 
 } // namespace zz

@@ -16,6 +16,9 @@ namespace zz {
 
 namespace {
 
+using test::ReadFile;
+using test::WriteFile;
+
 // "field=column" entries of a column table; every other field 0.
 SpaltenIndexTable Table(const QStringList& entries)
 {
@@ -42,19 +45,6 @@ HeadingRow Headings(const QStringList& texts)
     test::StringSink discard;
     return ReadHeadingRow(
         discard, [&](int, int column) { return column <= texts.size() ? texts[column - 1] : QString(); }, 1);
-}
-
-void WriteFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -161,7 +151,7 @@ void TestMappingFile::savedMappingFindsTheSameColumns()
     const MappingFileSetup setup = TakeMappingFileSetup();
     QCOMPARE(setup.headingRow, headingRow);
     test::StringSink errors;
-    test::RecordingReporter reporter; // a dialog would cancel
+    test::MappingDialogReporter reporter; // a dialog would cancel
     HeaderMatch match;
     match.headingRow = setup.headingRow;
     const bool complete = MapHeaderRow(

@@ -19,6 +19,8 @@ namespace zz {
 
 namespace {
 
+using test::WriteFile;
+
 const QString Path = u"/daten/Preisliste.xlsx"_s;
 
 const QStringList MinimalHeadings{u"Artikel-Nr."_s, u"Bezeichnung1"_s, u"Warengruppenbezeichnung"_s};
@@ -31,13 +33,6 @@ struct Articles {
         return [this](const TMaterial& m) { seen.append(m.ArtikelNr.toString() + u'|' + m.Bezeichnung1); };
     }
 };
-
-void WriteFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
 
 QString Money(long double value)
 {
@@ -114,7 +109,7 @@ void TestSpreadsheetReader::rowLoop()
     for (const QStringList& row : dataRows)
         book.rows.push_back(row);
     test::StringSink errors;
-    test::RecordingReporter reporter;
+    test::MappingDialogReporter reporter;
     Articles seen;
 
     QCOMPARE(ReadArtikelFromExcel(Path, errors, false, seen.callback(), reporter, test::FakeFactory(book)),
@@ -137,7 +132,7 @@ void TestSpreadsheetReader::thousandRows()
     book.rows.push_back({QString(), u"nach dem Ende"_s});
     book.rows.push_back({u"X"_s, u"nicht gelesen"_s});
     test::StringSink errors;
-    test::RecordingReporter reporter;
+    test::MappingDialogReporter reporter;
     Articles seen;
 
     QCOMPARE(ReadArtikelFromExcel(Path, errors, false, seen.callback(), reporter, test::FakeFactory(book)),
@@ -154,7 +149,7 @@ void TestSpreadsheetReader::rejectedTable()
     test::FakeWorkbook book;
     book.rows = {{u"Nummer"_s, u"Bezeichnung1"_s, u"Warengruppenbezeichnung"_s}, {u"A1"_s, u"Schraube"_s}};
     test::StringSink errors;
-    test::RecordingReporter reporter; // cancels the dialog
+    test::MappingDialogReporter reporter; // cancels the dialog
     Articles seen;
 
     QCOMPARE(ReadArtikelFromExcel(Path, errors, false, seen.callback(), reporter, test::FakeFactory(book)),
@@ -201,7 +196,7 @@ void TestSpreadsheetReader::articleFields()
     set(27, u"Hauptgruppe"_s);
     book.rows.push_back(row);
     test::StringSink errors;
-    test::RecordingReporter reporter;
+    test::MappingDialogReporter reporter;
     std::optional<TMaterial> article;
 
     QCOMPARE(
@@ -286,7 +281,7 @@ void TestSpreadsheetReader::groupAndPairRules()
     test::FakeWorkbook book;
     book.rows = {headings, cells};
     test::StringSink errors;
-    test::RecordingReporter reporter;
+    test::MappingDialogReporter reporter;
     std::optional<TMaterial> article;
     QCOMPARE(
         ReadArtikelFromExcel(
@@ -323,7 +318,7 @@ void TestSpreadsheetReader::longTextLineBreaks()
     book.rows = {MinimalHeadings + QStringList{u"Langtext"_s, u"Bezeichnung2"_s},
                  {u"A1"_s, u"Schraube"_s, u"G"_s, u"Zeile 1\r\nZeile 2\n"_s, u"Teil A\r\nTeil B"_s}};
     test::StringSink errors;
-    test::RecordingReporter reporter;
+    test::MappingDialogReporter reporter;
     std::optional<TMaterial> article;
     QCOMPARE(
         ReadArtikelFromExcel(
@@ -343,7 +338,7 @@ void TestSpreadsheetReader::messagesInReadOrder()
                   u"Staffelmenge1"_s, u"Artikel-Nr."_s, u"Warengruppenbezeichnung"_s},
                  {u"1.5"_s, u"H;1"_s, u"x"_s, u"B{1}"_s, u"2"_s, u"A;1"_s, u"G"_s}};
     test::StringSink errors;
-    test::RecordingReporter reporter;
+    test::MappingDialogReporter reporter;
     Articles seen;
     QCOMPARE(ReadArtikelFromExcel(Path, errors, false, seen.callback(), reporter, test::FakeFactory(book)),
              0);
@@ -386,8 +381,8 @@ void TestSpreadsheetReader::failuresCloseAndPassOn()
     if (failure == u"heading"_s)
         book.failingCells.push_back({1, 0});
     test::StringSink errors;
-    test::RecordingReporter reporter;
-    test::LogCapture log;
+    test::MappingDialogReporter reporter;
+    test::TemporaryLog log;
     int calls = 0;
     const auto callback = [&](const TMaterial&) {
         ++calls;
@@ -415,8 +410,8 @@ void TestSpreadsheetReader::failuresCloseAndPassOn()
     QCOMPARE(calls, articles);
     QCOMPARE(book.opened, opened);
     QCOMPARE(book.closed, 1);
-    QCOMPARE(log.texts().first(), u"Open Excel"_s + Path);
-    QCOMPARE(log.texts().last(), u"Close Excel"_s);
+    QCOMPARE(log.messages().first(), u"Open Excel"_s + Path);
+    QCOMPARE(log.messages().last(), u"Close Excel"_s);
 }
 
 void TestSpreadsheetReader::unreadableCellIsEmpty()
@@ -428,7 +423,7 @@ void TestSpreadsheetReader::unreadableCellIsEmpty()
     book.failingCells.push_back({3, 1}); // the EAN of row 2
     book.failingCells.push_back({1, 2}); // the description of row 3
     test::StringSink errors;
-    test::RecordingReporter reporter;
+    test::MappingDialogReporter reporter;
     QStringList eans;
     Articles seen;
     const auto callback = [&](const TMaterial& m) {
@@ -459,14 +454,14 @@ void TestSpreadsheetReader::readerModeAndLog()
     test::FakeWorkbook book;
     book.rows = {MinimalHeadings, {u"A1"_s, u"Schraube"_s}};
     test::StringSink errors;
-    test::RecordingReporter reporter;
-    test::LogCapture log;
+    test::MappingDialogReporter reporter;
+    test::TemporaryLog log;
     Articles seen;
     QCOMPARE(ReadArtikelFromExcel(Path, errors, false, seen.callback(), reporter, test::FakeFactory(book)),
              0);
     QCOMPARE(book.createdInternal, std::vector<bool>{internal});
     QCOMPARE(UseInternalReader(), internal); // the reader never changes the flag
-    const QStringList lines = log.texts();
+    const QStringList lines = log.messages();
     QCOMPARE(lines.mid(0, 2), (QStringList{u"Open Excel"_s + Path, openedLine}));
     QCOMPARE(lines.last(), u"Close Excel"_s);
     QVERIFY(lines.filter(u"Readline:"_s).isEmpty()); // the row trace is below the log's threshold
@@ -501,11 +496,10 @@ void TestSpreadsheetReader::cellSourceOfReaderMode()
     // The reader's factory makes the same choice when the source is opened: no spreadsheet
     // application is needed for text.
     QTemporaryDir dir;
-    QFile file(dir.filePath(QFileInfo(path).fileName()));
-    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("Nr;Text\n") == 8);
-    file.close();
+    const QString text = dir.filePath(QFileInfo(path).fileName());
+    WriteFile(text, "Nr;Text\n");
     const std::unique_ptr<CellSource> opened = MakeCellSource(internal);
-    opened->open(file.fileName());
+    opened->open(text);
     QCOMPARE(opened->readCell(1, 0), u"Text"_s);
 }
 
@@ -560,7 +554,7 @@ void TestSpreadsheetReader::headingRowOfMappingFile()
         factory = [](bool) -> std::unique_ptr<CellSource> { return std::make_unique<XlsxCellSource>(); };
     }
     test::StringSink errors;
-    test::RecordingReporter reporter;
+    test::MappingDialogReporter reporter;
     if (dialogRow != 0) {
         SpaltenIndexTable table{};
         table[1] = 1;
@@ -590,7 +584,7 @@ void TestSpreadsheetReader::headingRowLastsOneRun()
     test::FakeWorkbook titled;
     titled.rows = {{u"Preisliste"_s}, MinimalHeadings, {u"A1"_s, u"Schraube"_s, u"Schrauben"_s}};
     test::StringSink errors;
-    test::RecordingReporter reporter;
+    test::MappingDialogReporter reporter;
     Articles first;
     QCOMPARE(ReadArtikelFromExcel(Path, errors, false, first.callback(), reporter, test::FakeFactory(titled)),
              0);

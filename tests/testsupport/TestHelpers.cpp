@@ -1,16 +1,39 @@
 #include "testsupport/TestHelpers.h"
 
 #include "support/Log.h"
+#include "TestConfig.h"
 
+#include <algorithm>
+#include <csignal>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSysInfo>
 
 using namespace Qt::StringLiterals;
 
 namespace zz::test {
+
+namespace {
+
+// The log files of a folder, oldest month first (monthly files named yyyymm.log sort by time).
+QStringList LogFiles(const QString& folder)
+{
+    QStringList paths;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList({u"*.log"_s}, QDir::Files, QDir::Name))
+        paths.append(dir.filePath(name));
+    return paths;
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+} // namespace
 
 QProcessEnvironment BatchEnvironment(const QString& home)
 {
@@ -23,6 +46,11 @@ QProcessEnvironment BatchEnvironment(const QString& home)
     env.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
     env.insert(u"LANG"_s, u"C.UTF-8"_s);
     return env;
+}
+
+QString BatchSettingsFile(const QString& home)
+{
+    return home + u"/cfg/ZUV/Zurezere.conf"_s;
 }
 
 TemporaryLog::TemporaryLog()
@@ -41,10 +69,8 @@ QStringList TemporaryLog::messages() const
     const QString prefix = u" "_s + QFileInfo(QCoreApplication::applicationFilePath()).fileName() + u" #"_s +
                            QSysInfo::machineHostName().left(15) + u": "_s;
     QStringList messages;
-    // Monthly files named yyyymm.log sort by time.
-    const QStringList files = QDir(m_dir.path()).entryList({u"*.log"_s}, QDir::Files, QDir::Name);
-    for (const QString& name : files) {
-        QFile file(QDir(m_dir.path()).filePath(name));
+    for (const QString& path : LogFiles(m_dir.path())) {
+        QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             continue;
         QStringList lines = QString::fromLocal8Bit(file.readAll()).split(u"\r\n"_s);
@@ -56,6 +82,116 @@ QStringList TemporaryLog::messages() const
         }
     }
     return messages;
+}
+
+QString TemporaryLog::text() const
+{
+    QString text;
+    for (const QString& path : LogFiles(m_dir.path())) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            text += QString::fromLocal8Bit(file.readAll());
+    }
+    return text;
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+QString FirstDifference(const QByteArray& actual, const QByteArray& expected)
+{
+    const QList<QByteArray> a = actual.split('\n');
+    const QList<QByteArray> e = expected.split('\n');
+    for (qsizetype i = 0; i < std::max(a.size(), e.size()); ++i) {
+        const QByteArray left = i < a.size() ? a.at(i) : "<end>";
+        const QByteArray right = i < e.size() ? e.at(i) : "<end>";
+        if (left != right)
+            return u"line %1:\n  actual   %2\n  expected %3"_s.arg(i + 1).arg(QString::fromLatin1(left),
+                                                                              QString::fromLatin1(right));
+    }
+    return {};
+}
+
+QByteArray MaskHeaderDate(QByteArray bytes)
+{
+    static constexpr char Mask[] = "DDMMYY";
+    for (qsizetype at = 0; at < bytes.size(); ++at) {
+        if ((at == 0 || bytes.at(at - 1) == '\n') && at + 8 <= bytes.size() && bytes.at(at) == 'V' &&
+            bytes.at(at + 1) == ' ') {
+            bool date = true;
+            for (qsizetype i = at + 2; i < at + 8 && date; ++i)
+                date = IsDigit(bytes.at(i));
+            if (date)
+                bytes.replace(at + 2, 6, Mask, 6);
+        }
+    }
+    return bytes;
+}
+
+void StartProcess(QProcess& process, const QString& program, const QStringList& arguments,
+                  const QProcessEnvironment& environment, const QString& workingDirectory)
+{
+    process.setProcessEnvironment(environment);
+    if (!workingDirectory.isEmpty())
+        process.setWorkingDirectory(workingDirectory);
+    process.start(program, arguments);
+}
+
+ProcessRun FinishProcess(QProcess& process, int timeoutMs)
+{
+    ProcessRun run;
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    run.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return run;
+}
+
+ProcessRun RunProcess(const QString& program, const QStringList& arguments,
+                      const QProcessEnvironment& environment, const QString& workingDirectory, int timeoutMs)
+{
+    QProcess process;
+    StartProcess(process, program, arguments, environment, workingDirectory);
+    return FinishProcess(process, timeoutMs);
+}
+
+void StartBatch(QProcess& process, const QStringList& arguments, const QString& home,
+                const QString& workingDirectory, const QString& program)
+{
+    StartProcess(process, program.isEmpty() ? QStringLiteral(ZZ_ZUREZERE_EXE) : program, arguments,
+                 BatchEnvironment(home), workingDirectory.isEmpty() ? home : workingDirectory);
+}
+
+ProcessRun RunBatch(const QStringList& arguments, const QString& home, const QString& workingDirectory,
+                    const QString& program, int timeoutMs)
+{
+    QProcess process;
+    StartBatch(process, arguments, home, workingDirectory, program);
+    return FinishProcess(process, timeoutMs);
+}
+
+bool ProcessRuns(qint64 pid)
+{
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return ::kill(static_cast<pid_t>(pid), 0) == 0;
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2, 1) != "Z";
 }
 
 } // namespace zz::test

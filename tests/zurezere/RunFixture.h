@@ -2,31 +2,15 @@
 
 #include "settings/ZurezereSettings.h"
 #include "support/Log.h"
-#include "support/RunReporter.h"
+#include "testsupport/Reporters.h"
+#include "testsupport/TestHelpers.h"
 #include "zurezere/RunContext.h"
 
 #include <memory>
-#include <QDir>
-#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 
 namespace zz::test {
-
-// A reporter that remembers what a run showed.
-class RecordingReporter : public SilentReporter {
-public:
-    void setStatusText(int panel, const QString& text) override
-    {
-        SilentReporter::setStatusText(panel, text);
-        if (panel == 0)
-            statusHistory.append(text);
-    }
-    void processEvents() override { ++eventRounds; }
-
-    QStringList statusHistory;
-    int eventRounds = 0;
-};
 
 // The settings of a first start: loaded from an empty temporary store.
 inline SettingsValues FirstStartSettings(const QTemporaryDir& dir)
@@ -39,34 +23,24 @@ inline SettingsValues FirstStartSettings(const QTemporaryDir& dir)
 }
 
 // One run's values, views and settings (run.settings, those of a first start), the log in a
-// temporary folder.
+// temporary folder, its clock at 5 March 2026 10:00.
 struct RunFixture {
     RunFixture() : run{values, views, FirstStartSettings(dir), reporter}
     {
-        SetLogDirectoryForTesting(QDir(dir.path()).filePath(QStringLiteral("log")) + u'/');
         SetLogClockForTesting([] { return QDateTime(QDate(2026, 3, 5), QTime(10, 0)); });
     }
-    ~RunFixture()
-    {
-        SetLogClockForTesting({});
-        SetLogDirectoryForTesting(QString());
-    }
+    ~RunFixture() { SetLogClockForTesting({}); }
     RunFixture(const RunFixture&) = delete;
     RunFixture& operator=(const RunFixture&) = delete;
 
-    // Every line of the month's log file.
-    QString logText() const
-    {
-        QFile file(QDir(dir.path()).filePath(QStringLiteral("log/202603.log")));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromLocal8Bit(file.readAll());
-    }
+    // Every line of the log, line ends included.
+    QString logText() const { return log.text(); }
 
+    TemporaryLog log;
     QTemporaryDir dir;
     RunValues values;
     Views views;
-    RecordingReporter reporter;
+    StatusRecordingReporter reporter;
     RunContext run;
 };
 

@@ -2,6 +2,9 @@
 """Writes the small workbooks of the batch tests into this folder (run from anywhere):
 
     python3 tests/app/data/gen_fixtures.py
+
+Each golden case under golden/ keeps its own copy of its workbook: writing full.xlsx here does
+not change them, and their expected files stay valid.
 """
 import datetime
 import os

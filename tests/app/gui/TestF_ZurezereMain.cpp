@@ -10,7 +10,6 @@
 #include "testsupport/TestHelpers.h"
 #include "zurezere/LineList.h"
 
-#include <csignal>
 #include <QAbstractItemDelegate>
 #include <QAction>
 #include <QApplication>
@@ -36,6 +35,10 @@ namespace zz {
 
 namespace {
 
+using test::ProcessRuns;
+using test::ReadFile;
+using test::WriteFile;
+
 const QStringList Headings{u"Artikel-Nr."_s, u"Bezeichnung1"_s, u"Warengruppenbezeichnung"_s};
 
 struct Shown {
@@ -43,23 +46,6 @@ struct Shown {
     QString caption;
     QString text;
 };
-
-void WriteFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
-
-// True while the process runs; a zombie that no one reaps counts as ended.
-bool ProcessRuns(qint64 pid)
-{
-    QFile stat(u"/proc/%1/stat"_s.arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return ::kill(static_cast<pid_t>(pid), 0) == 0;
-    const QByteArray line = stat.readAll();
-    return line.mid(line.lastIndexOf(')') + 2, 1) != "Z";
-}
 
 // Makes `locale` the default for the guard's lifetime.
 class DefaultLocaleGuard {
@@ -334,9 +320,7 @@ private Q_SLOTS:
         QFETCH(bool, written);
         QDir().mkpath(m_folder);
         if (!existing.isEmpty()) {
-            QFile old(m_folder + u'/' + existing);
-            QVERIFY(old.open(QIODevice::WriteOnly));
-            old.write("alt");
+            WriteFile(m_folder + u'/' + existing, "alt");
         }
         m_window->show();
         m_window->OpenWorkbook(m_workbook);
@@ -354,9 +338,8 @@ private Q_SLOTS:
         }
         QCOMPARE(QFile::exists(m_folder + u"/ZUREZERE_Preisliste.xlsx.zip"_s), written);
         if (!existing.isEmpty()) {
-            QFile old(m_folder + u'/' + existing);
-            QVERIFY(old.open(QIODevice::ReadOnly));
-            QCOMPARE(old.readAll() == "alt", !written);
+            QVERIFY(QFile::exists(m_folder + u'/' + existing));
+            QCOMPARE(ReadFile(m_folder + u'/' + existing) == "alt", !written);
         }
         QVERIFY(saveEnabled()); // saving leaves the state as it was
     }
@@ -426,9 +409,7 @@ private Q_SLOTS:
 
     void droppedWorkbookIsOpened()
     {
-        QFile book(m_workbook);
-        QVERIFY(book.open(QIODevice::WriteOnly));
-        book.close();
+        WriteFile(m_workbook, {});
         m_window->show();
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(m_workbook)});
@@ -456,9 +437,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, autoSave);
         QFETCH(bool, firstShowBefore);
-        QFile book(m_workbook);
-        QVERIFY(book.open(QIODevice::WriteOnly));
-        book.close();
+        WriteFile(m_workbook, {});
         m_settings->values().AutomatischSpeichern = autoSave;
         m_window->setStartWorkbook(m_workbook);
         if (firstShowBefore)
@@ -812,14 +791,10 @@ private Q_SLOTS:
         QVERIFY(!m_window->isVisible());
         QVERIFY(m_boxes.isEmpty());
 
-        QFile pid(pidFile);
-        QVERIFY(pid.open(QIODevice::ReadOnly));
-        const qint64 child = pid.readAll().trimmed().toLongLong();
+        const qint64 child = ReadFile(pidFile).trimmed().toLongLong();
         QVERIFY(child > 0);
         QTRY_VERIFY(!ProcessRuns(child));
-        QFile args(argsFile);
-        QVERIFY(args.open(QIODevice::ReadOnly));
-        const QStringList arguments = QString::fromUtf8(args.readAll()).split(u'\n');
+        const QStringList arguments = QString::fromUtf8(ReadFile(argsFile)).split(u'\n');
         const qsizetype outdir = arguments.indexOf(u"--outdir"_s);
         QVERIFY(outdir > 0);
         QVERIFY2(!QFileInfo::exists(arguments.at(outdir + 1)), qPrintable(arguments.at(outdir + 1)));

@@ -30,21 +30,11 @@ namespace zz {
 
 namespace {
 
+using test::ReadFile;
+using test::WriteFile;
+
 const QStringList DataFiles{FileSetSaver::Artikeldatei, FileSetSaver::Warengruppendatei,
                             FileSetSaver::Rabattdatei, FileSetSaver::Preisdatei};
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<fehlt>");
-}
-
-void WriteFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
 
 // Headings that match no catalogue name, in row 3 below a title; two columns headed EAN.
 const QList<QStringList> SupplierList{
@@ -183,7 +173,7 @@ private Q_SLOTS:
 
         // The batch mode finds Lieferant.xlsx.txt by itself and needs no dialog.
         InitExcelSpaltenNamen();
-        test::RecordingReporter reporter;
+        test::MappingDialogReporter reporter;
         ConversionRun run(reporter);
         BatchMode batch(run, m_settings->values());
         const QString batchSet = m_dir->filePath(u"batch"_s);
@@ -197,7 +187,7 @@ private Q_SLOTS:
 
     void mappingFileBesideTheWorkbookServesItsRunOnly()
     {
-        test::LogCapture log;
+        test::TemporaryLog log;
         countDialogs();
         const QString titled = writeWorkbook(
             u"Titel.xlsx"_s, {{u"Preisliste"_s},
@@ -209,7 +199,7 @@ private Q_SLOTS:
         QVERIFY(m_window->run().saveEnabled());
         QVERIFY(m_window->run().views().Data.count() > 1);
         // The log lines of the batch mode's mapping file.
-        QVERIFY(log.texts().contains(u"Lese Mappingfile"_s + titled + u".txt"_s));
+        QVERIFY(log.messages().contains(u"Lese Mappingfile"_s + titled + u".txt"_s));
         QCOMPARE(m_window->run().values().MapFile, QString());
 
         const QString plain = writeWorkbook(
@@ -218,12 +208,12 @@ private Q_SLOTS:
         m_window->OpenWorkbook(plain);
         QCOMPARE(m_dialogs, 0);
         QVERIFY(m_window->run().saveEnabled());
-        QVERIFY(!log.texts().contains(u"Lese Mappingfile"_s + plain + u".txt"_s));
+        QVERIFY(!log.messages().contains(u"Lese Mappingfile"_s + plain + u".txt"_s));
     }
 
     void chosenMappingFileServesTheFollowingRuns()
     {
-        test::LogCapture log;
+        test::TemporaryLog log;
         countDialogs();
         const QString chosen = m_dir->filePath(u"gewaehlt.map"_s);
         WriteFile(chosen, "[Mapping]\r\nKopfdatenZeile=2\r\n2=Kurztext\r\n");
@@ -243,7 +233,7 @@ private Q_SLOTS:
             QVERIFY(m_window->run().saveEnabled());
             QCOMPARE(m_window->run().values().MapFile, chosen);
         }
-        QVERIFY(!log.texts().contains(u"Lese Mappingfile"_s + workbook + u".txt"_s));
+        QVERIFY(!log.messages().contains(u"Lese Mappingfile"_s + workbook + u".txt"_s));
 
         // Cancelling the file dialog keeps the choice.
         m_chooserAnswer.clear();

@@ -2,6 +2,7 @@
 // holds them. Offscreen tests cannot see what the platform plugin adds to a title.
 
 #include "TestConfig.h"
+#include "testsupport/TestHelpers.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -74,12 +75,7 @@ class TestWindowTitlesX11 : public QObject {
     // Runs an X tool against the test's server; its standard output.
     QString tool(const QString& program, const QStringList& arguments) const
     {
-        QProcess process;
-        process.setProcessEnvironment(environment());
-        process.start(program, arguments);
-        if (!process.waitForFinished(10000))
-            process.kill();
-        return QString::fromUtf8(process.readAllStandardOutput());
+        return zz::test::RunProcess(program, arguments, environment(), {}, 10000).out;
     }
 
     // The _NET_WM_NAME of every visible top-level window, sorted.
@@ -247,9 +243,7 @@ private Q_SLOTS:
         QVERIFY(QFile::copy(QStringLiteral(ZZ_TESTS_SOURCE_DIR "/app/data/rejected.xlsx"), rejected));
         QVERIFY(QFile::copy(QStringLiteral(ZZ_SOURCE_DIR "/examples/Preisliste.xlsx"), workbook));
         QVERIFY(QDir().mkpath(out));
-        QFile existing(out + u"/ZUREZERE.001"_s);
-        QVERIFY(existing.open(QIODevice::WriteOnly));
-        existing.close();
+        zz::test::WriteFile(out + u"/ZUREZERE.001"_s, {});
 
         m_program.setProcessEnvironment(environment());
         m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);

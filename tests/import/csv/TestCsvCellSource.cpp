@@ -411,6 +411,8 @@ void TestCsvCellSource::batchModeGivesTheWorkbooksFileSet_data()
     const QByteArray csv = ReadAll(DataDir + u"full.csv"_s);
     const QByteArray utf16 = Utf16(zz::FromCp1252(csv).replace(u';', u'\t'), true);
     for (const QString& folder : QDir(GoldenDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (!QFileInfo::exists(GoldenDir + folder + u"/full.xlsx"_s))
+            continue; // a case of another workbook
         QTest::addRow("%s, Windows-1252 with semicolons", qPrintable(folder))
             << folder << u"full.csv"_s << csv;
         QTest::addRow("%s, UTF-16 with tabs named .txt", qPrintable(folder))
@@ -437,7 +439,7 @@ void TestCsvCellSource::batchModeGivesTheWorkbooksFileSet()
     const QStringList dataFiles{u"ZUREZERE.RAB"_s, u"DATPREIS.001"_s, u"ZUREZERE.001"_s, u"ZUREZERE.WRG"_s};
     for (const QString& file : dataFiles + QStringList{u"PlexaZUREZERE4Konverter.LOG"_s})
         QCOMPARE(MaskDate(ReadAll(dir.filePath(u"out/"_s + file))),
-                 ReadAll(GoldenDir + folder + u'/' + file));
+                 ReadAll(GoldenDir + folder + u"/expected/"_s + file));
     const QString archive = u"ZUREZERE_"_s + name + u".zip"_s;
     QCOMPARE(QDir(dir.filePath(u"out"_s)).entryList(QDir::Files, QDir::Name),
              (QStringList{u"DATPREIS.001"_s, u"PlexaZUREZERE4Konverter.LOG"_s, u"ZUREZERE.001"_s,

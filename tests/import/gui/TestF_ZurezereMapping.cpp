@@ -416,11 +416,7 @@ void TestF_ZurezereMapping::saveMapThenOpenMap()
     QTemporaryDir dir;
     const QString workbook = dir.filePath(u"Lieferant.xlsx"_s);
     const QString runMapFile = dir.filePath(u"alt.map"_s);
-    {
-        QFile file(runMapFile);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[Static]\r\nWaehrung=CHF\r\n[Mapping]\r\n1=Nummer\r\n");
-    }
+    test::WriteFile(runMapFile, "[Static]\r\nWaehrung=CHF\r\n[Mapping]\r\n1=Nummer\r\n");
     const QList<QStringList> rows{{u"Preisliste"_s},
                                   {u"Nummer"_s, u"Name"_s, u"Gruppe"_s, u"Preis"_s, u"Preis"_s}};
     QStringList titles;
@@ -455,9 +451,7 @@ void TestF_ZurezereMapping::saveMapThenOpenMap()
     QCOMPARE(messages.size(), 1);
     QVERIFY2(messages.first().startsWith(u"Die Mapping-Datei wurde gespeichert: "_s),
              qPrintable(messages.first()));
-    QFile saved(answer);
-    QVERIFY(saved.open(QIODevice::ReadOnly));
-    const QByteArray content = saved.readAll();
+    const QByteArray content = test::ReadFile(answer);
     QVERIFY2(content.contains("[Static]\r\nWaehrung=CHF\r\n"), content.constData());
     QVERIFY2(content.contains("KopfdatenZeile=2\r\n1=Nummer\r\n2=Name\r\n"), content.constData());
     QVERIFY2(content.contains("\r\n7=Preis\r\n"), content.constData());

@@ -5,7 +5,6 @@
 #include "testsupport/TestHelpers.h"
 #include "XlsxTestSupport.h"
 
-#include <csignal>
 #include <map>
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,6 +16,10 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+using zz::test::ProcessRuns;
+using zz::test::ReadFile;
+using zz::test::WriteFile;
 
 // Sets (or, with a null value, removes) an environment variable for the lifetime of the guard.
 class EnvironmentGuard {
@@ -47,12 +50,8 @@ private:
 QString StandIn(const QTemporaryDir& dir, const QString& name, const QString& body)
 {
     const QString program = dir.filePath(name);
-    QFile file(program);
-    if (!file.open(QIODevice::WriteOnly))
-        qFatal("cannot write %s", qPrintable(program));
-    file.write(u"#!/bin/sh\n%1\n"_s.arg(body).toUtf8());
-    file.close();
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    WriteFile(program, u"#!/bin/sh\n%1\n"_s.arg(body).toUtf8());
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return program;
 }
 
@@ -60,21 +59,8 @@ QString StandIn(const QTemporaryDir& dir, const QString& name, const QString& bo
 QString LooksLikeWorkbook(const QTemporaryDir& dir, const QString& name)
 {
     const QString path = dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        qFatal("cannot write %s", qPrintable(path));
-    file.write("PK\x03\x04");
+    WriteFile(path, "PK\x03\x04");
     return path;
-}
-
-// True while the process runs; a zombie that no one reaps counts as ended.
-bool ProcessRuns(qint64 pid)
-{
-    QFile stat(u"/proc/%1/stat"_s.arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return ::kill(static_cast<pid_t>(pid), 0) == 0;
-    const QByteArray line = stat.readAll();
-    return line.mid(line.lastIndexOf(')') + 2, 1) != "Z";
 }
 
 } // namespace
@@ -174,12 +160,7 @@ void TestAutomation::applicationFailures()
     QFETCH(QString, cause);
     QString program = m_dir.filePath(u"missing-soffice"_s);
     if (!script.isEmpty()) {
-        program = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
-        QFile file(program);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(u"#!/bin/sh\n%1\n"_s.arg(script).toUtf8());
-        file.close();
-        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        program = StandIn(m_dir, QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'), script);
     }
     const EnvironmentGuard soffice("ZUREZERE_SOFFICE", QFile::encodeName(program));
     zz::AutomationCellSource source(1500);
@@ -260,14 +241,10 @@ void TestAutomation::givingUpEndsLibreOffice()
     QVERIFY(gaveUp);
     QVERIFY(clock.elapsed() < 30000);
 
-    QFile pid(pidFile);
-    QVERIFY(pid.open(QIODevice::ReadOnly));
-    const qint64 child = pid.readAll().trimmed().toLongLong();
+    const qint64 child = ReadFile(pidFile).trimmed().toLongLong();
     QVERIFY(child > 0);
     QTRY_VERIFY(!ProcessRuns(child));
-    QFile args(argsFile);
-    QVERIFY(args.open(QIODevice::ReadOnly));
-    const QStringList arguments = QString::fromUtf8(args.readAll()).split(u'\n');
+    const QStringList arguments = QString::fromUtf8(ReadFile(argsFile)).split(u'\n');
     const qsizetype outdir = arguments.indexOf(u"--outdir"_s);
     QVERIFY(outdir > 0);
     QVERIFY2(!QFileInfo::exists(arguments.at(outdir + 1)), qPrintable(arguments.at(outdir + 1)));
@@ -296,9 +273,7 @@ void TestAutomation::profileIsAnEncodedUrl()
         // The stand-in writes no workbook.
     }
     QCoreApplication::setApplicationName(applicationName);
-    QFile args(argsFile);
-    QVERIFY(args.open(QIODevice::ReadOnly));
-    const QString first = QString::fromUtf8(args.readAll()).section(u'\n', 0, 0);
+    const QString first = QString::fromUtf8(ReadFile(argsFile)).section(u'\n', 0, 0);
     const QString prefix = u"-env:UserInstallation="_s;
     QVERIFY2(first.startsWith(prefix) && !first.contains(u' '), qPrintable(first));
     const QUrl url(first.mid(prefix.size()), QUrl::StrictMode);

@@ -1,9 +1,9 @@
 // zurezere-cells, run as support staff run it.
 
 #include "TestConfig.h"
+#include "testsupport/TestHelpers.h"
 #include "XlsxTestSupport.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -11,23 +11,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Run {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-Run Cells(const QStringList& arguments)
+zz::test::ProcessRun Cells(const QStringList& arguments)
 {
-    QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"LC_ALL"_s, u"de_DE.UTF-8"_s);
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(ZZ_CELLS_EXE), arguments);
-    if (!process.waitForFinished(60000))
-        return {};
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return zz::test::RunProcess(QStringLiteral(ZZ_CELLS_EXE), arguments, environment, {}, 60000);
 }
 
 } // namespace
@@ -60,7 +48,7 @@ void TestCellsTool::printsCells()
 {
     QFETCH(QString, workbook);
     QFETCH(QString, lines);
-    const Run run = Cells({workbook});
+    const zz::test::ProcessRun run = Cells({workbook});
     QCOMPARE(run.err, QString());
     QCOMPARE(run.status, 0);
     // The decimal separator is the one of the locale the tool runs under.
@@ -90,7 +78,7 @@ void TestCellsTool::failures()
     QFETCH(QStringList, arguments);
     QFETCH(int, status);
     QFETCH(QString, message);
-    const Run run = Cells(arguments);
+    const zz::test::ProcessRun run = Cells(arguments);
     QCOMPARE(run.status, status);
     QCOMPARE(run.out, QString());
     QVERIFY2(run.err.contains(message), qPrintable(run.err));

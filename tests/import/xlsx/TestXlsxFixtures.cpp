@@ -121,9 +121,9 @@ void TestXlsxFixtures::matchesReference()
     QFETCH(QString, reference);
     const zz::test::DecimalSeparatorGuard guard(u',');
 
-    QFile file(reference);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QJsonArray sheets = QJsonDocument::fromJson(file.readAll()).object().value(u"sheets"_s).toArray();
+    QVERIFY2(QFile::exists(reference), qPrintable(reference));
+    const QJsonArray sheets =
+        QJsonDocument::fromJson(zz::test::ReadFile(reference)).object().value(u"sheets"_s).toArray();
     QJsonObject expected;
     for (const QJsonValue& sheet : sheets) {
         if (sheet.toObject().value(u"active"_s).toBool())

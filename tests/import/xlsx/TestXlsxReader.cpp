@@ -1,9 +1,9 @@
-// The streaming reader on small generated workbooks: cell texts, any order of reading, the
-// wanted-columns filter, and damaged or hostile input.
+// The streaming reader on small generated workbooks: any order of reading, the wanted-columns
+// filter, and damaged or hostile input. The texts of the kinds of cells are in TestCellKinds,
+// read by both cell sources.
 
 #include "import/xlsx/XlsxCellSource.h"
 #include "TestConfig.h"
-#include "testsupport/TestHelpers.h"
 #include "XlsxTestSupport.h"
 
 #include <QTemporaryDir>
@@ -41,8 +41,6 @@ class TestXlsxReader : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
-    void cellTexts_data();
-    void cellTexts();
     void anyReadingOrder();
     void wantedColumns();
     void megabyteCell();
@@ -58,76 +56,6 @@ private:
     QString path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
     QTemporaryDir m_dir;
 };
-
-void TestXlsxReader::cellTexts_data()
-{
-    QTest::addColumn<QString>("rows");
-    QTest::addColumn<int>("column");
-    QTest::addColumn<int>("row");
-    QTest::addColumn<QString>("expected");
-    const auto add = [](const char* name, const char* rows, int column, int row, const QString& expected) {
-        QTest::newRow(name) << QString::fromUtf8(rows) << column << row << expected;
-    };
-    add("shared string", R"(<row r="1"><c r="B1" t="s"><v>1</v></c></row>)", 1, 0, u"eins"_s);
-    add("price with decimal comma", R"(<row r="1"><c r="A1"><v>12.5</v></c></row>)", 0, 0, u"12,5"_s);
-    add("negative, trailing zeros", R"(<row r="1"><c r="A1"><v>-0.50</v></c></row>)", 0, 0, u"-0,5"_s);
-    add("17 digits rounded to 15", R"(<row r="1"><c r="A1"><v>0.30000000000000004</v></c></row>)", 0, 0,
-        u"0,3"_s);
-    add("small exponent", R"(<row r="1"><c r="A1"><v>1.1E-10</v></c></row>)", 0, 0, u"1,1E-10"_s);
-    add("large magnitude", R"(<row r="1"><c r="A1"><v>123456789012345678</v></c></row>)", 0, 0,
-        u"1,23456789012346E17"_s);
-    add("boolean false", R"(<row r="1"><c r="A1" t="b"><v>0</v></c></row>)", 0, 0, u"False"_s);
-    add("error value", R"(<row r="1"><c r="A1" t="e"><v>#N/A</v></c></row>)", 0, 0, QString());
-    add("formula without cached value", R"(<row r="1"><c r="A1"><f>1+1</f></c></row>)", 0, 0, QString());
-    add("escaped underscore escape", R"(<row r="1"><c r="A1" t="str"><v>_x005F_x0041_</v></c></row>)", 0, 0,
-        u"_x0041_"_s);
-    add("entities and character references",
-        R"(<row r="1"><c r="A1" t="str"><v>&lt;a&amp;b&gt; &#228;&#x20AC;</v></c></row>)", 0, 0,
-        u"<a&b> ä€"_s);
-    add("inline runs joined, phonetic run left out",
-        R"(<row r="1"><c r="A1" t="inlineStr"><is><r><t>Kugel</t></r><r><rPr><b/></rPr><t xml:space="preserve">hahn </t></r><rPh sb="0" eb="1"><t>X</t></rPh></is></c></row>)",
-        0, 0, u"Kugelhahn "_s);
-    add("cell without r follows the one before", R"(<row r="1"><c r="B1"><v>1</v></c><c><v>2</v></c></row>)",
-        2, 0, u"2"_s);
-    add("row without r follows the one before",
-        R"(<row r="3"><c r="A3"><v>1</v></c></row><row><c><v>2</v></c></row>)", 0, 3, u"2"_s);
-    add("row without r takes its number from its cells",
-        R"(<row><c r="A1"><v>1</v></c></row><row><c r="A7"><v>7</v></c></row>)", 0, 6, u"7"_s);
-    add("gap between rows is empty",
-        R"(<row r="1"><c r="A1"><v>1</v></c></row><row r="5"><c r="A5"><v>5</v></c></row>)", 0, 2, QString());
-    add("cells of a row out of order", R"(<row r="1"><c r="C1"><v>3</v></c><c r="A1"><v>1</v></c></row>)", 0,
-        0, u"1"_s);
-    add("last column XFD", R"(<row r="1"><c r="XFD1"><v>9</v></c></row>)", 16383, 0, u"9"_s);
-    add("last row", R"(<row r="1048576"><c r="A1048576"><v>9</v></c></row>)", 0, 1048575, u"9"_s);
-    add("prefixed elements",
-        R"(<x:row r="1"><x:c r="A1" t="inlineStr"><x:is><x:t>ok</x:t></x:is></x:c></x:row>)", 0, 0, u"ok"_s);
-}
-
-void TestXlsxReader::cellTexts()
-{
-    QFETCH(QString, rows);
-    QFETCH(int, column);
-    QFETCH(int, row);
-    QFETCH(QString, expected);
-    const zz::test::DecimalSeparatorGuard guard(u',');
-    WorkbookBuilder builder;
-    std::string data = rows.toStdString();
-    if (data.find("<x:") != std::string::npos) {
-        builder.part(
-            "xl/worksheets/sheet1.xml",
-            R"(<x:worksheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><x:sheetData>)" +
-                data + "</x:sheetData></x:worksheet>");
-    } else {
-        builder.sheetData(data);
-    }
-    builder.write(path("cells.xlsx"));
-    zz::XlsxCellSource source;
-    source.open(path("cells.xlsx"));
-    QCOMPARE(source.readCell(column, row), expected);
-    // Read again after the stream has moved on: the same text.
-    source.readCell(0, row + 10);
-    QCOMPARE(source.readCell(column, row), expected);
-}
 
 // Rows and columns in any order give the same texts as reading straight down.
 void TestXlsxReader::anyReadingOrder()
