@@ -9,10 +9,10 @@
 #include "app/ConversionRun.h"
 #include "app/FileSetSaver.h"
 #include "BenchSupport.h"
+#include "import/ImportReporter.h"
 #include "import/SpreadsheetReader.h"
 #include "settings/ZurezereSettings.h"
 #include "support/LineSink.h"
-#include "support/RunReporter.h"
 
 #include <chrono>
 #include <cstdio>
@@ -58,7 +58,7 @@ int main(int argc, char** argv)
         QStringLiteral("Bench"));
     settings.FormCreate();
     settings.SetDefaultValues();
-    SilentReporter reporter;
+    SilentImportReporter reporter;
 
     try {
         SetUseInternalReader(true);

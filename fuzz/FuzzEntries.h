@@ -138,7 +138,7 @@ inline QString RunMapping(const std::uint8_t* data, std::size_t size)
         return column <= headings.size() ? headings.at(column - 1) : QString();
     };
     CollectingSink errors;
-    SilentReporter reporter;
+    SilentImportReporter reporter;
     SpaltenIndexTable table{};
     const bool complete = MapHeaderRow(errors, readHeading, table, reporter);
 
@@ -533,7 +533,7 @@ inline QString CheckArticleRows(
 {
     QString failure;
     CollectingSink errors;
-    SilentReporter reporter;
+    SilentImportReporter reporter;
     int articles = 0;
     try {
         const std::int32_t result = ReadArtikelFromExcel(

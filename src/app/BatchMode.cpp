@@ -2,9 +2,9 @@
 
 #include "app/ConversionRun.h"
 #include "app/FileSetSaver.h"
+#include "import/ImportReporter.h"
 #include "support/Error.h"
 #include "support/Log.h"
-#include "support/RunReporter.h"
 #include "zurezere/TextShaping.h"
 
 #include <exception>

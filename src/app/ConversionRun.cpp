@@ -1,10 +1,10 @@
 #include "app/ConversionRun.h"
 
 #include "import/ColumnMapping.h"
+#include "import/ImportReporter.h"
 #include "import/IniFile.h"
 #include "support/Locale.h"
 #include "support/Log.h"
-#include "support/RunReporter.h"
 #include "zurezere/ArticleConverter.h"
 #include "zurezere/Records.h"
 #include "zurezere/TextShaping.h"
@@ -29,7 +29,7 @@ QString Extension(const QString& path)
 
 } // namespace
 
-ConversionRun::ConversionRun(RunReporter& reporter) : m_reporter(reporter) {}
+ConversionRun::ConversionRun(ImportReporter& reporter) : m_reporter(reporter) {}
 
 void ConversionRun::setSaveEnabled(bool enabled)
 {

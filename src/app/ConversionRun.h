@@ -11,14 +11,14 @@
 
 namespace zz {
 
-class RunReporter;
+class ImportReporter;
 
 // One conversion run: a workbook becomes the ZUREZERE lines of one data set in the views.
 // Owns the run values and the views; each run is given the settings it works with.
 // Nothing is written to disk here (FileSetSaver does that).
 class ConversionRun {
 public:
-    explicit ConversionRun(RunReporter& reporter);
+    explicit ConversionRun(ImportReporter& reporter);
 
     // Converts the workbook with `settings`, the current settings when the run starts; the run
     // works on its own copy of them. The outcome shows in saveEnabled() (true only after the reader
@@ -47,7 +47,7 @@ public:
     const RunValues& values() const { return m_values; }
     Views& views() { return m_views; }
     const Views& views() const { return m_views; }
-    RunReporter& reporter() { return m_reporter; }
+    ImportReporter& reporter() { return m_reporter; }
 
     // Tests: the cell sources the reader uses, and the date of the header record.
     void setCellSourceFactory(CellSourceFactory factory) { m_cellSources = std::move(factory); }
@@ -56,7 +56,7 @@ public:
 private:
     void setSaveEnabled(bool enabled);
 
-    RunReporter& m_reporter;
+    ImportReporter& m_reporter;
     RunValues m_values;
     Views m_views;
     bool m_saveEnabled = false;

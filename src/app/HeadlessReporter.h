@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/RunReporter.h"
+#include "import/ImportReporter.h"
 
 #include <cstdio>
 
@@ -11,7 +11,7 @@ namespace zz {
 // reach the terminal as LF (a CR alone would make the lines overwrite each other), and once a
 // workbook is set each message begins with its path and ": ", so that a script converting many
 // workbooks can tell which one a message is about.
-class HeadlessReporter : public RunReporter {
+class HeadlessReporter : public ImportReporter {
 public:
     explicit HeadlessReporter(std::FILE* out = stderr) : m_out(out) {}
 

@@ -137,7 +137,7 @@ QString CheckMissingColumns(const SpaltenIndexTable& table, LineSink& errors)
 }
 
 bool MapHeaderRow(LineSink& errors, const HeadingCellReader& readCell, HeaderMatch& match,
-                  RunReporter& reporter)
+                  ImportReporter& reporter)
 {
     SpaltenIndexTable& table = match.table;
     table.fill(0);
@@ -210,7 +210,7 @@ bool MapHeaderRow(LineSink& errors, const HeadingCellReader& readCell, HeaderMat
 }
 
 bool MapHeaderRow(LineSink& errors, const std::function<QString(int column)>& readHeading,
-                  SpaltenIndexTable& table, RunReporter& reporter)
+                  SpaltenIndexTable& table, ImportReporter& reporter)
 {
     HeaderMatch match;
     const bool result = MapHeaderRow(

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "import/ImportReporter.h"
 #include "support/LineSink.h"
-#include "support/RunReporter.h"
 
 #include <functional>
 #include <QString>
@@ -70,11 +70,11 @@ struct HeaderMatch {
 // when a required field still has no column (the user has then been told through
 // `reporter.showMessage`). Failures of `readCell` while reading the heading row pass on.
 bool MapHeaderRow(LineSink& errors, const HeadingCellReader& readCell, HeaderMatch& match,
-                  RunReporter& reporter);
+                  ImportReporter& reporter);
 
 // The same for headings in row 1, read through `readHeading` (1-based column).
 bool MapHeaderRow(LineSink& errors, const std::function<QString(int column)>& readHeading,
-                  SpaltenIndexTable& table, RunReporter& reporter);
+                  SpaltenIndexTable& table, ImportReporter& reporter);
 
 // Reports every field 1 to 9 without a column and returns the missing required fields, each
 // preceded by a carriage return (empty when none is missing).

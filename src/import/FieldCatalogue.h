@@ -1,7 +1,5 @@
 #pragma once
 
-#include "support/RunReporter.h"
-
 #include <QString>
 
 namespace zz {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/RunReporter.h"
+#include "import/FieldMapping.h"
 
 #include <array>
 #include <QString>

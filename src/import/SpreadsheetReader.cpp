@@ -143,7 +143,7 @@ void SetUseInternalReader(bool internal)
 }
 
 std::int32_t ReadArtikelFromExcel(const QString& path, LineSink& errors, bool keepLineBreaks,
-                                  const ArticleCallback& callback, RunReporter& reporter,
+                                  const ArticleCallback& callback, ImportReporter& reporter,
                                   const CellSourceFactory& factory)
 {
     // Taken first, so that a run ended by a failure does not leave it to the next run.

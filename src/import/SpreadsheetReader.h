@@ -1,9 +1,9 @@
 #pragma once
 
 #include "import/CellSource.h"
+#include "import/ImportReporter.h"
 #include "support/LineSink.h"
 #include "support/Material.h"
-#include "support/RunReporter.h"
 
 #include <cstdint>
 #include <functional>
@@ -32,7 +32,7 @@ std::unique_ptr<CellSource> MakeCellSource(bool internal);
 // while reading (WorkbookDamaged) throw zz::Error, as do failures of the callback; any other cell
 // that cannot be read gives the empty text. The workbook is closed in every case.
 std::int32_t ReadArtikelFromExcel(const QString& path, LineSink& errors, bool keepLineBreaks,
-                                  const ArticleCallback& callback, RunReporter& reporter,
+                                  const ArticleCallback& callback, ImportReporter& reporter,
                                   const CellSourceFactory& factory = MakeCellSource);
 
 } // namespace zz

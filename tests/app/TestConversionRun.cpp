@@ -28,7 +28,7 @@ QStringList Lines(const LineList& list)
 }
 
 // Answers the field-mapping dialog with OK (leaving the table as it was) or with cancel.
-class MappingAnswer : public SilentReporter {
+class MappingAnswer : public SilentImportReporter {
 public:
     bool confirm = false;
     bool showFieldMapping(const QStringList&, SpaltenIndexTable&) override { return confirm; }

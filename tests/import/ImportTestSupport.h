@@ -3,7 +3,6 @@
 #include "import/CellSource.h"
 #include "import/ColumnMapping.h"
 #include "support/Error.h"
-#include "support/RunReporter.h"
 #include "testsupport/Reporters.h"
 #include "testsupport/TestHelpers.h"
 

@@ -473,7 +473,7 @@ void TestColumnMapping::dialogReadsOtherRowsAndChoosesOne()
 void TestColumnMapping::reporterWithTheSimpleDialogKeepsTheRow()
 {
     // A reporter that only answers with a table, as the batch mode's does.
-    class TableReporter : public SilentReporter {
+    class TableReporter : public SilentImportReporter {
     public:
         bool showFieldMapping(const QStringList& headerList, SpaltenIndexTable& table) override
         {

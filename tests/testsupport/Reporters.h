@@ -1,5 +1,6 @@
 #pragma once
 
+#include "import/ImportReporter.h"
 #include "support/RunReporter.h"
 
 #include <functional>
@@ -8,8 +9,8 @@
 
 namespace zz::test {
 
-// Shows nothing and cancels every dialog, as SilentReporter does, and remembers every text of
-// status panel 0 and how often the run let events be processed.
+// Shows nothing, as SilentReporter does, and remembers every text of status panel 0 and how
+// often the run let events be processed.
 class StatusRecordingReporter : public SilentReporter {
 public:
     void setStatusText(int panel, const QString& text) override
@@ -26,7 +27,7 @@ public:
 
 // Answers the field-mapping dialog with a prepared table (or cancels it) and records every
 // request and every message; keeps no status text.
-class MappingDialogReporter : public RunReporter {
+class MappingDialogReporter : public ImportReporter {
 public:
     void setStatusText(int, const QString&) override {}
     QString statusText(int) const override { return {}; }

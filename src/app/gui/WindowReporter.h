@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/RunReporter.h"
+#include "import/ImportReporter.h"
 
 #include <functional>
 #include <QElapsedTimer>
@@ -12,7 +12,7 @@ namespace zz {
 
 // How a run talks in the window: status bar panels, pending events (with the views brought up
 // to date first), message boxes captioned with the application title, the field-mapping dialog.
-class WindowReporter : public RunReporter {
+class WindowReporter : public ImportReporter {
 public:
     WindowReporter(QWidget* window, QLabel* panel0, QLabel* panel1);
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "import/FieldMapping.h"
 #include "import/IntelliMap.h"
-#include "support/RunReporter.h"
 
 #include <array>
 #include <functional>
