@@ -9,7 +9,7 @@
 namespace zz {
 
 // One text per catalogue field, index 1 to 27; entry 0 is unused.
-using FieldTexts = std::array<QString, 28>;
+using FieldTexts = std::array<QString, ArtikelFeldAnzahl + 1>;
 
 // Guesses a header-list entry for every field from its synonym list: the first synonym that
 // occurs (upper case, as a substring) in any entry wins, entries in column order; the field's
