@@ -37,7 +37,7 @@ constexpr qsizetype ChunkSize = 1 << 20;
 constexpr qsizetype ProgressEvery = 500;
 
 // Turns the stored UTF-8 lines into the bytes of the file's code page. The byte of every UTF-16
-// code unit comes from a table made once from the code page converters themselves, so a line
+// code unit comes from a table made once from the converters' own per-unit functions, so a line
 // reads exactly as ToCp1252 / ToZurezereCodepage would give it, without a QString on the way.
 class CodepageTable {
 public:
@@ -46,11 +46,16 @@ public:
         m_bytes = std::make_unique_for_overwrite<char[]>(0x10000);
         for (std::uint32_t c = 0; c < 0x10000; ++c) {
             const char16_t unit = static_cast<char16_t>(c);
-            const QByteArray bytes =
-                zurezere ? ToZurezereCodepage(QStringView(&unit, 1)) : ToCp1252(QStringView(&unit, 1));
-            m_bytes[c] = bytes.size() == 1 ? bytes.front() : '\0';
-            if (bytes.size() != 1 && c != 0)
-                m_long.insert(std::pair{unit, bytes}); // the euro sign in the ZUREZERE code page
+            char bytes[4];
+            int length = 1;
+            if (zurezere)
+                length = ZurezereCodepageUnit(unit, bytes);
+            else
+                bytes[0] = ToCp1252Char(unit);
+            m_bytes[c] = length == 1 ? bytes[0] : '\0';
+            if (length != 1)
+                m_long.insert(
+                    std::pair{unit, QByteArray(bytes, length)}); // the euro sign in the ZUREZERE code page
         }
     }
 
@@ -280,25 +285,29 @@ std::unique_ptr<QSaveFile> FileSetSaver::WriteView(const LineList& view, const Q
         WriteFailed(path, Cause(*file, errno));
 
     const CodepageTable& table = TableFor(codepage850);
-    std::vector<char> chunk(static_cast<std::size_t>(ChunkSize));
-    char* out = chunk.data();
+    // Not cleared: only what was written is ever read, and a small file touches few pages.
+    std::size_t chunkSize = static_cast<std::size_t>(ChunkSize);
+    std::unique_ptr<char[]> chunk = std::make_unique_for_overwrite<char[]>(chunkSize);
+    char* out = chunk.get();
     EarlyWriteback writeback(*file);
     auto flush = [&] {
-        const qint64 size = out - chunk.data();
-        if (file->write(chunk.data(), size) != size)
+        const qint64 size = out - chunk.get();
+        if (file->write(chunk.get(), size) != size)
             WriteFailed(path, Cause(*file, errno));
         writeback.written();
-        out = chunk.data();
+        out = chunk.get();
     };
     const qsizetype count = view.count();
     for (qsizetype i = 0; i < count; ++i) {
         const QByteArrayView utf8 = view.lineBytes(i);
         const std::size_t most = static_cast<std::size_t>(utf8.size()) * 2 + 8;
-        if (static_cast<std::size_t>(chunk.data() + chunk.size() - out) < most) {
+        if (static_cast<std::size_t>(chunk.get() + chunkSize - out) < most) {
             flush();
-            if (chunk.size() < most)
-                chunk.resize(most);
-            out = chunk.data();
+            if (chunkSize < most) {
+                chunkSize = most;
+                chunk = std::make_unique_for_overwrite<char[]>(chunkSize);
+            }
+            out = chunk.get();
         }
         out = table.append(utf8, out);
         *out++ = '\r';

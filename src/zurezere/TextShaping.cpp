@@ -223,9 +223,26 @@ QStringList SplitLines(const QString& text)
     return lines;
 }
 
+int ZurezereCodepageUnit(char16_t c, char* out)
+{
+    if (c < 0x100) {
+        out[0] = ZurezereLatin1Table()[c];
+        return 1;
+    }
+    if (c == 0x20AC) {
+        // The euro sign takes four bytes.
+        out[0] = '\x1B';
+        out[1] = '\x74';
+        out[2] = '\x13';
+        out[3] = '\xD5';
+        return 4;
+    }
+    out[0] = ToCp1252Char(c);
+    return 1;
+}
+
 QByteArray ToZurezereCodepage(QStringView line)
 {
-    const std::array<char, 256>& latin1 = ZurezereLatin1Table();
     const char16_t* in = line.utf16();
     const qsizetype size = line.size();
     QByteArray bytes(size, Qt::Uninitialized);
@@ -233,21 +250,17 @@ QByteArray ToZurezereCodepage(QStringView line)
     qsizetype written = 0;
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t c = in[i];
-        if (c < 0x100) {
-            out[written++] = latin1[c];
-        } else if (c == 0x20AC) {
-            // The euro sign takes four bytes: make room for the three more.
-            bytes.resize(bytes.size() + 3);
+        if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(in[i + 1]))
+            ++i; // one character outside the BMP, one '?'
+        char unit[4];
+        const int length = ZurezereCodepageUnit(c, unit);
+        if (length > 1) {
+            // Make room for the further bytes.
+            bytes.resize(bytes.size() + length - 1);
             out = bytes.data();
-            out[written++] = '\x1B';
-            out[written++] = '\x74';
-            out[written++] = '\x13';
-            out[written++] = '\xD5';
-        } else {
-            if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(in[i + 1]))
-                ++i; // one character outside the BMP, one '?'
-            out[written++] = ToCp1252Char(c);
         }
+        for (int k = 0; k < length; ++k)
+            out[written++] = unit[k];
     }
     bytes.truncate(written);
     return bytes;

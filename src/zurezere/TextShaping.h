@@ -43,5 +43,8 @@ void SplitLines(QStringView text, std::vector<QStringView>& lines);
 // One record line in the ZUREZERE code page: the German umlauts and ß in code page 850,
 // the euro sign as 1B 74 13 D5, everything else Windows-1252 ("?" where it has no character).
 QByteArray ToZurezereCodepage(QStringView line);
+// The bytes of one code unit as ToZurezereCodepage writes it when it stands alone (a surrogate is
+// one '?'): one byte, or four for the euro sign, written at `out`. Returns how many.
+int ZurezereCodepageUnit(char16_t c, char* out);
 
 } // namespace zz
