@@ -23,6 +23,20 @@ public:
     {
         return showFieldMapping(request.headings.keys, request.table);
     }
+
+protected:
+    // showFieldMapping for a reporter whose askFieldMapping is the full dialog: the header list
+    // alone, the heading row as it is.
+    bool showThroughAsk(const QStringList& headerList, SpaltenIndexTable& table)
+    {
+        FieldMappingRequest request;
+        request.headings.keys = headerList;
+        request.table = table;
+        if (!askFieldMapping(request))
+            return false;
+        table = request.table;
+        return true;
+    }
 };
 
 // A reporter that shows nothing and answers every dialog with cancel.

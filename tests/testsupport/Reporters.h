@@ -35,13 +35,7 @@ public:
     void showMessage(const QString& text) override { messages.append(text); }
     bool showFieldMapping(const QStringList& headerList, SpaltenIndexTable& table) override
     {
-        FieldMappingRequest request;
-        request.headings.keys = headerList;
-        request.table = table;
-        if (!askFieldMapping(request))
-            return false;
-        table = request.table;
-        return true;
+        return showThroughAsk(headerList, table);
     }
     bool askFieldMapping(FieldMappingRequest& request) override
     {

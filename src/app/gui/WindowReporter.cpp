@@ -54,13 +54,7 @@ void WindowReporter::showMessage(const QString& text)
 
 bool WindowReporter::showFieldMapping(const QStringList& headerList, SpaltenIndexTable& table)
 {
-    FieldMappingRequest request;
-    request.headings.keys = headerList;
-    request.table = table;
-    if (!askFieldMapping(request))
-        return false;
-    table = request.table;
-    return true;
+    return showThroughAsk(headerList, table);
 }
 
 bool WindowReporter::askFieldMapping(FieldMappingRequest& request)
