@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -214,6 +215,24 @@ private Q_SLOTS:
             QSKIP(qPrintable(u"no X server could start: "_s + QString::fromLocal8Bit(reason)));
         }
         m_display = u":"_s + QString::fromLatin1(number.trimmed());
+        // On a busy machine the server may name its display before a client can reach it.
+        clock.restart();
+        QString unreachable;
+        while (true) {
+            const zz::test::ProcessRun probe =
+                zz::test::RunProcess(m_xprop, {u"-root"_s, u"_NET_SUPPORTED"_s}, environment(), {}, 5000);
+            if (probe.status == 0)
+                break;
+            unreachable = probe.err.trimmed();
+            if (clock.elapsed() > 15000 || m_xvfb.state() == QProcess::NotRunning) {
+                const QByteArray reason = m_xvfb.readAllStandardError().trimmed().right(300);
+                m_xvfb.kill();
+                m_xvfb.waitForFinished();
+                QSKIP(qPrintable(u"the X server on "_s + m_display + u" cannot be reached: "_s + unreachable +
+                                 u" "_s + QString::fromLocal8Bit(reason)));
+            }
+            QThread::msleep(100);
+        }
         for (const char* folder : {"cfg", "data", "cache", "run"})
             QDir().mkpath(m_home.filePath(QString::fromLatin1(folder)));
         QFile::setPermissions(m_home.filePath(u"run"_s),
