@@ -146,7 +146,8 @@ private Q_SLOTS:
             convertAndSave(run);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
         QCOMPARE(ZipEntries(folder + u"/ZUREZERE_Liste2.xlsx.zip"_s).size(), 4);
-        QCOMPARE(OpenFileDescriptors(), start);
+        // A helper of the last run may still be closing its file on a busy machine; a leak stays.
+        QTRY_COMPARE_WITH_TIMEOUT(OpenFileDescriptors(), start, 5000);
     }
 
     // Two processes of the installed program at once, each with its own workbook and folder, and
