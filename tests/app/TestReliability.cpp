@@ -35,10 +35,15 @@ const QString DataDir = QStringLiteral(ZZ_TESTS_SOURCE_DIR "/app/data/");
 const QStringList DataFiles{u"ZUREZERE.RAB"_s, u"DATPREIS.001"_s, u"ZUREZERE.001"_s, u"ZUREZERE.WRG"_s};
 const QString LogCopy = u"PlexaZUREZERE4Konverter.LOG"_s;
 
-int OpenFileDescriptors()
+// What the process has open: the target of each descriptor, sorted (the listing's own included).
+QStringList OpenFileDescriptors()
 {
-    return int(
-        QDir(u"/proc/self/fd"_s).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
+    const QDir fds(u"/proc/self/fd"_s);
+    QStringList targets;
+    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        targets.append(QFile::symLinkTarget(fds.filePath(fd)));
+    targets.sort();
+    return targets;
 }
 
 } // namespace
@@ -141,7 +146,7 @@ private Q_SLOTS:
             QCoreApplication::processEvents();
         };
         convertAndSave(0); // the first run opens what stays open for the process (fonts, ...)
-        const int start = OpenFileDescriptors();
+        const QStringList start = OpenFileDescriptors();
         for (int run = 1; run <= 50; ++run)
             convertAndSave(run);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
