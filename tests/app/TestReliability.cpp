@@ -36,12 +36,17 @@ const QStringList DataFiles{u"ZUREZERE.RAB"_s, u"DATPREIS.001"_s, u"ZUREZERE.001
 const QString LogCopy = u"PlexaZUREZERE4Konverter.LOG"_s;
 
 // What the process has open: the target of each descriptor, sorted (the listing's own included).
+// Font files are left out: the toolkit keeps them open in its cache and opens another face the
+// first time some text needs it, which on a slow run may be any run.
 QStringList OpenFileDescriptors()
 {
     const QDir fds(u"/proc/self/fd"_s);
     QStringList targets;
-    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
-        targets.append(QFile::symLinkTarget(fds.filePath(fd)));
+    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = QFile::symLinkTarget(fds.filePath(fd));
+        if (!target.contains(u"/fonts/"_s) && !target.contains(u"/fontconfig/"_s))
+            targets.append(target);
+    }
     targets.sort();
     return targets;
 }
