@@ -194,10 +194,11 @@ private Q_SLOTS:
         if (xvfb.isEmpty() || m_xdotool.isEmpty() || m_xprop.isEmpty())
             QSKIP("no X server can start here: Xvfb, xdotool or xprop is not installed (Debian: xvfb, "
                   "xdotool, x11-utils)");
-        // The server picks a free display and writes its number to the descriptor given.
+        // The server picks a free display and writes its number to the descriptor given. It must
+        // not reset when its last client leaves: the program could not connect during a reset.
         m_xvfb.setProgram(xvfb);
-        m_xvfb.setArguments(
-            {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1366x768x24"_s, u"-nolisten"_s, u"tcp"_s});
+        m_xvfb.setArguments({u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1366x768x24"_s, u"-nolisten"_s,
+                             u"tcp"_s, u"-noreset"_s});
         m_xvfb.start();
         QElapsedTimer clock;
         clock.start();
