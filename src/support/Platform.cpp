@@ -129,34 +129,14 @@ void StartWriteback(int, std::int64_t, std::int64_t) {}
 
 #endif
 
-#if defined(ZZ_PLATFORM_UNIX) && !defined(ZZ_PORTABLE)
-
 bool AppendWhole(const QString& path, const QByteArray& bytes)
 {
-    const QByteArray encodedPath = QFile::encodeName(path);
-    const int fd = ::open(encodedPath.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    ssize_t written = 0;
-    do {
-        written = ::write(fd, bytes.constData(), std::size_t(bytes.size()));
-    } while (written < 0 && errno == EINTR);
-    ::close(fd);
-    return written == bytes.size();
-}
-
-#else
-
-bool AppendWhole(const QString& path, const QByteArray& bytes)
-{
-    // Unbuffered, the whole line goes to the system in one write of an append-only file.
+    // Opened to append and unbuffered, the whole line goes to the system in one write.
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         return false;
     return file.write(bytes) == bytes.size();
 }
-
-#endif
 
 // --- Child processes ---
 

@@ -2,6 +2,7 @@
 // process group. The suite runs in the normal and in the portable build, so both forms are covered.
 
 #include "support/Platform.h"
+#include "testsupport/TestHelpers.h"
 
 #include <cstdint>
 #include <cstring>
@@ -77,16 +78,11 @@ void TestPlatform::endProcessGroupEndsGrandchildren()
     QFile file(pidFile);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString grandchild = QString::fromLatin1(file.readAll().trimmed());
-    QVERIFY(QFile::exists(u"/proc/"_s + grandchild));
+    QVERIFY(zz::test::ProcessRuns(grandchild.toLongLong()));
 
     zz::platform::EndProcessGroup(process, 5000);
     QCOMPARE(process.state(), QProcess::NotRunning);
-    // Gone, or a zombie waiting for its reaper.
-    QFile stat(u"/proc/"_s + grandchild + u"/stat"_s);
-    if (stat.open(QIODevice::ReadOnly)) {
-        const QByteArray line = stat.readAll();
-        QCOMPARE(line.mid(line.lastIndexOf(')') + 2, 1), QByteArray("Z"));
-    }
+    QVERIFY(!zz::test::ProcessRuns(grandchild.toLongLong()));
 #endif
 }
 
