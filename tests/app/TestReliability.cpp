@@ -35,17 +35,23 @@ const QString DataDir = QStringLiteral(ZZ_TESTS_SOURCE_DIR "/app/data/");
 const QStringList DataFiles{u"ZUREZERE.RAB"_s, u"DATPREIS.001"_s, u"ZUREZERE.001"_s, u"ZUREZERE.WRG"_s};
 const QString LogCopy = u"PlexaZUREZERE4Konverter.LOG"_s;
 
-// What the process has open: the target of each descriptor, sorted (the listing's own included).
-// Font files are left out: the toolkit keeps them open in its cache and opens another face the
-// first time some text needs it, which on a slow run may be any run.
+// The files the process has open, sorted: regular files only, the toolkit's own left out (fonts
+// and their caches, which it opens the first time some text needs a face, and anything below
+// /usr). Sockets, pipes and event descriptors belong to the toolkit and the system; a workbook,
+// an output file or a log file left open is what this looks for.
 QStringList OpenFileDescriptors()
 {
     const QDir fds(u"/proc/self/fd"_s);
     QStringList targets;
     for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
         const QString target = QFile::symLinkTarget(fds.filePath(fd));
-        if (!target.contains(u"/fonts/"_s) && !target.contains(u"/fontconfig/"_s))
-            targets.append(target);
+        // A file replaced or removed while open reads "<path> (deleted)".
+        const bool deleted = target.endsWith(u" (deleted)"_s);
+        if ((!deleted && !QFileInfo(target).isFile()) || target.startsWith(u"/usr/"_s) ||
+            target.startsWith(u"/proc/"_s) || target.contains(u"/fonts/"_s) ||
+            target.contains(u"/fontconfig/"_s))
+            continue;
+        targets.append(target);
     }
     targets.sort();
     return targets;
@@ -157,7 +163,10 @@ private Q_SLOTS:
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
         QCOMPARE(ZipEntries(folder + u"/ZUREZERE_Liste2.xlsx.zip"_s).size(), 4);
         // A helper of the last run may still be closing its file on a busy machine; a leak stays.
-        QTRY_COMPARE_WITH_TIMEOUT(OpenFileDescriptors(), start, 5000);
+        QTRY_VERIFY2_WITH_TIMEOUT(OpenFileDescriptors() == start,
+                                  qPrintable(u"open at the start: "_s + start.join(u", "_s) +
+                                             u"\nopen now: "_s + OpenFileDescriptors().join(u", "_s)),
+                                  5000);
     }
 
     // Two processes of the installed program at once, each with its own workbook and folder, and
