@@ -78,7 +78,16 @@ QuickXmlReader::Step QuickXmlReader::run(const bool& stop)
         } else if (m_buffer[m_pos + 1] == '?') {
             token = m_pos == 0 && !m_rootStarted ? declaration() : Token::GiveUp;
         } else if (m_buffer[m_pos + 1] != '!' && !m_rootEnded) {
-            token = startTag();
+            std::size_t taken = 0;
+            if (m_handlers.shortcut != nullptr && m_rootStarted)
+                taken =
+                    m_handlers.shortcut(m_handlers.data, m_buffer.data() + m_pos, m_buffer.data() + m_end);
+            if (taken > 0) {
+                m_pos += taken;
+                token = Token::Done;
+            } else {
+                token = startTag();
+            }
         }
         switch (token) {
         case Token::Done:
@@ -129,65 +138,93 @@ QuickXmlReader::Token QuickXmlReader::text()
     if (lt == end || !decode(begin, lt, false))
         return Token::GiveUp;
     m_pos = std::size_t(lt - m_buffer.data());
-    if (!m_decoded.empty() && m_handlers.text)
-        m_handlers.text(m_handlers.data, m_decoded.data(), int(m_decoded.size()));
+    if (!m_value.empty() && m_handlers.text)
+        m_handlers.text(m_handlers.data, m_value.data(), int(m_value.size()));
     return Token::Done;
 }
 
 bool QuickXmlReader::decode(const char* p, const char* e, bool attribute)
 {
-    m_decoded.clear();
+    // Most text needs no decoding: it is checked and passed on as it stands. The first byte that
+    // reads differently starts a copy in m_decoded.
+    const char* const start = p;
+    const char* copied = p; // while copying, the bytes before this are in m_decoded
+    bool copying = false;
+    const auto copyUpTo = [&](const char* at) {
+        if (!copying) {
+            m_decoded.clear();
+            copying = true;
+        }
+        m_decoded.append(copied, std::size_t(at - copied));
+    };
     while (p < e) {
-        const char* run = p;
         while (p < e && kPlain.plain[static_cast<unsigned char>(*p)])
             ++p;
-        m_decoded.append(run, std::size_t(p - run));
         if (p == e)
             break;
         const auto c = static_cast<unsigned char>(*p);
         if (c == '\t' || c == '\n') {
-            m_decoded.push_back(attribute ? ' ' : char(c));
+            if (attribute) {
+                copyUpTo(p);
+                m_decoded.push_back(' ');
+                copied = p + 1;
+            }
             ++p;
         } else if (c == '\r') {
             // A line end is one LF, in an attribute value one space.
+            copyUpTo(p);
             m_decoded.push_back(attribute ? ' ' : '\n');
             p += (p + 1 < e && p[1] == '\n') ? 2 : 1;
+            copied = p;
         } else if (c == ']') {
             if (!attribute && e - p >= 3 && p[1] == ']' && p[2] == '>')
                 return false;
-            m_decoded.push_back(']');
             ++p;
         } else if (c == '&') {
             const char* semicolon = static_cast<const char*>(
                 std::memchr(p, ';', std::size_t(std::min<std::ptrdiff_t>(e - p, 12))));
             if (semicolon == nullptr)
                 return false;
+            copyUpTo(p);
             if (!AppendReference(m_decoded, std::string_view(p + 1, std::size_t(semicolon - p - 1)), 7))
                 return false;
             p = semicolon + 1;
+            copied = p;
         } else if (c >= 0x80) {
             const std::size_t n = XmlCharUtf8Length(std::string_view(p, std::size_t(e - p)));
             if (n == 0)
                 return false;
-            m_decoded.append(p, n);
             p += n;
         } else {
             return false; // '<' in an attribute value, or a control character
         }
     }
+    m_valueDecoded = copying;
+    if (copying) {
+        m_decoded.append(copied, std::size_t(e - copied));
+        m_value = m_decoded;
+    } else {
+        m_value = std::string_view(start, std::size_t(e - start));
+    }
     return true;
+}
+
+std::string_view QuickXmlReader::openName() const
+{
+    const std::size_t from = m_openStarts.back();
+    return std::string_view(m_openNames).substr(from);
 }
 
 QuickXmlReader::Token QuickXmlReader::endTag()
 {
-    const char* begin = m_buffer.data() + m_pos + 2;
+    char* begin = m_buffer.data() + m_pos + 2;
     const char* end = m_buffer.data() + m_end;
     const char* gt = static_cast<const char*>(std::memchr(begin, '>', std::size_t(end - begin)));
     if (gt == nullptr)
         return Token::More;
-    if (m_open.empty())
+    if (m_openStarts.empty())
         return Token::GiveUp;
-    const std::string& name = m_open.back();
+    const std::string_view name = openName();
     if (std::size_t(gt - begin) < name.size() || std::memcmp(begin, name.data(), name.size()) != 0)
         return Token::GiveUp;
     const char* p = begin + name.size();
@@ -196,12 +233,14 @@ QuickXmlReader::Token QuickXmlReader::endTag()
     if (p != gt)
         return Token::GiveUp;
     m_pos = std::size_t(gt + 1 - m_buffer.data());
-    m_endName = std::move(m_open.back());
-    m_open.pop_back();
-    if (m_open.empty())
+    // The name is passed on from the tag itself, ended in place (at white space or '>').
+    begin[name.size()] = '\0';
+    m_openNames.resize(m_openStarts.back());
+    m_openStarts.pop_back();
+    if (m_openStarts.empty())
         m_rootEnded = true;
     if (m_handlers.end)
-        m_handlers.end(m_handlers.data, m_endName.c_str());
+        m_handlers.end(m_handlers.data, begin);
     return Token::Done;
 }
 
@@ -218,8 +257,7 @@ QuickXmlReader::Token QuickXmlReader::startTag()
         return Token::More;
     const std::size_t nameLength = std::size_t(p - name);
     m_tagUsed = 0;
-    appendToTag(name, nameLength);
-    m_offsets.clear();
+    m_tagAttributes.clear();
     for (;;) {
         const char* spaces = p;
         while (p < end && IsXmlSpace(*p))
@@ -248,7 +286,7 @@ QuickXmlReader::Token QuickXmlReader::startTag()
 
 QuickXmlReader::Token QuickXmlReader::attribute(const char*& p, const char* end)
 {
-    if (!IsXmlNameStart(*p) || m_offsets.size() >= 2 * kMostAttributes)
+    if (!IsXmlNameStart(*p) || m_tagAttributes.size() >= kMostAttributes)
         return Token::GiveUp;
     const char* attribute = p++;
     while (p < end && IsXmlNameChar(*p))
@@ -274,19 +312,22 @@ QuickXmlReader::Token QuickXmlReader::attribute(const char*& p, const char* end)
         return Token::More;
     if (hasAttribute(attributeName) || !decode(p, close, true))
         return Token::GiveUp;
-    m_offsets.push_back(m_tagUsed);
-    appendToTag(attributeName.data(), attributeName.size());
-    m_offsets.push_back(m_tagUsed);
-    appendToTag(m_decoded.data(), m_decoded.size());
+    Attribute& kept = m_tagAttributes.emplace_back();
+    kept.name = attributeName;
+    if (m_valueDecoded) {
+        kept.decodedAt = m_tagUsed;
+        appendToTag(m_value.data(), m_value.size());
+    } else {
+        kept.value = m_value;
+    }
     p = close + 1;
     return Token::Done;
 }
 
 bool QuickXmlReader::hasAttribute(std::string_view name) const
 {
-    for (std::size_t i = 0; i < m_offsets.size(); i += 2) {
-        const std::size_t length = m_offsets[i + 1] - m_offsets[i] - 1;
-        if (name == std::string_view(m_tag.data() + m_offsets[i], length))
+    for (const Attribute& attribute : m_tagAttributes) {
+        if (attribute.name == name)
             return true;
     }
     return false;
@@ -294,21 +335,39 @@ bool QuickXmlReader::hasAttribute(std::string_view name) const
 
 void QuickXmlReader::emitStartTag(const char* after, std::size_t nameLength, bool empty)
 {
+    // The whole tag is read and checked: its names and plain values are ended in place.
+    char* name = m_buffer.data() + m_pos + 1;
+    const auto inBuffer = [this](std::string_view view) {
+        return m_buffer.data() + (view.data() - m_buffer.data());
+    };
     m_attributes.clear();
-    for (const std::size_t offset : m_offsets)
-        m_attributes.push_back(m_tag.data() + offset);
+    for (const Attribute& attribute : m_tagAttributes) {
+        char* attributeName = inBuffer(attribute.name);
+        attributeName[attribute.name.size()] = '\0';
+        m_attributes.push_back(attributeName);
+        if (attribute.decodedAt != npos) {
+            m_attributes.push_back(m_tag.data() + attribute.decodedAt);
+        } else {
+            char* value = inBuffer(attribute.value);
+            value[attribute.value.size()] = '\0';
+            m_attributes.push_back(value);
+        }
+    }
     m_attributes.push_back(nullptr);
+    name[nameLength] = '\0';
     m_rootStarted = true;
     m_pos = std::size_t(after - m_buffer.data());
-    if (!empty)
-        m_open.emplace_back(m_tag.data(), nameLength);
+    if (!empty) {
+        m_openStarts.push_back(m_openNames.size());
+        m_openNames.append(name, nameLength);
+    }
     if (m_handlers.start)
-        m_handlers.start(m_handlers.data, m_tag.data(), m_attributes.data());
+        m_handlers.start(m_handlers.data, name, m_attributes.data());
     if (empty) {
-        if (m_open.empty())
+        if (m_openStarts.empty())
             m_rootEnded = true;
         if (m_handlers.end)
-            m_handlers.end(m_handlers.data, m_tag.data());
+            m_handlers.end(m_handlers.data, name);
     }
 }
 
@@ -332,8 +391,12 @@ std::string QuickXmlReader::replayPrefix() const
     if (m_rootEnded)
         return "<_/>";
     std::string prefix;
-    for (const std::string& name : m_open)
-        prefix += '<' + name + '>';
+    for (std::size_t i = 0; i < m_openStarts.size(); ++i) {
+        const std::size_t to = i + 1 < m_openStarts.size() ? m_openStarts[i + 1] : m_openNames.size();
+        prefix += '<';
+        prefix.append(m_openNames, m_openStarts[i], to - m_openStarts[i]);
+        prefix += '>';
+    }
     return prefix;
 }
 

@@ -24,6 +24,11 @@ public:
         XML_StartElementHandler start = nullptr;
         XML_EndElementHandler end = nullptr;
         XML_CharacterDataHandler text = nullptr;
+        // Tried at every start tag inside the root element: a reader of whole elements of one
+        // common shape that returns how many bytes it took, or 0 to leave the tag to this reader.
+        // What it takes must be a complete element, start to end, that it has checked as
+        // strictly as this reader would; it may overwrite the markup bytes of what it takes.
+        std::size_t (*shortcut)(void* data, char* begin, const char* end) = nullptr;
     };
     enum class Step {
         Stopped, // `stop` became true in a handler
@@ -55,8 +60,8 @@ private:
     Token text();
     Token endTag();
     Token startTag();
-    // One attribute of a start tag at `p` (name, '=', quoted value), kept in m_tag; moves `p`
-    // past it.
+    // One attribute of a start tag at `p` (name, '=', quoted value), kept in m_tagAttributes;
+    // moves `p` past it.
     Token attribute(const char*& p, const char* end);
     // The start tag read so far has an attribute of this name.
     bool hasAttribute(std::string_view name) const;
@@ -64,9 +69,12 @@ private:
     // where the next token starts.
     void emitStartTag(const char* after, std::size_t nameLength, bool empty);
     Token declaration();
-    // Appends the bytes and a NUL to the tag (a name or a value as the handlers take it).
+    // Appends the bytes and a NUL to the tag store (an attribute value that decoding changed).
     void appendToTag(const char* data, std::size_t size);
+    // Checks text or an attribute value and leaves what the handlers see in m_value: the bytes
+    // themselves where nothing needs decoding, else the decoded copy in m_decoded.
     bool decode(const char* p, const char* e, bool attribute);
+    std::string_view openName() const;
 
     ChunkReader m_read;
     Handlers m_handlers;
@@ -76,12 +84,25 @@ private:
     bool m_eof = false;
     bool m_rootStarted = false;
     bool m_rootEnded = false;
-    std::vector<std::string> m_open; // names of the open elements
-    std::string m_decoded;           // decoded text or attribute value
-    std::vector<char> m_tag;         // name and attributes, each NUL-terminated
-    std::size_t m_tagUsed = 0;       // the bytes of m_tag in use
-    std::string m_endName;           // the name of the element just ended
-    std::vector<std::size_t> m_offsets;
+    // The names of the open elements, one after the other, and where each starts.
+    std::string m_openNames;
+    std::vector<std::size_t> m_openStarts;
+    std::string m_decoded;       // decoded text or attribute value
+    std::string_view m_value;    // what decode() gave
+    bool m_valueDecoded = false; // m_value is the copy in m_decoded
+    // The attributes of the start tag being read. A name, and a value that decoding left as it
+    // was, point into the buffer; they are NUL-terminated there in place once the whole tag has
+    // been read (only bytes of markup are overwritten, and only of a tag passed on, so nothing
+    // expat may have to read again changes). A decoded value lives in m_tag, NUL-terminated.
+    struct Attribute {
+        std::string_view name;
+        std::string_view value;       // in the buffer, unless decoded
+        std::size_t decodedAt = npos; // where the decoded value starts in m_tag
+    };
+    static constexpr std::size_t npos = std::size_t(-1);
+    std::vector<Attribute> m_tagAttributes;
+    std::vector<char> m_tag;   // decoded attribute values, each NUL-terminated
+    std::size_t m_tagUsed = 0; // the bytes of m_tag in use
     std::vector<const char*> m_attributes;
 };
 

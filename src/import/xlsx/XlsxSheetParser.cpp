@@ -32,6 +32,23 @@ inline const char* ReadDigits(const char* p, long long bound, long long& number)
     return p;
 }
 
+// The bytes the shortcut takes in an attribute value and in a cell's value: what needs no
+// decoding and cannot end or break the markup there.
+struct ShortcutTable {
+    bool attribute[256] = {};
+    bool value[256] = {};
+    constexpr ShortcutTable()
+    {
+        for (int c = '0'; c <= '9'; ++c)
+            attribute[c] = true;
+        for (int c = 'A'; c <= 'Z'; ++c)
+            attribute[c] = attribute[c + 32] = true;
+        for (int c = 0x20; c < 0x7F; ++c)
+            value[c] = c != '&' && c != '<' && c != ']';
+    }
+};
+constexpr ShortcutTable kShortcut;
+
 QString CellRef(const char* ref)
 {
     return QString::fromUtf8(ref).left(40);
@@ -61,11 +78,13 @@ void SheetParser::start(ChunkReader read)
     m_rowFromCell = m_inSheetData = m_inRow = m_inInline = m_collect = false;
     m_suspended = m_finalFed = m_finished = false;
     m_quickStop = false;
+    m_shortcutCells = 0;
     m_quick.reset();
     if (m_quickAllowed) {
         m_quick = std::make_unique<QuickXmlReader>(
             [this](char* buffer, std::size_t size) { return m_read(buffer, size); },
-            QuickXmlReader::Handlers{this, &SheetParser::onStart, &SheetParser::onEnd, &SheetParser::onText});
+            QuickXmlReader::Handlers{this, &SheetParser::onStart, &SheetParser::onEnd, &SheetParser::onText,
+                                     &SheetParser::onShortcut});
     }
 }
 
@@ -220,7 +239,11 @@ void SheetParser::startCell(const XML_Char** attributes)
         else if (name[0] == 's')
             style = attributes[1];
     }
+    startCell(ref, type, style);
+}
 
+void SheetParser::startCell(const char* ref, const char* type, const char* style)
+{
     int column = m_column + 1;
     if (ref != nullptr) {
         long long letters = 0;
@@ -288,6 +311,67 @@ void SheetParser::startCell(const XML_Char** attributes)
             cell.kind = CellKind::Date;
     }
     m_current = &cell;
+}
+
+std::size_t SheetParser::onShortcut(void* data, char* begin, const char* end)
+{
+    return static_cast<SheetParser*>(data)->takeCell(begin, end);
+}
+
+std::size_t SheetParser::takeCell(char* begin, const char* end)
+{
+    // Only a cell of a row, with room for it and its value below the depth bound; anything
+    // else, or anything cut off by the end of what is read so far, goes the usual way.
+    if (!m_inRow || !hasRoom(2) || end - begin < 16 || begin[1] != 'c' || begin[2] != ' ')
+        return 0;
+    char* p = begin + 2;
+    char* values[3] = {}; // r, s, t
+    char* closes[3] = {};
+    int count = 0;
+    // Attributes r, s and t, each once, one space before each, double quotes, letters and
+    // digits in the value.
+    while (*p == ' ') {
+        ++p;
+        if (end - p < 4 || p[1] != '=' || p[2] != '"')
+            return 0;
+        const int which = p[0] == 'r' ? 0 : p[0] == 's' ? 1 : p[0] == 't' ? 2 : -1;
+        if (which < 0 || values[which] != nullptr)
+            return 0;
+        p += 3;
+        values[which] = p;
+        while (p < end && kShortcut.attribute[static_cast<unsigned char>(*p)])
+            ++p;
+        if (p == end || *p != '"')
+            return 0;
+        closes[count++] = p++;
+        if (p == end)
+            return 0;
+    }
+    if (end - p < 4 || std::memcmp(p, "><v>", 4) != 0)
+        return 0;
+    p += 4;
+    const char* text = p;
+    while (p < end && kShortcut.value[static_cast<unsigned char>(*p)])
+        ++p;
+    if (end - p < 8 || std::memcmp(p, "</v></c>", 8) != 0)
+        return 0;
+    const std::size_t textLength = std::size_t(p - text);
+    p += 8;
+
+    // Taken: the values are ended in place, and the cell goes as the handlers would take it.
+    for (int i = 0; i < count; ++i)
+        *closes[i] = '\0';
+    ++m_shortcutCells;
+    startCell(values[0], values[2], values[1]);
+    if (failed()) {
+        m_quickStop = true;
+    } else if (m_current != nullptr) {
+        if (m_current->kind != CellKind::InlineString)
+            m_current->value.append(text, textLength);
+        m_current = nullptr;
+    }
+    m_collect = false;
+    return std::size_t(p - begin);
 }
 
 void XMLCALL SheetParser::onStart(void* data, const XML_Char* name, const XML_Char** attributes)

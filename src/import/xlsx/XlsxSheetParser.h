@@ -59,6 +59,8 @@ public:
     // Whether the next start() reads with the quick reader, which hands over to expat at the
     // first thing it does not take (on by default; tests compare both ways).
     void setQuick(bool quick) { m_quickAllowed = quick; }
+    // The cells the quick reader's shortcut took since start() (tests).
+    std::size_t shortcutCells() const { return m_shortcutCells; }
 
 private:
     static void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** attributes);
@@ -66,6 +68,10 @@ private:
     static void XMLCALL onText(void* data, const XML_Char* text, int length);
     static void XMLCALL onReplayStart(void* data, const XML_Char* name, const XML_Char** attributes);
     static void XMLCALL onReplayEnd(void* data, const XML_Char* name);
+    static std::size_t onShortcut(void* data, char* begin, const char* end);
+    // Takes a whole cell of the usual shape, <c r=".." s=".." t=".."><v>..</v></c>, at `begin`:
+    // the handlers' work for it without a call per tag. 0 leaves it to the quick reader.
+    std::size_t takeCell(char* begin, const char* end);
     bool handOver();
     // After a call into expat: throws its error; true when it stopped at the end of a row, and
     // marks the part finished once the last bytes were fed.
@@ -73,6 +79,8 @@ private:
     void startElement(const XML_Char* name, const XML_Char** attributes);
     void startRow(const XML_Char** attributes);
     void startCell(const XML_Char** attributes);
+    // The cell's reference, type and style as NUL-terminated texts, or nullptr where absent.
+    void startCell(const char* ref, const char* type, const char* style);
     bool setRow(long long index);
 
     XmlParserPtr m_parserOwner;
@@ -89,6 +97,7 @@ private:
     int m_previousRow = -1;
     int m_column = -1;
     int m_phonetic = 0;
+    std::size_t m_shortcutCells = 0;
     bool m_rowFromCell = false; // the row has no r: its first cell reference may give it
     bool m_inSheetData = false;
     bool m_inRow = false;

@@ -33,6 +33,8 @@ public:
     // Counts an element start; false (and the parser stopped) beyond the depth bound.
     bool enter();
     void leave() { --m_depth; }
+    // Whether `levels` more elements fit below the depth bound.
+    bool hasRoom(int levels) const { return m_depth + levels <= m_maxDepth; }
 
     // Throws the failure of a parse that returned XML_STATUS_ERROR.
     [[noreturn]] void throwParseError() const;

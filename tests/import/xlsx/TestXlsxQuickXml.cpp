@@ -24,6 +24,7 @@ std::string Sheet(const std::string& rows)
 struct Outcome {
     QStringList cells;
     QString failure;
+    std::size_t shortcutCells = 0;
 };
 
 Outcome Parse(const std::string& xml, bool quick, std::size_t piece, int maxDepth = 64)
@@ -52,7 +53,30 @@ Outcome Parse(const std::string& xml, bool quick, std::size_t piece, int maxDept
     } catch (const zz::XlsxFailure& e) {
         outcome.failure = e.message();
     }
+    outcome.shortcutCells = parser.shortcutCells();
     return outcome;
+}
+
+// The quick reader gives what expat gives: the whole text at once, and in pieces that cut every
+// token somewhere. Returns the cells the shortcut took when it had the whole text.
+std::size_t CompareWithExpat(const std::string& text, bool refused, int maxDepth = 64)
+{
+    const Outcome expat = Parse(text, false, std::size_t(1) << 20, maxDepth);
+    [&] { QCOMPARE(!expat.failure.isEmpty(), refused); }();
+    std::size_t taken = 0;
+    for (const std::size_t piece : {std::size_t(1) << 20, std::size_t(1), std::size_t(7)}) {
+        const Outcome quick = Parse(text, true, piece, maxDepth);
+        if (piece == std::size_t(1) << 20)
+            taken = quick.shortcutCells;
+        [&] {
+            QCOMPARE(quick.cells, expat.cells);
+            QCOMPARE(quick.failure.isEmpty(), expat.failure.isEmpty());
+            // expat's line numbers count from the hand-over; the rest of the message is the same.
+            const auto cause = [](const QString& failure) { return failure.section(u" in Zeile"_s, 0, 0); };
+            QCOMPARE(cause(quick.failure), cause(expat.failure));
+        }();
+    }
+    return taken;
 }
 
 // Whether the quick reader reads the whole document without handing over.
@@ -79,6 +103,9 @@ class TestXlsxQuickXml : public QObject {
 private Q_SLOTS:
     void agreesWithExpat_data();
     void agreesWithExpat();
+    void shortcutTakesUsualCells_data();
+    void shortcutTakesUsualCells();
+    void shortcutKeepsTheDepthBound();
 };
 
 void TestXlsxQuickXml::agreesWithExpat_data()
@@ -193,17 +220,67 @@ void TestXlsxQuickXml::agreesWithExpat()
     QFETCH(bool, refused);
     const std::string text = xml.toStdString();
     QCOMPARE(QuickReadsAll(text), quickAlone);
-    const Outcome expat = Parse(text, false, std::size_t(1) << 20);
-    QCOMPARE(!expat.failure.isEmpty(), refused);
-    // Whole, and in pieces that cut every token somewhere.
-    for (const std::size_t piece : {std::size_t(1) << 20, std::size_t(1), std::size_t(7)}) {
-        const Outcome quick = Parse(text, true, piece);
-        QCOMPARE(quick.cells, expat.cells);
-        QCOMPARE(quick.failure.isEmpty(), expat.failure.isEmpty());
-        // expat's line numbers count from the hand-over; the rest of the message is the same.
-        const auto cause = [](const QString& failure) { return failure.section(u" in Zeile"_s, 0, 0); };
-        QCOMPARE(cause(quick.failure), cause(expat.failure));
-    }
+    CompareWithExpat(text, refused);
+}
+
+void TestXlsxQuickXml::shortcutTakesUsualCells_data()
+{
+    QTest::addColumn<QByteArray>("rows");
+    QTest::addColumn<int>("taken"); // cells the shortcut takes
+    QTest::addColumn<bool>("refused");
+    const auto add = [](const char* name, const char* rows, int taken, bool refused = false) {
+        QTest::newRow(name) << QByteArray(rows) << taken << refused;
+    };
+    add("usual cells",
+        R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" s="2"><v>1.5</v></c><c r="C1" s="1" t="n"><v>-1E-3</v></c></row>)",
+        3);
+    add("attributes in another order", R"(<row r="1"><c t="s" s="0" r="A1"><v>0</v></c></row>)", 1);
+    add("no reference", R"(<row r="2"><c t="s"><v>0</v></c><c s="3"><v>7</v></c></row>)", 2);
+    add("empty value and markup characters",
+        R"(<row r="1"><c r="A1" t="str"><v></v></c><c r="B1" t="str"><v>a>b "c" 'd' [e]</v></c></row>)", 1);
+    add("value of an inline string", R"(<row r="1"><c r="A1" t="inlineStr"><v>x</v></c></row>)", 1);
+    add("reference beyond the last column", R"(<row r="1"><c r="XFE1"><v>1</v></c></row>)", 1, true);
+    add("reference not a reference", R"(<row r="1"><c r="1A"><v>1</v></c></row>)", 1, true);
+    add("rows not ascending by the cell",
+        R"(<row r="3"><c r="A3"><v>1</v></c></row><row><c r="A2"><v>1</v></c></row>)", 2, true);
+
+    // Left to the quick reader: every other shape.
+    add("empty cell", R"(<row r="1"><c r="A1" s="1"/></row>)", 0);
+    add("formula", R"(<row r="1"><c r="A1"><f>1+1</f><v>2</v></c></row>)", 0);
+    add("space before the end of the tag",
+        R"(<row r="1"><c r="A1" ><v>1</v></c><c r="B1"><v>1</v ></c></row>)", 0);
+    add("single quotes", R"(<row r="1"><c r='A1'><v>1</v></c></row>)", 0);
+    add("two spaces", R"(<row r="1"><c  r="A1"><v>1</v></c></row>)", 0);
+    add("other attribute", R"(<row r="1"><c r="A1" cm="1"><v>1</v></c></row>)", 0);
+    add("entity in the value", R"(<row r="1"><c r="A1" t="str"><v>a&amp;b</v></c></row>)", 0);
+    add("UTF-8 in the value",
+        "<row r=\"1\"><c r=\"A1\" t=\"str\"><v>Gr\xC3\xB6\xC3\x9F"
+        "e</v></c></row>",
+        0);
+    add("line end in the value", "<row r=\"1\"><c r=\"A1\" t=\"str\"><v>a\r\nb</v></c></row>", 0);
+    add("entity in an attribute", R"(<row r="1"><c r="A&#49;"><v>1</v></c></row>)", 0);
+    add("prefixed cell", R"(<row r="1"><x:c r="A1"><v>1</v></x:c></row>)", 0);
+    add("cell outside a row", R"(<c r="A1"><v>1</v></c><row r="1"><c r="A1"><v>1</v></c></row>)", 1);
+    add("duplicate attribute", R"(<row r="1"><c r="A1" r="B1"><v>1</v></c></row>)", 0, true);
+    add("]]> in the value", R"(<row r="1"><c r="A1" t="str"><v>a]]>b</v></c></row>)", 0, true);
+    add("end tags crossed", R"(<row r="1"><c r="A1"><v>1</c></v></row>)", 0, true);
+}
+
+void TestXlsxQuickXml::shortcutTakesUsualCells()
+{
+    QFETCH(QByteArray, rows);
+    QFETCH(int, taken);
+    QFETCH(bool, refused);
+    QCOMPARE(CompareWithExpat(Sheet(rows.toStdString()), refused), std::size_t(taken));
+}
+
+void TestXlsxQuickXml::shortcutKeepsTheDepthBound()
+{
+    // worksheet, sheetData, row, c, v: five levels. At a bound of four the cell's value is one
+    // too deep, and the shortcut must not take it past the check.
+    const std::string text = Sheet(R"(<row r="1"><c r="A1"><v>1</v></c></row>)");
+    QCOMPARE(CompareWithExpat(text, false, 5), std::size_t(1));
+    QCOMPARE(CompareWithExpat(text, true, 4), std::size_t(0));
 }
 
 QTEST_GUILESS_MAIN(TestXlsxQuickXml)
