@@ -1,37 +1,66 @@
 #include "import/csv/CsvCellSource.h"
 
 #include "import/csv/CsvTokenizer.h"
+#include "support/BoundedQueue.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <exception>
+#include <optional>
 #include <QDir>
 #include <QFileInfo>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace zz {
 
-struct CsvCellSource::State {
-    explicit State(const QString& path) : path(path), shown(QDir::toNativeSeparators(path)) {}
+namespace {
 
-    QString path;
-    QString shown;
-    CsvTextFile file;
-    CsvDialect dialect;
+// Records read ahead, handed over in one piece: their texts decoded (UTF-16), where each
+// record's fields end and where each field's text ends.
+struct CsvBatch {
+    // A batch ends after this many records or this much text, whichever comes first.
+    static constexpr std::size_t kRecords = 256;
+    static constexpr qsizetype kUnits = qsizetype(1) << 20;
+
+    std::vector<std::size_t> recordEnds; // per record, the end of its fields in textEnds
+    std::vector<qsizetype> textEnds;     // per field, the end of its text in `text`
+    QString text;
+
+    std::size_t records() const { return recordEnds.size(); }
+    void clear()
+    {
+        recordEnds.clear();
+        textEnds.clear();
+        text.truncate(0); // keeps the capacity for the next batch
+    }
+};
+
+// Batches read ahead: enough to bridge the moments the reading thread loses its core.
+constexpr std::size_t kBatchesAhead = 8;
+
+// The records of the file in order: the bytes read so far, the tokenizer, the line count. While
+// a worker reads ahead, all of it is the worker's.
+struct CsvRecordReader {
+    CsvRecordReader(CsvTextFile& textFile, const QString& shownPath, const CsvLimits& readLimits)
+        : file(textFile), shown(shownPath), limits(readLimits)
+    {
+    }
+
+    CsvTextFile& file;
+    const QString& shown;
+    const CsvLimits& limits;
     CsvTokenizer tokenizer{';'};
     std::vector<char> buffer;
     std::size_t filled = 0; // bytes of `buffer` that hold text
     std::size_t next = 0;   // where the next record starts
     bool atEnd = false;     // the file has no more bytes after `filled`
-    int row = -1;           // the record the tokenizer holds
-    int endRow = -1;        // the number of records, once the end was reached
-    qint64 recordLine = 0;  // the line the current record starts on (1-based)
     qint64 nextLine = 1;
     std::vector<char> unquoted;
-    QString cell;    // the text of the last cell handed out
-    QString failure; // damage found while reading, repeated on every later read
 
     // Reads more of the file behind the unread rest, which moves to the front of the buffer.
     void refill(std::size_t chunk)
@@ -49,6 +78,246 @@ struct CsvCellSource::State {
         const std::size_t n = file.read(buffer.data() + filled, chunk);
         filled += n;
         atEnd = n == 0;
+    }
+
+    // Back to the start of the file; the dialect is found from its first bytes.
+    CsvDialect restart()
+    {
+        file.rewind();
+        filled = 0;
+        next = 0;
+        atEnd = false;
+        while (!atEnd && filled < CsvDialectSampleBytes)
+            refill(limits.chunkBytes);
+        const CsvDialect dialect = DetectCsvDialect(buffer.data(), filled, atEnd);
+        tokenizer = CsvTokenizer(dialect.separator);
+        next = dialect.skipBytes;
+        nextLine = 1 + dialect.skippedLines;
+        return dialect;
+    }
+
+    QString longRecord() const
+    {
+        return u"Die Textdatei %1 ist beschädigt: Zeile %2 ist länger als "_s +
+               QString::number(limits.maxRecordBytes >> 20) + u" MiB."_s;
+    }
+
+    [[noreturn]] void damaged(const QString& cause, qint64 line) const
+    {
+        throw WorkbookDamaged(cause.arg(shown, QString::number(line)));
+    }
+
+    // The next record into the tokenizer; false at the end. Throws WorkbookDamaged for damage,
+    // Error when the file cannot be read.
+    bool nextRecord()
+    {
+        for (;;) {
+            const CsvScan scan = tokenizer.scan(buffer.data(), filled, next, atEnd, limits.maxColumns);
+            switch (scan) {
+            case CsvScan::Record:
+                if (tokenizer.contentEnd() - next > limits.maxRecordBytes)
+                    damaged(longRecord(), nextLine);
+                nextLine += tokenizer.lineEnds();
+                next = tokenizer.recordEnd();
+                return true;
+            case CsvScan::End:
+                return false;
+            case CsvScan::Binary: {
+                const auto byte = static_cast<unsigned char>(buffer[tokenizer.problemOffset()]);
+                const QString code = u"%1"_s.arg(uint(byte), 2, 16, QChar(u'0')).toUpper();
+                damaged(u"Die Datei %1 ist keine Textdatei: Zeile %2 enthält das Steuerzeichen "_s + code +
+                            u" hex."_s,
+                        nextLine + tokenizer.lineEnds());
+            }
+            case CsvScan::Unclosed:
+                damaged(u"Die Textdatei %1 ist beschädigt: Das Anführungszeichen in Zeile %2 wird nie "
+                        u"geschlossen."_s,
+                        nextLine);
+            case CsvScan::NeedMore:
+                // The rest may end in the CR of a CR LF pair.
+                if (filled - next > limits.maxRecordBytes + 1)
+                    damaged(longRecord(), nextLine);
+                refill(limits.chunkBytes);
+                break;
+            }
+        }
+    }
+
+    // Appends the texts of the record in the tokenizer to the batch.
+    void appendRecord(CsvBatch& batch)
+    {
+        const CsvEncoding encoding = file.encoding();
+        for (const CsvField field : tokenizer.fields()) {
+            const char* begin = buffer.data() + field.begin;
+            const char* end = buffer.data() + field.end;
+            if (CsvIsQuoted(begin, end)) {
+                unquoted.clear();
+                CsvUnquote(begin, end, unquoted);
+                begin = unquoted.data();
+                end = begin + unquoted.size();
+            }
+            CsvTextFile::Decode(encoding, begin, std::size_t(end - begin), batch.text);
+            batch.textEnds.push_back(batch.text.size());
+        }
+        batch.recordEnds.push_back(batch.textEnds.size());
+    }
+
+    // Fills a batch with the next records; false when the file has no more. Every failure is
+    // thrown as WorkbookDamaged with the whole message, after the records before it went into
+    // the batch.
+    bool fill(CsvBatch& batch)
+    {
+        try {
+            while (batch.records() < CsvBatch::kRecords && batch.text.size() < CsvBatch::kUnits) {
+                if (!nextRecord())
+                    return false;
+                appendRecord(batch);
+            }
+            return true;
+        } catch (const WorkbookDamaged&) {
+            throw;
+        } catch (const Error& e) {
+            damaged(u"Die Textdatei %1 kann ab Zeile %2 nicht gelesen werden: "_s + e.message(), nextLine);
+        } catch (const std::bad_alloc&) {
+            damaged(
+                u"Die Textdatei %1 kann ab Zeile %2 nicht gelesen werden: Der Speicher reicht nicht aus."_s,
+                nextLine);
+        }
+    }
+};
+
+// Reads the records on a thread of its own, a few batches ahead of the cells asked for; where
+// no thread can be started, the batches are read when they are asked for.
+struct CsvReadAhead {
+    explicit CsvReadAhead(CsvRecordReader& recordReader) : reader(recordReader)
+    {
+        try {
+            worker = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: next() reads each batch itself.
+        }
+    }
+
+    ~CsvReadAhead()
+    {
+        batches.stop();
+        if (worker.joinable())
+            worker.join();
+    }
+
+    CsvReadAhead(const CsvReadAhead&) = delete;
+    CsvReadAhead& operator=(const CsvReadAhead&) = delete;
+
+    // The next batch, or std::nullopt after the last; throws WorkbookDamaged after the records
+    // before the damage were handed out.
+    std::optional<std::unique_ptr<CsvBatch>> next(std::unique_ptr<CsvBatch> done)
+    {
+        if (worker.joinable()) {
+            if (done)
+                batches.recycle(std::move(done));
+            return batches.pop();
+        }
+        if (pendingFailure)
+            std::rethrow_exception(pendingFailure);
+        if (readToEnd)
+            return std::nullopt;
+        if (!done)
+            done = std::make_unique<CsvBatch>();
+        done->clear();
+        try {
+            readToEnd = !reader.fill(*done);
+        } catch (const WorkbookDamaged&) {
+            if (done->records() == 0)
+                throw;
+            pendingFailure = std::current_exception(); // after the records before it
+        }
+        if (done->records() == 0)
+            return std::nullopt;
+        return done;
+    }
+
+    void run()
+    {
+        std::unique_ptr<CsvBatch> batch;
+        try {
+            bool more = true;
+            while (more && batches.waitForRoom(batch)) {
+                if (!batch)
+                    batch = std::make_unique<CsvBatch>();
+                batch->clear();
+                more = reader.fill(*batch);
+                if (batch->records() > 0)
+                    batches.push(std::move(batch));
+            }
+            batches.finish();
+        } catch (const WorkbookDamaged&) {
+            // The records read before the damage still reach the reader, then the damage.
+            if (batch && batch->records() > 0)
+                batches.push(std::move(batch));
+            batches.finish(std::current_exception());
+        } catch (...) {
+            batches.finish(std::current_exception());
+        }
+    }
+
+    CsvRecordReader& reader;
+    BoundedQueue<std::unique_ptr<CsvBatch>> batches{kBatchesAhead};
+    bool readToEnd = false;            // without a thread: the last batch was read
+    std::exception_ptr pendingFailure; // without a thread: damage after the batch handed out
+    std::thread worker;
+};
+
+} // namespace
+
+struct CsvCellSource::State {
+    State(const QString& path, const CsvLimits& limits)
+        : path(path), shown(QDir::toNativeSeparators(path)), reader(file, shown, limits)
+    {
+    }
+
+    QString path;
+    QString shown;
+    CsvTextFile file;
+    CsvDialect dialect;
+    CsvRecordReader reader;
+    std::unique_ptr<CsvReadAhead> ahead; // declared after what it reads: it goes first
+    std::unique_ptr<CsvBatch> batch;     // the batch holding the current record
+    std::size_t current = 0;             // the current record in `batch`
+    std::size_t following = 0;           // the record after it in `batch`
+    int row = -1;                        // the current record (-1 before the first)
+    int endRow = -1;                     // the number of records, once the end was reached
+    QString failure;                     // damage found while reading, repeated on every later read
+
+    // Moves to the next record; false after the last.
+    bool advance()
+    {
+        while (!batch || following >= batch->records()) {
+            std::optional<std::unique_ptr<CsvBatch>> next = ahead->next(std::move(batch));
+            if (!next)
+                return false;
+            batch = std::move(*next);
+            following = 0;
+        }
+        current = following++;
+        return true;
+    }
+
+    // The fields of the current record.
+    std::size_t fieldCount() const
+    {
+        const std::size_t first = current == 0 ? 0 : batch->recordEnds[current - 1];
+        return batch->recordEnds[current] - first;
+    }
+
+    // The text of a field of the current record; empty beyond its last field.
+    QStringView field(std::size_t column) const
+    {
+        if (column >= fieldCount())
+            return {};
+        const std::size_t first = current == 0 ? 0 : batch->recordEnds[current - 1];
+        const std::size_t index = first + column;
+        const qsizetype begin = index == 0 ? 0 : batch->textEnds[index - 1];
+        return QStringView(batch->text).sliced(begin, batch->textEnds[index] - begin);
     }
 };
 
@@ -80,7 +349,7 @@ CsvEncoding CsvCellSource::encoding() const
 void CsvCellSource::open(const QString& path)
 {
     close();
-    auto state = std::make_unique<State>(path);
+    auto state = std::make_unique<State>(path, m_limits);
     try {
         state->file.open(path, m_busy);
         m = std::move(state);
@@ -108,23 +377,12 @@ void CsvCellSource::close()
 
 void CsvCellSource::restart()
 {
-    m->file.rewind();
-    m->filled = 0;
-    m->next = 0;
-    m->atEnd = false;
-    while (!m->atEnd && m->filled < CsvDialectSampleBytes)
-        m->refill(m_limits.chunkBytes);
-    m->dialect = DetectCsvDialect(m->buffer.data(), m->filled, m->atEnd);
-    m->tokenizer = CsvTokenizer(m->dialect.separator);
-    m->next = m->dialect.skipBytes;
-    m->nextLine = 1 + m->dialect.skippedLines;
+    // The reading ahead stops before the file goes back to its start.
+    m->ahead.reset();
+    m->batch.reset();
     m->row = -1;
-}
-
-QString CsvCellSource::longRecord() const
-{
-    return u"Die Textdatei %1 ist beschädigt: Zeile %2 ist länger als "_s +
-           QString::number(m_limits.maxRecordBytes >> 20) + u" MiB."_s;
+    m->dialect = m->reader.restart();
+    m->ahead = std::make_unique<CsvReadAhead>(m->reader);
 }
 
 void CsvCellSource::damaged(const QString& cause, qint64 line)
@@ -132,42 +390,6 @@ void CsvCellSource::damaged(const QString& cause, qint64 line)
     if (m->failure.isEmpty())
         m->failure = cause.arg(m->shown, QString::number(line));
     throw WorkbookDamaged(m->failure);
-}
-
-bool CsvCellSource::nextRecord()
-{
-    for (;;) {
-        const CsvScan scan =
-            m->tokenizer.scan(m->buffer.data(), m->filled, m->next, m->atEnd, m_limits.maxColumns);
-        switch (scan) {
-        case CsvScan::Record:
-            if (m->tokenizer.contentEnd() - m->next > m_limits.maxRecordBytes)
-                damaged(longRecord(), m->nextLine);
-            m->recordLine = m->nextLine;
-            m->nextLine += m->tokenizer.lineEnds();
-            m->next = m->tokenizer.recordEnd();
-            return true;
-        case CsvScan::End:
-            return false;
-        case CsvScan::Binary: {
-            const auto byte = static_cast<unsigned char>(m->buffer[m->tokenizer.problemOffset()]);
-            const QString code = u"%1"_s.arg(uint(byte), 2, 16, QChar(u'0')).toUpper();
-            damaged(u"Die Datei %1 ist keine Textdatei: Zeile %2 enthält das Steuerzeichen "_s + code +
-                        u" hex."_s,
-                    m->nextLine + m->tokenizer.lineEnds());
-        }
-        case CsvScan::Unclosed:
-            damaged(
-                u"Die Textdatei %1 ist beschädigt: Das Anführungszeichen in Zeile %2 wird nie geschlossen."_s,
-                m->nextLine);
-        case CsvScan::NeedMore:
-            // The rest may end in the CR of a CR LF pair.
-            if (m->filled - m->next > m_limits.maxRecordBytes + 1)
-                damaged(longRecord(), m->nextLine);
-            m->refill(m_limits.chunkBytes);
-            break;
-        }
-    }
 }
 
 void CsvCellSource::ensureRow(int row)
@@ -179,8 +401,8 @@ void CsvCellSource::ensureRow(int row)
         restart();
     while (m->row < row) {
         // Rows are counted in int, like the worksheet's; a file with more records ends there.
-        if (m->row == INT_MAX - 1 || !nextRecord()) {
-            // The tokenizer holds no record now: the row after the last one.
+        if (m->row == INT_MAX - 1 || !m->advance()) {
+            // No record is current now: the row after the last one.
             m->endRow = ++m->row;
             return;
         }
@@ -196,29 +418,23 @@ QStringView CsvCellSource::cellView(int column, int row)
         throw WorkbookDamaged(m->failure);
     try {
         ensureRow(row);
+    } catch (const WorkbookDamaged& e) {
+        // Found while reading ahead, the message complete.
+        if (m->failure.isEmpty())
+            m->failure = e.message();
+        throw WorkbookDamaged(m->failure);
     } catch (const Error& e) {
-        if (e.message() == m->failure)
-            throw;
-        damaged(u"Die Textdatei %1 kann ab Zeile %2 nicht gelesen werden: "_s + e.message(), m->nextLine);
+        m->ahead.reset(); // the line count is the reading thread's until it is gone
+        damaged(u"Die Textdatei %1 kann ab Zeile %2 nicht gelesen werden: "_s + e.message(),
+                m->reader.nextLine);
     } catch (const std::bad_alloc&) {
+        m->ahead.reset();
         damaged(u"Die Textdatei %1 kann ab Zeile %2 nicht gelesen werden: Der Speicher reicht nicht aus."_s,
-                m->nextLine);
+                m->reader.nextLine);
     }
-    const auto& fields = m->tokenizer.fields();
-    if (row != m->row || std::size_t(column) >= fields.size())
+    if (row != m->row || row == m->endRow)
         return {};
-    const CsvField field = fields[std::size_t(column)];
-    const char* begin = m->buffer.data() + field.begin;
-    const char* end = m->buffer.data() + field.end;
-    m->cell.resize(0);
-    if (CsvIsQuoted(begin, end)) {
-        m->unquoted.clear();
-        CsvUnquote(begin, end, m->unquoted);
-        begin = m->unquoted.data();
-        end = begin + m->unquoted.size();
-    }
-    CsvTextFile::Decode(m->file.encoding(), begin, std::size_t(end - begin), m->cell);
-    return m->cell;
+    return m->field(std::size_t(column));
 }
 
 QString CsvCellSource::readCell(int column, int row)
@@ -241,7 +457,7 @@ void CsvCellSource::forEachCell(const std::function<void(int column, int row, co
             return;
         if (!first.isEmpty())
             visit(0, row, first.toString());
-        const std::size_t count = m->tokenizer.fields().size();
+        const std::size_t count = m->fieldCount();
         for (std::size_t column = 1; column < count; ++column) {
             const QString text = cellView(int(column), row).toString();
             if (!text.isEmpty())

@@ -24,8 +24,8 @@ struct CsvLimits {
 // Our own streaming reader of delimited text (.csv, .tsv, .txt): separator, quoting, line ends
 // and encoding are found from the data (CsvDialect, CsvTextFile). Every field is a text cell
 // exactly as written, row by row from the first record (a "sep=" line is no record); a short
-// record has empty cells after its last field. Only the current record is held; an earlier row
-// is found by reading the file again from its start.
+// record has empty cells after its last field. A thread reads and decodes the records a few
+// batches ahead; an earlier row is found by reading the file again from its start.
 // Failures of open() throw zz::Error naming the file and the cause, as do a binary file and a
 // first record that cannot be read; a quote never closed, binary data or a record over
 // maxRecordBytes found later throw WorkbookDamaged naming the file and the line (and keep
@@ -55,9 +55,7 @@ public:
 private:
     struct State;
     void restart();
-    bool nextRecord();
     void ensureRow(int row);
-    QString longRecord() const;
     [[noreturn]] void damaged(const QString& cause, qint64 line);
     QStringView cellView(int column, int row);
 

@@ -2,6 +2,7 @@
 
 #include "support/Cp1252.h"
 #include "support/Error.h"
+#include "support/Simd.h"
 
 #include <algorithm>
 #include <optional>
@@ -186,10 +187,27 @@ void CsvTextFile::Decode(CsvEncoding encoding, const char* data, std::size_t siz
             target[i] = QChar(FromCp1252Char(static_cast<unsigned char>(data[i])));
         return;
     }
-    // A field that starts with U+FEFF keeps it: the file's byte-order mark was skipped before.
-    QStringDecoder utf8(QStringDecoder::Utf8,
-                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QChar* end = utf8.appendToBuffer(target, QByteArrayView(data, qsizetype(size)));
+    // Most fields are ASCII: those bytes are widened as they are, and the decoder takes the rest
+    // from the first byte that is not (always the start of a character).
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    const auto* const stop = p + size;
+    auto* o = reinterpret_cast<char16_t*>(target);
+    while (stop - p >= 16) {
+        const int ascii = simd::WidenAscii16(p, o);
+        p += ascii;
+        o += ascii;
+        if (ascii < 16)
+            break;
+    }
+    while (p < stop && *p < 0x80)
+        *o++ = char16_t(*p++);
+    QChar* end = reinterpret_cast<QChar*>(o);
+    if (p < stop) {
+        // A field that starts with U+FEFF keeps it: the file's byte-order mark was skipped before.
+        QStringDecoder utf8(QStringDecoder::Utf8,
+                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        end = utf8.appendToBuffer(end, QByteArrayView(reinterpret_cast<const char*>(p), stop - p));
+    }
     out.truncate(end - out.constData());
 }
 

@@ -2,6 +2,7 @@
 // whole program converting a CSV price list.
 
 #include "import/csv/CsvCellSource.h"
+#include "import/csv/CsvTextFile.h"
 #include "support/Cp1252.h"
 #include "TestConfig.h"
 #include "testsupport/TestHelpers.h"
@@ -13,6 +14,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -116,6 +118,7 @@ private Q_SLOTS:
     void damaged_data();
     void damaged();
     void damageStaysUntilClosed();
+    void damageFarAheadReachesTheReaderInTurn();
     void missingFile();
     void earlierRowReadAgain();
     void suffixes_data();
@@ -124,6 +127,8 @@ private Q_SLOTS:
     void batchModeGivesTheWorkbooksFileSet_data();
     void batchModeGivesTheWorkbooksFileSet();
     void batchModeReportsDamagedText();
+    void decodeUtf8_data();
+    void decodeUtf8();
 };
 
 void TestCsvCellSource::dialects_data()
@@ -326,6 +331,38 @@ void TestCsvCellSource::damageStaysUntilClosed()
     QCOMPARE(source.readCell(1, 0), u"B"_s);
 }
 
+void TestCsvCellSource::damageFarAheadReachesTheReaderInTurn()
+{
+    // Records are read ahead in batches; damage found there waits until the reader gets to it.
+    QTemporaryDir dir;
+    QByteArray bytes = "Nr;Text\n";
+    for (int i = 1; i < 3000; ++i)
+        bytes += QByteArray::number(i) + ";Rohr " + QByteArray::number(i) + "\n";
+    bytes += QByteArray("3000;a\x01"
+                        "b\n4000;x\n");
+    const QString path = WriteFile(dir, u"liste.csv"_s, bytes);
+    {
+        // A reader that stops early never meets it, and closing does not wait for the rest.
+        zz::CsvCellSource source;
+        source.open(path);
+        QCOMPARE(source.readCell(1, 10), u"Rohr 10"_s);
+        source.close();
+    }
+    zz::CsvCellSource source;
+    source.open(path);
+    for (int row = 1; row < 3000; ++row)
+        QCOMPARE(source.readCellView(1, row), u"Rohr %1"_s.arg(row));
+    try {
+        source.readCell(0, 3000);
+        QFAIL("the damage was not reported");
+    } catch (const zz::WorkbookDamaged& e) {
+        QCOMPARE(e.message(),
+                 u"Die Datei %1 ist keine Textdatei: Zeile 3001 enthält das Steuerzeichen 01 hex."_s.arg(
+                     QDir::toNativeSeparators(path)));
+    }
+    QVERIFY_THROWS_EXCEPTION(zz::WorkbookDamaged, source.readCell(0, 5));
+}
+
 void TestCsvCellSource::missingFile()
 {
     QTemporaryDir dir;
@@ -468,6 +505,41 @@ void TestCsvCellSource::batchModeReportsDamagedText()
                 QDir::toNativeSeparators(path))),
         qPrintable(run.err));
     QVERIFY(!QFileInfo::exists(path + u".zurezere/ZUREZERE.001"_s));
+}
+
+void TestCsvCellSource::decodeUtf8_data()
+{
+    QTest::addColumn<QByteArray>("field");
+    const QByteArray ascii16 = "0123456789abcdef";
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("ASCII, 15 bytes") << ascii16.left(15);
+    QTest::newRow("ASCII, 16 bytes") << ascii16;
+    QTest::newRow("ASCII, 17 bytes") << ascii16 + "g";
+    QTest::newRow("ASCII, 33 bytes") << ascii16 + ascii16 + "g";
+    QTest::newRow("umlaut first") << QByteArray("\xC3\xA4") + ascii16;
+    QTest::newRow("umlaut at byte 15") << ascii16.left(15) + "\xC3\xA4" + ascii16;
+    QTest::newRow("umlaut at byte 16") << ascii16 + "\xC3\xA4x";
+    QTest::newRow("umlaut at byte 17") << ascii16 + "x\xC3\xA4";
+    QTest::newRow("outside the BMP after ASCII") << ascii16 + "\xF0\x9F\x98\x80!";
+    QTest::newRow("byte-order mark first") << QByteArray("\xEF\xBB\xBF") + "a";
+    QTest::newRow("byte-order mark after ASCII") << QByteArray("a\xEF\xBB\xBF") + "b";
+    QTest::newRow("cut off sequence at the end") << ascii16 + "\xC3";
+    QTest::newRow("stray continuation bytes") << QByteArray("ab\x80\xBF") + ascii16;
+    QTest::newRow("byte never in UTF-8") << ascii16 + "\xFF" + ascii16;
+    QTest::newRow("overlong slash") << QByteArray("a\xC0\xAF");
+    QTest::newRow("surrogate") << QByteArray("a\xED\xA0\x80");
+}
+
+void TestCsvCellSource::decodeUtf8()
+{
+    // Widening the ASCII bytes first gives what the decoder alone gives for the whole field.
+    QFETCH(QByteArray, field);
+    QStringDecoder whole(QStringDecoder::Utf8,
+                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    const QString expected = whole(field);
+    QString out = u"before"_s;
+    zz::CsvTextFile::Decode(zz::CsvEncoding::Utf8, field.constData(), std::size_t(field.size()), out);
+    QCOMPARE(out, u"before"_s + expected);
 }
 
 QTEST_GUILESS_MAIN(TestCsvCellSource)
