@@ -225,7 +225,12 @@ struct SheetRowPrefetcher::Shared {
             std::unique_ptr<Batch> batch = std::move(backlog.front());
             backlog.pop_front();
             backlogBytes -= batch->storedBytes();
-            batch->workOut(context, wanted.empty() ? nullptr : &wanted);
+            try {
+                batch->workOut(context, wanted.empty() ? nullptr : &wanted);
+            } catch (...) {
+                backlog.clear(); // no row after the lost ones may follow them
+                throw;
+            }
             batches.push(std::move(batch));
         }
         return true;
