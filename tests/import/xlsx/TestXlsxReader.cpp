@@ -41,12 +41,15 @@ QString Expected(int column, int row)
 // A shared-string table of more than 8 MiB, so that opening calls the busy handler.
 constexpr int LargeTableEntries = 400000;
 
-std::string LargeSharedStrings()
+const std::string& LargeSharedStrings()
 {
-    std::string sst = R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)";
-    for (int i = 0; i < LargeTableEntries; ++i)
-        sst += "<si><t>Text " + std::to_string(i) + "</t></si>";
-    return sst + "</sst>";
+    static const std::string sst = [] {
+        std::string xml = R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)";
+        for (int i = 0; i < LargeTableEntries; ++i)
+            xml += "<si><t>Text " + std::to_string(i) + "</t></si>";
+        return xml + "</sst>";
+    }();
+    return sst;
 }
 
 // Rows 1 to `count` (every thirteenth left out) of shared strings, numbers with a date style
@@ -86,7 +89,7 @@ std::function<void()> HoldOnce()
 {
     return [held = false]() mutable {
         if (!held)
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         held = true;
     };
 }
