@@ -38,8 +38,9 @@ struct XlsxCellSource::State {
     std::vector<bool> dateStyles;
     SheetParser parser;
     std::unique_ptr<XlsxEntryStream> stream;
-    // Once the wanted columns are known, a second thread parses the rows ahead; until then (and
-    // for every column at once) the parser above reads in step with the caller.
+    // A second thread parses the rows ahead: from the opening on, keeping every column until the
+    // wanted ones are known, or once they are known. Without it (and for every column at once
+    // after a restart) the parser above reads in step with the caller.
     std::unique_ptr<SheetRowPrefetcher> ahead;
     bool restartPending = false; // the wanted columns changed: rows parsed ahead lack some
     std::vector<char> wanted;    // by column; empty: every column is kept
@@ -68,6 +69,7 @@ void XlsxCellSource::open(const QString& path)
         auto state =
             std::make_unique<State>(path, m_limits, LocateWorkbookParts(*archive, m_limits.maxDepth));
         state->archive = std::move(archive);
+        startEarly(*state);
         if (!state->parts.sharedStringsPart.empty()) {
             auto stream = state->archive->open(state->parts.sharedStringsPart);
             stream->startReadAhead();
@@ -97,7 +99,10 @@ void XlsxCellSource::open(const QString& path)
             state->dateStyles = ParseDateStyles(state->archive->readAll(state->parts.stylesPart),
                                                 PartText(state->parts.stylesPart), m_limits.maxDepth);
         m = std::move(state);
-        restart(false);
+        if (m->ahead)
+            m->ahead->contextReady();
+        else
+            restart(false);
         // Reading the first row now lets a worksheet that is no XML at all fail the open.
         ensureRow(0);
     } catch (const Error& e) {
@@ -107,6 +112,25 @@ void XlsxCellSource::open(const QString& path)
         close();
         throw Error(
             u"Die Arbeitsmappe %1 kann nicht gelesen werden: Der Speicher reicht nicht aus."_s.arg(shown));
+    }
+}
+
+void XlsxCellSource::startEarly(State& state) const
+{
+    if (state.parts.sharedStringsPart.empty())
+        return;
+    // The worksheet is inflated and parsed on a second thread while this one reads the shared
+    // strings and styles; that thread reads through an archive handle of its own. Every column
+    // is kept: the wanted ones are known only once the heading row was read.
+    try {
+        auto archive = std::make_unique<XlsxArchive>(state.path, m_limits);
+        auto stream = archive->open(state.parts.sheetPart);
+        state.ahead = std::make_unique<SheetRowPrefetcher>(
+            std::move(stream), PartText(state.parts.sheetPart), m_limits.maxDepth, std::vector<char>(),
+            state.context(), false, m_limits.maxBacklogBytes, std::move(archive));
+    } catch (const std::exception&) {
+        // No thread or no second handle to be had, or the worksheet cannot be opened: it is
+        // opened after the shared strings, as without the second thread, and fails there.
     }
 }
 
@@ -174,6 +198,11 @@ void XlsxCellSource::setWantedColumns(const std::vector<int>& columns)
     }
     if (wanted == m->wanted && m->ahead)
         return;
+    if (m->ahead && !m->restartPending && m->ahead->narrow(wanted)) {
+        // The rows parsed ahead keep these columns and more: the reading goes on.
+        m->wanted = std::move(wanted);
+        return;
+    }
     m->wanted = std::move(wanted);
     // The rows from here on are parsed ahead, on the second thread, with the new columns.
     m->restartPending = true;

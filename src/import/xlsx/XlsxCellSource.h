@@ -35,6 +35,7 @@ public:
 
 private:
     struct State;
+    void startEarly(State& state) const;
     void restart(bool filtered);
     void ensureRow(int row);
     [[noreturn]] void damaged(const QString& cause);

@@ -24,6 +24,9 @@ struct XlsxLimits {
     // real worksheets stay far below (a zip bomb of zeros reaches about 1000).
     std::uint64_t ratioFloorBytes = 1ull << 20;
     std::uint64_t maxRatio = 500;
+    // The rows of the worksheet kept as stored while the shared strings are still being read;
+    // past this the worksheet waits for them.
+    std::uint64_t maxBacklogBytes = 64ull << 20;
     // Elements nested deeper than this end the reading.
     int maxDepth = 256;
 };

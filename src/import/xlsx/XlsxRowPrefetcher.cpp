@@ -3,7 +3,11 @@
 #include "import/xlsx/XlsxArchive.h"
 #include "support/BoundedQueue.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <exception>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -16,6 +20,9 @@ namespace zz {
 // and text. The texts are kept as UTF-16 code units: the reader makes its own QString of them,
 // as strings made on this thread and shared with the reader cost two cache misses between the
 // cores for every cell.
+//
+// Before the context is complete a batch keeps its cells as stored (style, kind and the raw
+// value) and gets its texts later, in workOut().
 struct SheetRowPrefetcher::Batch {
     std::vector<int> rows;
     std::vector<std::size_t> ends;     // per row, the end of its cells
@@ -24,6 +31,12 @@ struct SheetRowPrefetcher::Batch {
     std::u16string utf16;
     std::vector<std::pair<std::size_t, QString>> damage; // cells whose text failed, and why
     std::size_t textBytes = 0;
+    // The cells as stored, while `stored`.
+    bool stored = false;
+    std::vector<int> styles;
+    std::vector<CellKind> kinds;
+    std::vector<std::size_t> rawEnds;
+    std::string raw;
 
     void clear()
     {
@@ -51,6 +64,65 @@ struct SheetRowPrefetcher::Batch {
         }
         ends.push_back(columns.size());
     }
+
+    void appendStored(const SheetParser& parser)
+    {
+        stored = true;
+        rows.push_back(parser.row());
+        for (const SheetCell& cell : parser) {
+            columns.push_back(cell.column);
+            styles.push_back(cell.style);
+            kinds.push_back(cell.kind);
+            raw += cell.value;
+            rawEnds.push_back(raw.size());
+            textBytes += cell.value.size();
+        }
+        ends.push_back(columns.size());
+    }
+
+    // The memory the cells as stored hold.
+    std::size_t storedBytes() const
+    {
+        return raw.capacity() + rows.capacity() * sizeof(int) + ends.capacity() * sizeof(std::size_t) +
+               (columns.capacity() + styles.capacity()) * sizeof(int) + kinds.capacity() * sizeof(CellKind) +
+               rawEnds.capacity() * sizeof(std::size_t);
+    }
+
+    // Works out the texts of the cells as stored, keeping only the columns of `keep` (all when
+    // nullptr): the batch is then as if append() had made it.
+    void workOut(const CellContext& context, const std::vector<char>* keep)
+    {
+        SheetCell cell;
+        std::size_t kept = 0;
+        std::size_t i = 0;
+        for (std::size_t& end : ends) {
+            for (; i < end; ++i) {
+                const int column = columns[i];
+                if (keep != nullptr && !(*keep)[std::size_t(column)])
+                    continue;
+                cell.column = column;
+                cell.style = styles[i];
+                cell.kind = kinds[i];
+                const std::size_t begin = i == 0 ? 0 : rawEnds[i - 1];
+                cell.value.assign(raw, begin, rawEnds[i] - begin);
+                columns[kept] = column;
+                try {
+                    AppendCellText(cell, context, utf16);
+                } catch (const XlsxFailure& e) {
+                    damage.emplace_back(kept, e.message());
+                }
+                textEnds.push_back(utf16.size());
+                ++kept;
+            }
+            end = kept;
+        }
+        columns.resize(kept);
+        stored = false;
+        std::vector<int>().swap(styles);
+        std::vector<CellKind>().swap(kinds);
+        std::vector<std::size_t>().swap(rawEnds);
+        std::string().swap(raw);
+    }
 };
 
 struct SheetRowPrefetcher::Shared {
@@ -61,20 +133,37 @@ struct SheetRowPrefetcher::Shared {
     // Batches parsed ahead: enough to bridge the moments this thread loses its core to others.
     static constexpr std::size_t kBatches = 16;
 
-    Shared(std::unique_ptr<XlsxEntryStream> entry, const QString& partName, int maxDepth,
-           std::vector<char> wantedColumns, const CellContext& cellContext)
-        : stream(std::move(entry)), parser(partName, maxDepth), wanted(std::move(wantedColumns)),
-          context(cellContext)
+    Shared(std::unique_ptr<XlsxArchive> ownArchive, std::unique_ptr<XlsxEntryStream> entry,
+           const QString& partName, int maxDepth, std::vector<char> wantedColumns,
+           const CellContext& cellContext, bool contextComplete, std::uint64_t backlogBytes)
+        : archive(std::move(ownArchive)), stream(std::move(entry)), parser(partName, maxDepth),
+          wanted(std::move(wantedColumns)), context(cellContext), backlogLimit(backlogBytes),
+          ready(contextComplete)
     {
     }
 
     BoundedQueue<std::unique_ptr<Batch>> batches{kBatches};
 
+    std::unique_ptr<XlsxArchive> archive;    // the stream's own archive, when it has one
     std::unique_ptr<XlsxEntryStream> stream; // the worker's alone until it is done
     SheetParser parser;
-    std::vector<char> wanted;
+    std::vector<char> wanted; // empty: every column
     CellContext context;
     std::thread worker;
+
+    // The worker's alone: the batches kept as stored until the context is complete.
+    std::deque<std::unique_ptr<Batch>> backlog;
+    std::size_t backlogBytes = 0;
+    const std::uint64_t backlogLimit;
+    bool contextKnown = false;
+
+    // Between the reader and the worker.
+    std::mutex gate;
+    std::condition_variable gateChanged;
+    bool ready;             // the context is complete
+    bool abandoned = false; // the reader is gone
+    std::vector<char> newWanted;
+    std::atomic<bool> wantedChanged = false;
 
     // The end of the sheet, or the failure that ended the worker before it.
     void finish(const QString* cause)
@@ -82,55 +171,144 @@ struct SheetRowPrefetcher::Shared {
         batches.finish(cause != nullptr ? std::make_exception_ptr(XlsxFailure(*cause)) : nullptr);
     }
 
+    // Whether the context is complete; with `wait`, waits for it. False once the reader is gone.
+    bool haveContext(bool wait)
+    {
+        if (contextKnown)
+            return true;
+        std::unique_lock lock(gate);
+        if (wait)
+            gateChanged.wait(lock, [this] { return ready || abandoned; });
+        contextKnown = ready && !abandoned;
+        return contextKnown;
+    }
+
+    // The columns the reader narrowed the set to, from the next row on.
+    void takeWanted()
+    {
+        if (!wantedChanged.load(std::memory_order_acquire))
+            return;
+        const std::lock_guard lock(gate);
+        wanted = newWanted;
+        wantedChanged = false;
+        parser.setWanted(&wanted);
+    }
+
+    // Parses rows into `batch` until it is full; false at the end of the sheet.
+    bool fill(Batch& batch, bool stored)
+    {
+        while (batch.rows.size() < kRowsPerBatch && batch.textBytes < kBytesPerBatch && !batches.stopped()) {
+            if (!parser.nextRow())
+                return false;
+            if (stored)
+                batch.appendStored(parser);
+            else
+                batch.append(parser, context);
+        }
+        return true;
+    }
+
+    void keep(std::unique_ptr<Batch> batch)
+    {
+        backlogBytes += batch->storedBytes();
+        backlog.push_back(std::move(batch));
+    }
+
+    // Hands the batches kept as stored on, with their texts, once the context is complete.
+    // False when the reader is gone.
+    bool handOnBacklog()
+    {
+        while (!backlog.empty()) {
+            std::unique_ptr<Batch> spare;
+            if (!haveContext(true) || !batches.waitForRoom(spare))
+                return false;
+            std::unique_ptr<Batch> batch = std::move(backlog.front());
+            backlog.pop_front();
+            backlogBytes -= batch->storedBytes();
+            try {
+                batch->workOut(context, wanted.empty() ? nullptr : &wanted);
+            } catch (...) {
+                backlog.clear(); // no row after the lost ones may follow them
+                throw;
+            }
+            batches.push(std::move(batch));
+        }
+        return true;
+    }
+
+    void parse()
+    {
+        parser.start([this](char* buffer, std::size_t size) { return stream->read(buffer, size); });
+        parser.setWanted(wanted.empty() ? nullptr : &wanted);
+        bool more = true;
+        while (more && !batches.stopped()) {
+            takeWanted();
+            std::unique_ptr<Batch> batch;
+            if (!haveContext(backlogBytes >= backlogLimit)) {
+                batch = std::make_unique<Batch>();
+                try {
+                    more = fill(*batch, true);
+                } catch (const std::bad_alloc&) {
+                    throw;
+                } catch (...) {
+                    keep(std::move(batch)); // the rows before the damage, then the failure
+                    throw;
+                }
+                keep(std::move(batch));
+                continue;
+            }
+            if (!handOnBacklog() || !batches.waitForRoom(batch))
+                return; // the reader is gone
+            if (!batch)
+                batch = std::make_unique<Batch>();
+            batch->clear();
+            try {
+                more = fill(*batch, false);
+            } catch (const std::bad_alloc&) {
+                throw;
+            } catch (...) {
+                // The rows parsed before the damage still reach the reader, then the failure.
+                batches.push(std::move(batch));
+                throw;
+            }
+            batches.push(std::move(batch));
+        }
+    }
+
     void run()
     {
-        std::unique_ptr<Batch> batch;
+        std::optional<QString> cause;
         try {
-            parser.start([this](char* buffer, std::size_t size) { return stream->read(buffer, size); });
-            parser.setWanted(&wanted);
-            bool more = true;
-            while (more) {
-                if (!batches.waitForRoom(batch))
-                    break; // the reader is gone
-                if (!batch)
-                    batch = std::make_unique<Batch>();
-                batch->clear();
-                while (batch->rows.size() < kRowsPerBatch && batch->textBytes < kBytesPerBatch &&
-                       !batches.stopped()) {
-                    more = parser.nextRow();
-                    if (!more)
-                        break;
-                    batch->append(parser, context);
-                }
-                batches.push(std::move(batch));
-                if (batches.stopped())
-                    break;
-            }
-            finish(nullptr);
+            parse();
         } catch (const XlsxFailure& e) {
-            // The rows parsed before the damage still reach the reader, then the failure.
-            if (batch)
-                batches.push(std::move(batch));
-            const QString cause = e.message();
-            finish(&cause);
+            cause = e.message();
         } catch (const std::bad_alloc&) {
-            batch.reset();
-            const QString cause = u"Der Speicher reicht nicht aus."_s;
-            finish(&cause);
+            cause = u"Der Speicher reicht nicht aus."_s;
         } catch (const std::exception& e) {
-            if (batch)
-                batches.push(std::move(batch));
-            const QString cause = QString::fromLocal8Bit(e.what());
-            finish(&cause);
+            cause = QString::fromLocal8Bit(e.what());
         }
+        try {
+            handOnBacklog();
+        } catch (const std::bad_alloc&) {
+            backlog.clear();
+            if (!cause)
+                cause = u"Der Speicher reicht nicht aus."_s;
+        }
+        finish(cause ? &*cause : nullptr);
     }
 };
 
 SheetRowPrefetcher::SheetRowPrefetcher(std::unique_ptr<XlsxEntryStream> stream, const QString& partName,
-                                       int maxDepth, std::vector<char> wanted, const CellContext& context)
-    : m_shared(std::make_unique<Shared>(std::move(stream), partName, maxDepth, std::move(wanted), context)),
-      m_slot(XlsxMaxColumns, -1)
+                                       int maxDepth, std::vector<char> wanted, const CellContext& context,
+                                       bool contextComplete, std::uint64_t backlogBytes,
+                                       std::unique_ptr<XlsxArchive> archive)
+    : m_kept(wanted), m_slot(XlsxMaxColumns, -1)
 {
+    // Should anything below fail, the stream is closed before its archive.
+    std::unique_ptr<XlsxArchive> ownArchive = std::move(archive);
+    std::unique_ptr<XlsxEntryStream> ownStream = std::move(stream);
+    m_shared = std::make_unique<Shared>(std::move(ownArchive), std::move(ownStream), partName, maxDepth,
+                                        std::move(wanted), context, contextComplete, backlogBytes);
     Shared* shared = m_shared.get();
     shared->worker = std::thread([shared] { shared->run(); });
 }
@@ -138,8 +316,39 @@ SheetRowPrefetcher::SheetRowPrefetcher(std::unique_ptr<XlsxEntryStream> stream, 
 SheetRowPrefetcher::~SheetRowPrefetcher()
 {
     m_shared->batches.stop();
+    {
+        const std::lock_guard lock(m_shared->gate);
+        m_shared->abandoned = true;
+    }
+    m_shared->gateChanged.notify_all();
     if (m_shared->worker.joinable())
         m_shared->worker.join();
+}
+
+void SheetRowPrefetcher::contextReady()
+{
+    {
+        const std::lock_guard lock(m_shared->gate);
+        m_shared->ready = true;
+    }
+    m_shared->gateChanged.notify_all();
+}
+
+bool SheetRowPrefetcher::narrow(const std::vector<char>& wanted)
+{
+    if (!m_kept.empty()) {
+        for (std::size_t column = 0; column < wanted.size(); ++column) {
+            if (wanted[column] && (column >= m_kept.size() || !m_kept[column]))
+                return false;
+        }
+    }
+    m_kept = wanted;
+    {
+        const std::lock_guard lock(m_shared->gate);
+        m_shared->newWanted = wanted;
+        m_shared->wantedChanged = true;
+    }
+    return true;
 }
 
 void SheetRowPrefetcher::releaseRowSlots()

@@ -4,11 +4,15 @@
 
 #include "import/xlsx/XlsxCellSource.h"
 #include "TestConfig.h"
+#include "testsupport/TestHelpers.h"
 #include "XlsxTestSupport.h"
 
+#include <chrono>
+#include <map>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <random>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using zz::test::WorkbookBuilder;
@@ -34,6 +38,62 @@ QString Expected(int column, int row)
     return QString(QChar(u'A' + column)) + QString::number(row + 1);
 }
 
+// A shared-string table of more than 8 MiB, so that opening calls the busy handler.
+constexpr int LargeTableEntries = 400000;
+
+const std::string& LargeSharedStrings()
+{
+    static const std::string sst = [] {
+        std::string xml = R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)";
+        for (int i = 0; i < LargeTableEntries; ++i)
+            xml += "<si><t>Text " + std::to_string(i) + "</t></si>";
+        return xml + "</sst>";
+    }();
+    return sst;
+}
+
+// Rows 1 to `count` (every thirteenth left out) of shared strings, numbers with a date style
+// and without, and inline strings.
+std::string MixedRows(int count)
+{
+    std::string xml;
+    for (int r = 1; r <= count; ++r) {
+        if (r % 13 == 0)
+            continue;
+        const std::string n = std::to_string(r);
+        xml += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"s\"><v>" +
+               std::to_string(r * 7919 % LargeTableEntries) + "</v></c><c r=\"B" + n + "\"><v>" + n +
+               ".25</v></c><c r=\"C" + n + "\" s=\"1\"><v>" + std::to_string(40000 + r) + "</v></c><c r=\"D" +
+               n + "\" t=\"inlineStr\"><is><t>D" + n + "</t></is></c><c r=\"E" + n + "\" t=\"s\"><v>" +
+               std::to_string(LargeTableEntries - r) + "</v></c></row>";
+    }
+    return xml;
+}
+
+const std::string DateStyles =
+    R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><cellXfs count="2"><xf numFmtId="0"/><xf numFmtId="14"/></cellXfs></styleSheet>)";
+
+// Every cell as the worksheet gives it, read in step on the calling thread.
+std::map<std::pair<int, int>, QString> SerialCells(const QString& file)
+{
+    std::map<std::pair<int, int>, QString> cells;
+    zz::XlsxCellSource source;
+    source.open(file);
+    source.forEachCell([&cells](int column, int row, const QString& text) { cells[{column, row}] = text; });
+    return cells;
+}
+
+// A busy handler that holds the calling thread once, so that the worksheet is parsed far ahead
+// while the shared strings are read.
+std::function<void()> HoldOnce()
+{
+    return [held = false]() mutable {
+        if (!held)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        held = true;
+    };
+}
+
 } // namespace
 
 class TestXlsxReader : public QObject {
@@ -51,6 +111,11 @@ private Q_SLOTS:
     void damageStaysReported();
     void rowsParsedAhead();
     void busyWhileOpening();
+    void sheetReadWhileStringsAre_data();
+    void sheetReadWhileStringsAre();
+    void damageWhileStringsAreRead_data();
+    void damageWhileStringsAreRead();
+    void stopWhileStringsAreRead();
 
 private:
     QString path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
@@ -381,6 +446,162 @@ void TestXlsxReader::busyWhileOpening()
     source.open(path("busy.xlsx"));
     QCOMPARE(calls, int(sst.size() >> 23));
     QCOMPARE(source.readCell(0, 0), u"Text 399999"_s);
+}
+
+// The worksheet is parsed while the shared strings are read, keeping the rows as stored until
+// the table is complete: the rows given are those of the serial reading, whether the rows kept
+// fit the bound or the worksheet waits for the table, and whether the columns are announced.
+void TestXlsxReader::sheetReadWhileStringsAre_data()
+{
+    QTest::addColumn<quint64>("backlogBytes");
+    QTest::addColumn<bool>("announce"); // columns A and E announced after the heading row
+    for (const quint64 bytes : {quint64(64) << 20, quint64(1)}) {
+        for (const bool announce : {false, true}) {
+            QTest::addRow("%s, %s", bytes > 1 ? "rows kept" : "worksheet waits",
+                          announce ? "columns announced" : "every column")
+                << bytes << announce;
+        }
+    }
+}
+
+void TestXlsxReader::sheetReadWhileStringsAre()
+{
+    QFETCH(quint64, backlogBytes);
+    QFETCH(bool, announce);
+    const zz::test::DecimalSeparatorGuard separator(u',');
+    const QString file = path("overlap.xlsx");
+    WorkbookBuilder()
+        .part("xl/sharedStrings.xml", LargeSharedStrings())
+        .part("xl/styles.xml", DateStyles)
+        .part(
+            "xl/_rels/workbook.xml.rels",
+            R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/><Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/><Relationship Id="rId3" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/></Relationships>)")
+        .sheetData(MixedRows(6000))
+        .write(file);
+    const auto serial = SerialCells(file);
+    QVERIFY(serial.at({2, 0}) != u"40001"_s); // a date: the styles are read too
+    QCOMPARE(serial.at({4, 1}), u"Text 399998"_s);
+
+    zz::XlsxLimits limits;
+    limits.maxBacklogBytes = backlogBytes;
+    zz::XlsxCellSource source(limits);
+    source.setBusyHandler(HoldOnce());
+    source.open(file);
+    const auto cell = [&serial](int column, int row) {
+        const auto found = serial.find({column, row});
+        return found == serial.end() ? QString() : found->second;
+    };
+    for (int column = 0; column < 6; ++column)
+        QCOMPARE(source.readCell(column, 0), cell(column, 0));
+    if (announce)
+        source.setWantedColumns({0, 4});
+    for (int row = 1; row < 6002; ++row) {
+        for (const int column : {0, 4, 1, 2, 3}) {
+            if (announce && column == 1 && row < 5000)
+                continue; // asked for late: the worksheet is read again
+            QCOMPARE(source.readCell(column, row), cell(column, row));
+        }
+    }
+}
+
+// Damage in the shared strings fails the opening, with or without a damaged worksheet beside
+// it; damage in the worksheet reaches the reader after every row before it, also when the
+// worksheet was parsed long before the table was complete.
+void TestXlsxReader::damageWhileStringsAreRead_data()
+{
+    QTest::addColumn<bool>("stringsDamaged");
+    QTest::addColumn<int>("damagedRow"); // 1-based row of the worksheet's damage, 0 for none
+    QTest::addColumn<QString>("damage"); // the row's content
+    QTest::addColumn<bool>("atOpen");
+    QTest::addColumn<QString>("cause");
+    const QString malformed = uR"(<row r="%1"><c r="A%1"><v>1</v></c><c></row>)"_s;
+    const QString outOfRange = uR"(<row r="%1"><c r="A%1" t="s"><v>400000</v></c></row>)"_s;
+    QTest::newRow("damaged strings, good worksheet")
+        << true << 0 << QString() << true << u"sharedStrings.xml ist kein gültiges XML"_s;
+    QTest::newRow("damaged strings, worksheet damaged in row 1")
+        << true << 1 << malformed << true << u"sharedStrings.xml ist kein gültiges XML"_s;
+    QTest::newRow("damaged strings, worksheet damaged in row 3000")
+        << true << 3000 << malformed << true << u"sharedStrings.xml ist kein gültiges XML"_s;
+    QTest::newRow("worksheet damaged in row 1")
+        << false << 1 << malformed << true << u"sheet1.xml ist kein gültiges XML"_s;
+    QTest::newRow("worksheet damaged in row 3000")
+        << false << 3000 << malformed << false << u"sheet1.xml ist kein gültiges XML"_s;
+    QTest::newRow("shared string out of range in row 3000")
+        << false << 3000 << outOfRange << false
+        << u"Die Zelle A3000 nennt den gemeinsamen Text 400000, es gibt nur 400000"_s;
+}
+
+void TestXlsxReader::damageWhileStringsAreRead()
+{
+    QFETCH(bool, stringsDamaged);
+    QFETCH(int, damagedRow);
+    QFETCH(QString, damage);
+    QFETCH(bool, atOpen);
+    QFETCH(QString, cause);
+    std::string sst = LargeSharedStrings();
+    if (stringsDamaged)
+        sst.insert(sst.size() - 100, "\xC3\x28"); // invalid UTF-8 near the end
+    std::string rows = MixedRows(damagedRow == 0 ? 4000 : damagedRow - 1);
+    if (damagedRow > 0) {
+        const std::string all = MixedRows(4000);
+        rows += damage.arg(damagedRow).toStdString() +
+                all.substr(all.find("<row r=\"" + std::to_string(damagedRow + 1) + "\""));
+    }
+    const QString file = path("overlap-damage.xlsx");
+    WorkbookBuilder().part("xl/sharedStrings.xml", sst).sheetData(rows).write(file);
+
+    for (const quint64 bytes : {quint64(64) << 20, quint64(1)}) {
+        zz::XlsxLimits limits;
+        limits.maxBacklogBytes = bytes;
+        zz::XlsxCellSource source(limits);
+        source.setBusyHandler(HoldOnce());
+        QString message;
+        bool failedAtOpen = true;
+        int reached = -1;
+        try {
+            source.open(file);
+            failedAtOpen = false;
+            for (int row = 0; row < 4000; ++row) {
+                QCOMPARE(source.readCell(0, row).isEmpty(), (row + 1) % 13 == 0);
+                QCOMPARE(source.readCell(3, row),
+                         (row + 1) % 13 == 0 ? QString() : u"D"_s + QString::number(row + 1));
+                reached = row;
+            }
+        } catch (const zz::Error& e) {
+            message = e.message();
+        }
+        QCOMPARE(failedAtOpen, atOpen);
+        QVERIFY2(message.contains(file) && message.contains(cause), qPrintable(message));
+        if (!atOpen)
+            QCOMPARE(reached, damagedRow - 2); // every row before the damaged one
+    }
+}
+
+// The reader goes away while the shared strings are still read, here because the busy handler
+// throws, while the worksheet is parsed ahead or waits: nothing is left running, and the next
+// opening reads the workbook in full.
+void TestXlsxReader::stopWhileStringsAreRead()
+{
+    const QString file = path("overlap-stop.xlsx");
+    WorkbookBuilder()
+        .part("xl/sharedStrings.xml", LargeSharedStrings())
+        .sheetData(MixedRows(20000))
+        .write(file);
+    for (const quint64 bytes : {quint64(64) << 20, quint64(1)}) {
+        zz::XlsxLimits limits;
+        limits.maxBacklogBytes = bytes;
+        zz::XlsxCellSource source(limits);
+        source.setBusyHandler([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            throw std::runtime_error("cancelled");
+        });
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, source.open(file));
+        QCOMPARE(source.readCell(3, 0), QString()); // closed
+        source.setBusyHandler({});
+        source.open(file);
+        QCOMPARE(source.readCell(0, 1), u"Text 15838"_s);
+        QCOMPARE(source.readCell(3, 19999), u"D20000"_s);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestXlsxReader)
