@@ -40,6 +40,9 @@ StreamPacker::StreamPacker(const QString& spoolTemplate, int level)
     // filled meanwhile and one done block may wait for the blocks before it.
     const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
     m_mostSlots = threads + 2;
+    m_current = freeSlot();
+    if (m_failed)
+        return;
     m_workers.reserve(threads);
     for (std::size_t i = 0; i < threads; ++i) {
         try {
@@ -48,7 +51,6 @@ StreamPacker::StreamPacker(const QString& spoolTemplate, int level)
             break; // those started do the work; with none, submit() packs on the writing thread
         }
     }
-    m_current = freeSlot();
 }
 
 StreamPacker::~StreamPacker()
