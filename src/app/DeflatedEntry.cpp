@@ -1,16 +1,17 @@
 #include "app/DeflatedEntry.h"
 
+#include "app/DeflateBlock.h"
+#include "app/StreamPacker.h"
 #include "support/Error.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <isa-l/crc.h>
-#include <isa-l/igzip_lib.h>
 #include <memory>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -23,71 +24,10 @@ namespace zz {
 
 namespace {
 
-constexpr std::size_t kBlock = std::size_t(4) << 20;
-constexpr std::size_t kWindow = 32768;
+constexpr std::size_t kBlock = DeflateBlockSize;
+constexpr std::size_t kWindow = DeflateWindow;
 // Sizes stay below the 32-bit fields of a plain entry, with room for data that does not shrink.
 constexpr qint64 kMostBytes = 0xF0000000LL;
-
-// One block of the file and what deflating it gave.
-struct Block {
-    const char* data = nullptr;
-    std::size_t size = 0;
-    const char* dictionary = nullptr; // the bytes just before the block
-    std::size_t dictionarySize = 0;
-    bool last = false;
-    // Kept from round to round and never cleared: filling megabytes with zeros only to
-    // overwrite them showed in the profile.
-    std::unique_ptr<unsigned char[]> packed;
-    std::size_t capacity = 0;
-    std::unique_ptr<std::uint8_t[]> levelBuffer; // the packer's working memory
-    std::size_t packedSize = 0;
-    std::uint32_t crc = 0;
-    bool failed = false;
-};
-
-void Deflate(Block& block, int level)
-{
-    block.crc = crc32_gzip_refl(0, reinterpret_cast<const unsigned char*>(block.data), block.size);
-    // Worst case: the block stored as it is, in stored blocks of at most 64 KiB with 5 bytes each.
-    const std::size_t bound = block.size + (block.size >> 12) * 5 + 1024;
-    if (block.capacity < bound) {
-        block.packed = std::make_unique_for_overwrite<unsigned char[]>(bound);
-        block.capacity = bound;
-    }
-    static_assert(ISAL_DEF_LVL3_DEFAULT >= ISAL_DEF_LVL1_DEFAULT &&
-                  ISAL_DEF_LVL3_DEFAULT >= ISAL_DEF_LVL2_DEFAULT);
-    if (!block.levelBuffer)
-        block.levelBuffer = std::make_unique_for_overwrite<std::uint8_t[]>(ISAL_DEF_LVL3_DEFAULT);
-    auto stream = std::make_unique<isal_zstream>();
-    isal_deflate_init(stream.get());
-    stream->level = std::uint32_t(std::clamp(level, ISAL_DEF_MIN_LEVEL, ISAL_DEF_MAX_LEVEL));
-    stream->level_buf = block.levelBuffer.get();
-    stream->level_buf_size = ISAL_DEF_LVL3_DEFAULT;
-    // Every block but the last ends on a byte boundary (a sync flush), so the blocks join.
-    stream->flush = block.last ? NO_FLUSH : SYNC_FLUSH;
-    stream->end_of_stream = block.last ? 1 : 0;
-    if (block.dictionarySize > 0 &&
-        isal_deflate_set_dict(stream.get(),
-                              reinterpret_cast<std::uint8_t*>(const_cast<char*>(block.dictionary)),
-                              std::uint32_t(block.dictionarySize)) != COMP_OK) {
-        block.failed = true;
-        return;
-    }
-    stream->next_in = reinterpret_cast<std::uint8_t*>(const_cast<char*>(block.data));
-    stream->avail_in = std::uint32_t(block.size);
-    stream->next_out = block.packed.get();
-    stream->avail_out = std::uint32_t(block.capacity);
-    if (isal_deflate(stream.get()) != COMP_OK) {
-        block.failed = true;
-        return;
-    }
-    // The bound holds: anything short of a finished block is a fault of the packer.
-    const bool finished = block.last
-                              ? stream->internal_state.state == ZSTATE_END
-                              : stream->avail_in == 0 && stream->internal_state.state == ZSTATE_NEW_HDR;
-    block.failed = !finished;
-    block.packedSize = block.capacity - stream->avail_out;
-}
 
 void Put16(QByteArray& out, std::uint32_t value)
 {
@@ -155,7 +95,7 @@ void ReadExactly(QFile& in, char* to, std::size_t want)
 }
 
 // Packs the first `count` blocks, one thread each beside the caller's, which takes the first.
-void DeflateAll(std::vector<Block>& blocks, std::size_t count, int level)
+void DeflateAll(std::vector<DeflateBlock>& blocks, std::size_t count, int level)
 {
     std::vector<std::thread> workers;
     for (std::size_t i = 1; i < count; ++i) {
@@ -189,6 +129,39 @@ void AppendCentralEntry(QByteArray& directory, const QByteArray& fields, qint64 
 
 DeflatedArchiveWriter::DeflatedArchiveWriter(QFileDevice& out) : m_out(out), m_writeback(out) {}
 
+bool DeflatedArchiveWriter::startEntry(const QByteArray& entryName, const QDateTime& modified)
+{
+    m_headerOffset = m_offset;
+    if (m_headerOffset >= kMostBytes)
+        return false;
+    // The local header first with the sizes still open; they are filled in at the end.
+    QByteArray header;
+    Put32(header, 0x04034b50);
+    header += EntryFields(entryName, modified, 0, 0, 0) + entryName;
+    WriteAll(m_out, header.constData(), header.size());
+    m_headerSize = header.size();
+    return true;
+}
+
+bool DeflatedArchiveWriter::endEntry(const QByteArray& entryName, const QDateTime& modified,
+                                     std::uint32_t crc, qint64 packed, qint64 size)
+{
+    m_offset = m_headerOffset + m_headerSize + packed;
+    if (m_offset >= kMostBytes)
+        return false;
+
+    const QByteArray fields =
+        EntryFields(entryName, modified, crc, std::uint32_t(packed), std::uint32_t(size));
+    AppendCentralEntry(m_directory, fields, m_headerOffset, entryName);
+    ++m_entries;
+    if (!m_out.seek(m_headerOffset + 4))
+        throw Error(m_out.errorString());
+    WriteAll(m_out, fields.constData(), fields.size());
+    if (!m_out.seek(m_offset))
+        throw Error(m_out.errorString());
+    return true;
+}
+
 bool DeflatedArchiveWriter::add(const QString& source, const QByteArray& entryName, int level,
                                 const std::function<void()>& busy)
 {
@@ -199,19 +172,12 @@ bool DeflatedArchiveWriter::add(const QString& source, const QByteArray& entryNa
     if (total >= kMostBytes)
         return false;
     const QDateTime modified = QFileInfo(in).lastModified();
-
-    const qint64 headerOffset = m_offset;
-    if (headerOffset >= kMostBytes)
+    if (!startEntry(entryName, modified))
         return false;
-    // The local header first with the sizes still open; they are filled in at the end.
-    QByteArray header;
-    Put32(header, 0x04034b50);
-    header += EntryFields(entryName, modified, 0, 0, 0) + entryName;
-    WriteAll(m_out, header.constData(), header.size());
 
     const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
     const auto buffer = std::make_unique_for_overwrite<char[]>(kWindow + threads * kBlock);
-    std::vector<Block> blocks(threads);
+    std::vector<DeflateBlock> blocks(threads);
     std::size_t carried = 0; // the end of the last round, the dictionary of the next block
     qint64 done = 0;
     uLong crc = crc32(0L, nullptr, 0);
@@ -221,7 +187,7 @@ bool DeflatedArchiveWriter::add(const QString& source, const QByteArray& entryNa
         ReadExactly(in, buffer.get() + carried, want);
         const std::size_t count = std::max<std::size_t>(1, (want + kBlock - 1) / kBlock);
         for (std::size_t i = 0; i < count; ++i) {
-            Block& block = blocks[i];
+            DeflateBlock& block = blocks[i];
             block.data = buffer.get() + carried + i * kBlock;
             block.size = std::min(kBlock, want - i * kBlock);
             block.dictionary = i == 0 ? buffer.get() : block.data - kWindow;
@@ -230,7 +196,7 @@ bool DeflatedArchiveWriter::add(const QString& source, const QByteArray& entryNa
         }
         DeflateAll(blocks, count, level);
         for (std::size_t i = 0; i < count; ++i) {
-            const Block& block = blocks[i];
+            const DeflateBlock& block = blocks[i];
             if (block.failed)
                 throw Error(u"Der Packer meldet einen Fehler."_s);
             WriteAll(m_out, reinterpret_cast<const char*>(block.packed.get()), qint64(block.packedSize));
@@ -246,20 +212,31 @@ bool DeflatedArchiveWriter::add(const QString& source, const QByteArray& entryNa
         if (busy)
             busy();
     } while (done < total);
-    m_offset = headerOffset + header.size() + packed;
-    if (m_offset >= kMostBytes)
-        return false;
+    return endEntry(entryName, modified, std::uint32_t(crc), packed, total);
+}
 
-    const QByteArray fields =
-        EntryFields(entryName, modified, std::uint32_t(crc), std::uint32_t(packed), std::uint32_t(total));
-    AppendCentralEntry(m_directory, fields, headerOffset, entryName);
-    ++m_entries;
-    if (!m_out.seek(headerOffset + 4))
-        throw Error(m_out.errorString());
-    WriteAll(m_out, fields.constData(), fields.size());
-    if (!m_out.seek(m_offset))
-        throw Error(m_out.errorString());
-    return true;
+bool DeflatedArchiveWriter::addPacked(const QString& source, const QByteArray& entryName,
+                                      PackedStream& packed, const std::function<void()>& busy)
+{
+    if (packed.size >= kMostBytes)
+        return false;
+    const QDateTime modified = QFileInfo(source).lastModified();
+    if (!startEntry(entryName, modified))
+        return false;
+    QTemporaryFile& spool = *packed.spool;
+    if (!spool.seek(0))
+        throw Error(spool.errorString());
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kBlock);
+    for (qint64 copied = 0; copied < packed.packedSize;) {
+        const std::size_t want = std::size_t(std::min<qint64>(qint64(kBlock), packed.packedSize - copied));
+        ReadExactly(spool, buffer.get(), want);
+        WriteAll(m_out, buffer.get(), qint64(want));
+        m_writeback.written();
+        copied += qint64(want);
+        if (busy)
+            busy();
+    }
+    return endEntry(entryName, modified, packed.crc, packed.packedSize, packed.size);
 }
 
 void DeflatedArchiveWriter::finish()
@@ -279,20 +256,38 @@ void DeflatedArchiveWriter::finish()
         throw Error(m_out.errorString());
 }
 
-bool PackSingleEntry(const QString& source, const QByteArray& entryName, const QString& target, int level,
-                     const std::function<void()>& busy)
+namespace {
+
+bool PackInto(const QString& target, const std::function<bool(DeflatedArchiveWriter&)>& add)
 {
     QFile out(target);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw Error(out.errorString());
     DeflatedArchiveWriter writer(out);
-    if (!writer.add(source, entryName, level, busy))
+    if (!add(writer))
         return false;
     writer.finish();
     out.close();
     if (out.error() != QFileDevice::NoError)
         throw Error(out.errorString());
     return true;
+}
+
+} // namespace
+
+bool PackSingleEntry(const QString& source, const QByteArray& entryName, const QString& target, int level,
+                     const std::function<void()>& busy)
+{
+    return PackInto(
+        target, [&](DeflatedArchiveWriter& writer) { return writer.add(source, entryName, level, busy); });
+}
+
+bool PackSingleEntry(const QString& source, const QByteArray& entryName, const QString& target,
+                     PackedStream& packed, const std::function<void()>& busy)
+{
+    return PackInto(target, [&](DeflatedArchiveWriter& writer) {
+        return writer.addPacked(source, entryName, packed, busy);
+    });
 }
 
 } // namespace zz

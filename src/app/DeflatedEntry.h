@@ -2,13 +2,17 @@
 
 #include "support/Writeback.h"
 
+#include <cstdint>
 #include <functional>
 #include <QByteArray>
 #include <QString>
 
 class QFileDevice;
+class QDateTime;
 
 namespace zz {
+
+struct PackedStream;
 
 // Writes a new zip archive into `out` (open for writing, empty) entry by entry, each file
 // packed as PackSingleEntry packs it.
@@ -20,15 +24,28 @@ public:
     // the cause when the file cannot be read or the archive not written.
     bool add(const QString& source, const QByteArray& entryName, int level,
              const std::function<void()>& busy = {});
+    // Adds `source` as `entryName` with its bytes as `packed` holds them (of the file's size, which
+    // the caller has checked), copying the stream without packing again. As add() otherwise.
+    bool addPacked(const QString& source, const QByteArray& entryName, PackedStream& packed,
+                   const std::function<void()>& busy = {});
     // Writes the central directory and flushes. Throws zz::Error.
     void finish();
 
 private:
+    // Writes the local header of an entry with its sizes still open; false when the archive is
+    // already too large for another entry.
+    bool startEntry(const QByteArray& entryName, const QDateTime& modified);
+    // Fills in the sizes of the entry begun last and lists it for the central directory.
+    bool endEntry(const QByteArray& entryName, const QDateTime& modified, std::uint32_t crc, qint64 packed,
+                  qint64 size);
+
     QFileDevice& m_out;
     EarlyWriteback m_writeback;
     qint64 m_offset = 0;
     QByteArray m_directory;
     int m_entries = 0;
+    qint64 m_headerOffset = 0; // of the entry begun last
+    qint64 m_headerSize = 0;
 };
 
 // Packs the file `source` into a new zip archive `target` that holds it as its one entry
@@ -42,5 +59,8 @@ private:
 // `busy` is called after every few megabytes, so that a window keeps repainting.
 bool PackSingleEntry(const QString& source, const QByteArray& entryName, const QString& target, int level,
                      const std::function<void()>& busy = {});
+// The same with the file's bytes as `packed` holds them (of the file's size).
+bool PackSingleEntry(const QString& source, const QByteArray& entryName, const QString& target,
+                     PackedStream& packed, const std::function<void()>& busy = {});
 
 } // namespace zz

@@ -1,5 +1,6 @@
 #include "app/FileSetSaver.h"
 
+#include "app/StreamPacker.h"
 #include "support/Cp1252.h"
 #include "support/Error.h"
 #include "support/Log.h"
@@ -181,13 +182,18 @@ void FileSetSaver::SaveZurezereFiles(const QString& directory)
     // The article file, the largest, is written on a second thread while this one writes the
     // others. Each file is complete under a temporary name first; then they are put in place in
     // the order of the set, and the first that failed ends the save there, so the outcome is
-    // that of writing them one after the other.
+    // that of writing them one after the other. Its bytes are packed for the archive as they are
+    // written, on the threads of the packer, which the writing of the others mostly leaves idle.
     Pending data{Join(directory, Artikeldatei), nullptr, nullptr};
+    std::unique_ptr<PackedStream> packedData;
     std::atomic<qsizetype> dataLines{0};
     std::atomic<bool> dataDone{false};
+    const QString spool = Join(directory, ArchiveName(m_values.InFile)) + u".XXXXXX"_s;
     const auto writeData = [&] {
         try {
-            data.file = WriteView(m_views.Data, data.path, &dataLines);
+            StreamPacker packer(spool, ZipArchiver::CompressionLevel);
+            data.file = WriteView(m_views.Data, data.path, &dataLines, &packer);
+            packedData = packer.finish();
         } catch (...) {
             data.failure = std::current_exception();
         }
@@ -231,7 +237,7 @@ void FileSetSaver::SaveZurezereFiles(const QString& directory)
         writer.join();
     others.insert(others.begin(), std::move(data));
     CommitInOrder(others);
-    PackArchive(directory);
+    PackArchive(directory, std::move(packedData));
 }
 
 void FileSetSaver::WaitShowingProgress(const std::atomic<bool>& done, const std::atomic<qsizetype>& lines)
@@ -253,13 +259,20 @@ void FileSetSaver::WaitShowingProgress(const std::atomic<bool>& done, const std:
         m_reporter.setStatusText(0, lastProgress);
 }
 
-void FileSetSaver::PackArchive(const QString& directory)
+void FileSetSaver::PackArchive(const QString& directory, std::unique_ptr<PackedStream> packedData)
 {
     m_zip.setArchiveFile(Join(directory, ArchiveName(m_values.InFile)));
     // As in the folder, no data file of an earlier set survives in the archive.
     m_zip.setManagedNames({Rabattdatei, Preisdatei, Artikeldatei, Warengruppendatei});
-    for (const QString& name : {Rabattdatei, Preisdatei, Artikeldatei, Warengruppendatei})
-        AddFileToZip(Join(directory, name));
+    for (const QString& name : {Rabattdatei, Preisdatei, Artikeldatei, Warengruppendatei}) {
+        const QString path = Join(directory, name);
+        if (name == Artikeldatei && packedData && QFileInfo(path).isFile()) {
+            m_zip.addPackedFile(path, std::move(packedData));
+            WriteLog(u"Add to zip:"_s + path, 1);
+        } else {
+            AddFileToZip(path);
+        }
+    }
     m_zip.setBusyHandler([this] { m_reporter.processEvents(); });
     const int added = m_zip.add();
     WriteLog(u"Files added to zip:"_s + QString::number(added), 1);
@@ -276,7 +289,7 @@ void FileSetSaver::SaveViewToFile(const LineList& view, const QString& path)
 }
 
 std::unique_ptr<QSaveFile> FileSetSaver::WriteView(const LineList& view, const QString& path,
-                                                   std::atomic<qsizetype>* progress)
+                                                   std::atomic<qsizetype>* progress, StreamPacker* packer)
 {
     const bool codepage850 = m_settings.CheckBoxUmlaute;
     auto file = std::make_unique<QSaveFile>(path);
@@ -295,6 +308,8 @@ std::unique_ptr<QSaveFile> FileSetSaver::WriteView(const LineList& view, const Q
         if (file->write(chunk.get(), size) != size)
             WriteFailed(path, Cause(*file, errno));
         writeback.written();
+        if (packer != nullptr)
+            packer->write(chunk.get(), std::size_t(size));
         out = chunk.get();
     };
     const qsizetype count = view.count();

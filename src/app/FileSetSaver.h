@@ -13,6 +13,8 @@ class QSaveFile;
 namespace zz {
 
 class RunReporter;
+class StreamPacker;
+struct PackedStream;
 
 // Writes the views of the last run as a ZUREZERE file set into one folder: ZUREZERE.001,
 // ZUREZERE.WRG, ZUREZERE.RAB and DATPREIS.001 (these two only when they hold more than the
@@ -54,14 +56,15 @@ public:
 private:
     // Writes the view as SaveViewToFile does into a file that is not yet in place (commit()
     // puts it there). With `progress` the line count goes there instead of to the reporter, for
-    // a file written on another thread.
+    // a file written on another thread. With `packer` the bytes go there too.
     std::unique_ptr<QSaveFile> WriteView(const LineList& view, const QString& path,
-                                         std::atomic<qsizetype>* progress);
+                                         std::atomic<qsizetype>* progress, StreamPacker* packer = nullptr);
     // Keeps the window painting until `done`, showing `lines` in the status panel for the
     // code page 850 set.
     void WaitShowingProgress(const std::atomic<bool>& done, const std::atomic<qsizetype>& lines);
-    // Packs the data files of `directory` into the archive of the workbook.
-    void PackArchive(const QString& directory);
+    // Packs the data files of `directory` into the archive of the workbook; `packedData` holds
+    // the article file's bytes packed while it was written, if they could be.
+    void PackArchive(const QString& directory, std::unique_ptr<PackedStream> packedData);
 
     RunValues& m_values;
     Views& m_views;

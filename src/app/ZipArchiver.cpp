@@ -1,6 +1,7 @@
 #include "app/ZipArchiver.h"
 
 #include "app/DeflatedEntry.h"
+#include "app/StreamPacker.h"
 #include "import/xlsx/ZipErrorText.h"
 #include "support/Error.h"
 
@@ -32,12 +33,34 @@ struct ZipDiscard {
 
 } // namespace
 
+ZipArchiver::ZipArchiver() = default;
+ZipArchiver::~ZipArchiver() = default;
+
+void ZipArchiver::addPackedFile(const QString& path, std::unique_ptr<PackedStream> packed)
+{
+    addFile(path);
+    if (packed)
+        m_packed[path] = std::move(packed);
+}
+
+std::map<QString, PackedStream*> ZipArchiver::matchingStreams() const
+{
+    std::map<QString, PackedStream*> streams;
+    for (const auto& [path, packed] : m_packed) {
+        const QFileInfo file(path);
+        if (m_files.contains(path) && file.isFile() && file.size() == packed->size)
+            streams[path] = packed.get();
+    }
+    return streams;
+}
+
 bool ZipArchiver::isDropped(const QString& entry, const QStringList& added) const
 {
     return added.contains(entry) || m_managed.contains(entry, Qt::CaseInsensitive);
 }
 
-std::optional<int> ZipArchiver::writeWhole(const QStringList& files)
+std::optional<int> ZipArchiver::writeWhole(const QStringList& files,
+                                           const std::map<QString, PackedStream*>& packed)
 {
     QStringList names;
     for (const QString& path : files)
@@ -65,7 +88,10 @@ std::optional<int> ZipArchiver::writeWhole(const QStringList& files)
     DeflatedArchiveWriter writer(out);
     for (int i = 0; i < files.size(); ++i) {
         try {
-            if (!writer.add(files[i], names[i].toUtf8(), CompressionLevel, m_busy))
+            const auto stream = packed.find(files[i]);
+            if (!(stream != packed.end()
+                      ? writer.addPacked(files[i], names[i].toUtf8(), *stream->second, m_busy)
+                      : writer.add(files[i], names[i].toUtf8(), CompressionLevel, m_busy)))
                 return std::nullopt; // too large for an archive without zip64: libzip writes it
         } catch (const Error& e) {
             Fail(m_archive, QDir::toNativeSeparators(files[i]) + u": "_s + e.message());
@@ -83,8 +109,11 @@ std::optional<int> ZipArchiver::writeWhole(const QStringList& files)
 
 int ZipArchiver::add()
 {
+    // The streams go with the list, also when adding fails.
+    const std::map<QString, PackedStream*> streams = matchingStreams();
+    const std::map<QString, std::unique_ptr<PackedStream>> owned = std::exchange(m_packed, {});
     const QStringList files = std::exchange(m_files, {});
-    if (const std::optional<int> added = writeWhole(files))
+    if (const std::optional<int> added = writeWhole(files, streams))
         return *added;
     // Each file is first packed on all cores into an archive of its own in a private folder
     // beside the archive; libzip then copies the packed entries without packing them again.
@@ -96,11 +125,14 @@ int ZipArchiver::add()
     for (int i = 0; i < files.size(); ++i) {
         const QString path = files[i];
         const QString target = work.filePath(QString::number(i) + u".zip"_s);
+        const QByteArray name = QFileInfo(path).fileName().toUtf8();
+        const auto stream = streams.find(path);
         try {
-            packedPaths.append(
-                PackSingleEntry(path, QFileInfo(path).fileName().toUtf8(), target, CompressionLevel, m_busy)
-                    ? target
-                    : QString());
+            packedPaths.append((stream != streams.end()
+                                    ? PackSingleEntry(path, name, target, *stream->second, m_busy)
+                                    : PackSingleEntry(path, name, target, CompressionLevel, m_busy))
+                                   ? target
+                                   : QString());
         } catch (const Error& e) {
             Fail(m_archive, QDir::toNativeSeparators(path) + u": "_s + e.message());
         }

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <QString>
 #include <QStringList>
 
 namespace zz {
+
+struct PackedStream;
 
 // The archive of a saved file set. Files are put on a list first and then added in one go;
 // an existing archive is opened and an entry of the same name is replaced; an entry of a
@@ -19,11 +23,17 @@ public:
     // too large for the block packer is packed by libzip at zlib's level of the same number.
     static constexpr int CompressionLevel = 2;
 
+    ZipArchiver();
+    ~ZipArchiver();
+
     void setArchiveFile(const QString& path) { m_archive = path; }
     QString archiveFile() const { return m_archive; }
 
     // Puts a file on the list; its entry name is the bare file name.
     void addFile(const QString& path) { m_files.append(path); }
+    // Puts a file on the list with its bytes already packed (StreamPacker); the stream stands in
+    // for the file when it is of the file's size, otherwise the file is packed as any other.
+    void addPackedFile(const QString& path, std::unique_ptr<PackedStream> packed);
     const QStringList& files() const { return m_files; }
 
     // The bare entry names that belong to the file set (letters compared without regard to
@@ -43,7 +53,10 @@ private:
     // A new archive, or one that holds nothing but entries this call replaces, is written whole
     // by the block packer and put in place when complete: packing each file into an archive of
     // its own for libzip to copy wrote every packed byte twice. std::nullopt leaves it to libzip.
-    std::optional<int> writeWhole(const QStringList& files);
+    std::optional<int> writeWhole(const QStringList& files, const std::map<QString, PackedStream*>& packed);
+
+    // The packed stream of each listed file that has one and still matches it.
+    std::map<QString, PackedStream*> matchingStreams() const;
 
     // True for an existing entry that add() drops: one it replaces or one of a managed name.
     bool isDropped(const QString& entry, const QStringList& added) const;
@@ -52,6 +65,7 @@ private:
     QStringList m_files;
     QStringList m_managed;
     std::function<void()> m_busy;
+    std::map<QString, std::unique_ptr<PackedStream>> m_packed;
 };
 
 } // namespace zz

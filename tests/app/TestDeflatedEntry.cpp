@@ -2,10 +2,12 @@
 // reader inflates to the same bytes, across block boundaries and for the sizes at the edges.
 
 #include "app/DeflatedEntry.h"
+#include "app/StreamPacker.h"
 #include "support/Error.h"
 #include "testsupport/TestHelpers.h"
 #include "testsupport/ZipEntries.h"
 
+#include <memory>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <random>
@@ -49,6 +51,9 @@ private Q_SLOTS:
     void packsAndReadsBack_data();
     void packsAndReadsBack();
     void missingFile();
+    void packedWhileWrittenIsTheSame_data();
+    void packedWhileWrittenIsTheSame();
+    void spoolThatCannotBeMade();
 
 private:
     QTemporaryDir m_dir;
@@ -94,6 +99,57 @@ void TestDeflatedEntry::missingFile()
         zz::Error, zz::PackSingleEntry(m_dir.filePath(u"none"_s), "none", m_dir.filePath(u"none.zip"_s), 2));
     QVERIFY_THROWS_EXCEPTION(zz::Error,
                              zz::PackSingleEntry(m_dir.path(), "folder", m_dir.filePath(u"folder.zip"_s), 2));
+}
+
+// The stream packed while the file is written, in pieces of any size, must give the archive that
+// packing the written file gives, byte for byte: the same blocks, each with the same dictionary,
+// the last one closing the stream also when the file ends on a block boundary.
+void TestDeflatedEntry::packedWhileWrittenIsTheSame_data()
+{
+    QTest::addColumn<qsizetype>("size");
+    QTest::addColumn<qsizetype>("piece");
+    QTest::newRow("empty file") << qsizetype(0) << qsizetype(1 << 20);
+    QTest::newRow("one byte") << qsizetype(1) << qsizetype(1 << 20);
+    QTest::newRow("exactly one block, written whole") << kBlock << kBlock;
+    QTest::newRow("one block and a byte, odd pieces") << kBlock + 1 << qsizetype(999983);
+    QTest::newRow("exactly two blocks, in megabytes") << 2 * kBlock << qsizetype(1 << 20);
+    QTest::newRow("more blocks than threads, pieces over a block") << 9 * kBlock + 4321 << kBlock + 7;
+}
+
+void TestDeflatedEntry::packedWhileWrittenIsTheSame()
+{
+    QFETCH(qsizetype, size);
+    QFETCH(qsizetype, piece);
+    const QByteArray content = Content(size, true);
+    const QString source = m_dir.filePath(u"ZUREZERE.001"_s);
+    zz::test::WriteFile(source, content);
+
+    zz::StreamPacker packer(m_dir.filePath(u"spool.XXXXXX"_s), 2);
+    for (qsizetype at = 0; at < size; at += piece)
+        packer.write(content.constData() + at, std::size_t(std::min(piece, size - at)));
+    std::unique_ptr<zz::PackedStream> packed = packer.finish();
+    QVERIFY(packed);
+    QCOMPARE(packed->size, size);
+
+    const QString fromFile = m_dir.filePath(u"from-file.zip"_s);
+    const QString whileWritten = m_dir.filePath(u"while-written.zip"_s);
+    QVERIFY(zz::PackSingleEntry(source, "ZUREZERE.001", fromFile, 2));
+    int busy = 0;
+    QVERIFY(zz::PackSingleEntry(source, "ZUREZERE.001", whileWritten, *packed, [&busy] { ++busy; }));
+    QVERIFY(busy >= 1);
+    QVERIFY(zz::test::ReadFile(whileWritten) == zz::test::ReadFile(fromFile));
+    const auto entries = zz::test::ZipEntries(whileWritten);
+    QCOMPARE(entries.size(), 1);
+    QVERIFY(entries[0].second == content);
+}
+
+// Packing that cannot keep its stream gives nothing, and the writing goes on undisturbed.
+void TestDeflatedEntry::spoolThatCannotBeMade()
+{
+    zz::StreamPacker packer(m_dir.filePath(u"no/such/folder/spool.XXXXXX"_s), 2);
+    const QByteArray content = Content(kBlock * 3, false);
+    packer.write(content.constData(), std::size_t(content.size()));
+    QVERIFY(!packer.finish());
 }
 
 QTEST_GUILESS_MAIN(TestDeflatedEntry)

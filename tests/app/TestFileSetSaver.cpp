@@ -108,6 +108,16 @@ class TestFileSetSaver : public QObject {
         m_views->RichEdit_Error.append(u"Info DecimalSeparator: ,"_s);
     }
 
+    // Article lines of some variety, so that the article file packs about as a real one does.
+    void fillArticles(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            m_views->Data.append(u"A;N;%1;0Kugelhahn DN %2 verzinkt;;1;0;Stk;%3;R%4;ZUV; ;"_s.arg(i)
+                                     .arg(i % 97)
+                                     .arg(i * 7919 % 100003)
+                                     .arg(i % 13));
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -288,11 +298,7 @@ private Q_SLOTS:
     void archiveSavedAgain()
     {
         fillViews(1, 1);
-        for (int i = 0; i < 20000; ++i)
-            m_views->Data.append(u"A;N;%1;0Kugelhahn DN %2 verzinkt;;1;0;Stk;%3;R%4;ZUV; ;"_s.arg(i)
-                                     .arg(i % 97)
-                                     .arg(i * 7919 % 100003)
-                                     .arg(i % 13));
+        fillArticles(20000);
         const QString archive = out(u"ZUREZERE_Preisliste.xlsx.zip"_s);
         m_saver->SaveZurezereFiles(out());
         const auto first = Entries(archive);
@@ -375,6 +381,81 @@ private Q_SLOTS:
         const int written = records > 0 ? 4 : 2;
         QCOMPARE(log.messages().filter(u"Files added to zip:"_s),
                  QStringList{u"Files added to zip:"_s + QString::number(written)});
+    }
+
+    // The article file is packed while it is written; the archive must be the one packing the
+    // written files gives, byte for byte where our packer writes it whole, and hold the same
+    // bytes where libzip keeps a user's entry beside them. The article file spans several blocks.
+    void archiveAsPackedFromTheFiles_data()
+    {
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<bool>("identical");
+        QTest::newRow("new archive, identical") << QStringList{} << true;
+        QTest::newRow("over an earlier set, identical")
+            << QStringList{u"ZUREZERE.001"_s, u"ZUREZERE.WRG"_s, u"ZUREZERE.RAB"_s} << true;
+        QTest::newRow("beside a user's entry, same bytes") << QStringList{u"Notiz.txt"_s} << false;
+    }
+
+    void archiveAsPackedFromTheFiles()
+    {
+        QFETCH(QStringList, existing);
+        QFETCH(bool, identical);
+        fillViews(3, 2);
+        fillArticles(250000); // about 16 MB
+        const QString archive = out(u"ZUREZERE_Preisliste.xlsx.zip"_s);
+        if (!existing.isEmpty())
+            MakeArchive(archive, existing, false);
+
+        m_saver->SaveZurezereFiles(out());
+        QVERIFY(QFileInfo(out(u"ZUREZERE.001"_s)).size() > 3 * (4 << 20));
+        const auto entries = Entries(archive);
+        QCOMPARE(entries.size(), 4 + (identical ? 0 : 1));
+        for (const auto& [name, packed, bytes] : entries)
+            QVERIFY2(bytes == (name == u"Notiz.txt"_s ? QByteArray("alt") : ReadFile(out(name))),
+                     qPrintable(name));
+        if (identical) {
+            ZipArchiver fromFiles;
+            fromFiles.setArchiveFile(m_dir->filePath(u"from-files.zip"_s));
+            for (const QString& name :
+                 {u"ZUREZERE.RAB"_s, u"DATPREIS.001"_s, u"ZUREZERE.001"_s, u"ZUREZERE.WRG"_s})
+                fromFiles.addFile(out(name));
+            QCOMPARE(fromFiles.add(), 4);
+            QVERIFY(ReadFile(archive) == ReadFile(fromFiles.archiveFile()));
+        }
+        // The spool of the packed bytes is gone.
+        QCOMPARE(QDir(out()).entryList(QDir::Files | QDir::Hidden).filter(u".zip."_s), QStringList{});
+    }
+
+    // The disk fills while the article file is written and several of its blocks are packed or
+    // in flight: the save fails naming the file, the archive of the earlier save is left as it
+    // was, and neither the spool nor a temporary file stays.
+    void fullDiskWhilePacking()
+    {
+        fillViews(1, 1);
+        const QString archive = out(u"ZUREZERE_Preisliste.xlsx.zip"_s);
+        m_saver->SaveZurezereFiles(out());
+        const QByteArray earlier = ReadFile(archive);
+        fillArticles(300000); // about 20 MB
+
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit limited = old;
+        limited.rlim_cur = 14 << 20;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        QString message;
+        try {
+            m_saver->SaveZurezereFiles(out());
+        } catch (const Error& error) {
+            message = error.message();
+        }
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, previous);
+
+        QVERIFY2(message.contains(out(u"ZUREZERE.001"_s)), qPrintable(message));
+        QVERIFY(ReadFile(archive) == earlier);
+        QCOMPARE(QDir(out()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{u"PlexaZUREZERE4Konverter.LOG"_s, u"ZUREZERE_Preisliste.xlsx.zip"_s}));
     }
 
     void folderThatCannotBeCreated()

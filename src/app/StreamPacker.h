@@ -1,0 +1,74 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <QString>
+#include <thread>
+#include <vector>
+
+class QTemporaryFile;
+
+namespace zz {
+
+// A file's bytes deflated as DeflatedArchiveWriter::add deflates the file, the stream kept in a
+// spool file until it goes into an archive.
+struct PackedStream {
+    PackedStream();
+    ~PackedStream();
+    std::unique_ptr<QTemporaryFile> spool; // the deflate stream from its start
+    qint64 size = 0;                       // of the bytes before packing
+    qint64 packedSize = 0;
+    std::uint32_t crc = 0;
+};
+
+// Deflates a file's bytes while they are written, in the blocks DeflatedArchiveWriter::add cuts
+// them into (DeflateBlock.h), on threads of its own, so that the archive gets the same bytes
+// without reading the file back. Only the blocks in flight are in memory; the packed stream goes
+// to a spool file as the blocks are done, in order.
+// Used from one thread; failing to pack never disturbs the writing: finish() then gives nothing.
+class StreamPacker {
+public:
+    // The spool is a new temporary file of QTemporaryFile's `spoolTemplate`.
+    StreamPacker(const QString& spoolTemplate, int level);
+    // Stops and joins the threads; a spool not handed on by finish() is removed.
+    ~StreamPacker();
+    StreamPacker(const StreamPacker&) = delete;
+    StreamPacker& operator=(const StreamPacker&) = delete;
+
+    // The next bytes of the file. Waits while every block is in flight.
+    void write(const char* data, std::size_t size);
+    // Packs the last block and waits for the others. The packed stream, or nullptr when the
+    // spool could not be written or the packer failed. Call once, after the last write().
+    std::unique_ptr<PackedStream> finish();
+
+private:
+    struct Slot;
+    Slot* freeSlot();
+    void submit(Slot& slot, bool last);
+    void takeOldest(); // waits for the oldest block in flight and puts it into the spool
+    void putInSpool(Slot& slot);
+    void work();
+    void stop();
+
+    const int m_level;
+    std::unique_ptr<PackedStream> m_stream;
+    bool m_failed = false;
+    std::vector<std::unique_ptr<Slot>> m_slots;
+    std::vector<Slot*> m_free;
+    std::deque<Slot*> m_inFlight; // handed to the workers, oldest first
+    Slot* m_current = nullptr;    // filling
+    std::size_t m_mostSlots = 0;
+    std::uint64_t m_crc = 0;
+
+    std::mutex m_mutex;
+    std::condition_variable m_work;   // a block to pack, or the end
+    std::condition_variable m_packed; // a block is done
+    std::deque<Slot*> m_queue;        // waiting for a worker
+    bool m_stop = false;
+    std::vector<std::thread> m_workers;
+};
+
+} // namespace zz
