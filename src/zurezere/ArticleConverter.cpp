@@ -95,7 +95,7 @@ void LongTextLines(const QString& langtext, bool noWrap, QString& shaped, std::v
             shaped = ReplaceEvery(u"    "_s, u" "_s, shaped);
             shaped = ReplaceEvery(u"  "_s, u" "_s, shaped);
         }
-        shaped = WrapLongText(Trim(shaped));
+        shaped = WrapLongText(TrimmedView(shaped));
     }
     SplitLines(shaped, lines);
     if (lines.size() < 3)
