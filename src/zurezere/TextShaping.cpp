@@ -235,14 +235,20 @@ QString WrapLongText(QStringView text)
 void SplitLines(QStringView text, std::vector<QStringView>& lines)
 {
     lines.clear();
+    const char16_t* const data = text.utf16();
     const qsizetype length = text.size();
     qsizetype start = 0;
     qsizetype i = 0;
     while (i < length) {
-        const QChar c = text[i];
+        // Everything above CR is text; one comparison a character for the most of them.
+        while (i < length && data[i] > u'\r')
+            ++i;
+        if (i == length)
+            break;
+        const char16_t c = data[i];
         if (c == u'\r' || c == u'\n') {
             lines.push_back(text.sliced(start, i - start));
-            i += (c == u'\r' && i + 1 < length && text[i + 1] == u'\n') ? 2 : 1;
+            i += (c == u'\r' && i + 1 < length && data[i + 1] == u'\n') ? 2 : 1;
             start = i;
         } else {
             ++i;

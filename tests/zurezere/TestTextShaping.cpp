@@ -432,6 +432,11 @@ void TestTextShaping::splitLines_data()
     QTest::newRow("LF CR is two breaks") << u"a\n\rb"_s << QStringList{u"a"_s, QString(), u"b"_s};
     QTest::newRow("empty text gives no lines") << QString() << QStringList{};
     QTest::newRow("only a break") << u"\n"_s << QStringList{QString()};
+    QTest::newRow("controls below CR and umlauts stay in the line")
+        << u"\tä\x0B\x0C\x0E\rÖ\x01\n\U0001F600\r\n"_s
+        << QStringList{u"\tä\x0B\x0C\x0E"_s, u"Ö\x01"_s, u"\U0001F600"_s};
+    QTest::newRow("text ends in a lone CR after a long line")
+        << QString(50, u'x') + u"\r\ny\r"_s << QStringList{QString(50, u'x'), u"y"_s};
 }
 
 void TestTextShaping::splitLines()
