@@ -408,15 +408,31 @@ LineBuilder& LineBuilder::operator<<(std::int64_t number)
 
 LineBuilder& LineBuilder::appendCp1252(const char* data, qsizetype size)
 {
-    char16_t units[256];
-    while (size > 0) {
-        const qsizetype n = std::min<qsizetype>(size, qsizetype(std::size(units)));
-        for (qsizetype i = 0; i < n; ++i)
-            units[i] = FromCp1252Char(static_cast<unsigned char>(data[i]));
-        *this << QStringView(units, n);
-        data += n;
-        size -= n;
+    if (size <= 0)
+        return *this;
+    // A Windows-1252 character is never the second half of a pair.
+    if (m_pendingHigh != 0)
+        replacePendingHigh();
+    // Three bytes at most for each (the euro sign and the other specials of 80 to 9F).
+    char* out = room(3 * size);
+    qsizetype i = 0;
+    // Fixed texts are mostly ASCII: eight bytes at a time are copied as they are.
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, data + i, sizeof eight);
+        if ((eight & 0x8080808080808080ull) != 0)
+            break;
+        std::memcpy(out, &eight, sizeof eight);
+        out += 8;
     }
+    for (; i < size; ++i) {
+        const auto byte = static_cast<unsigned char>(data[i]);
+        if (byte < 0x80)
+            *out++ = static_cast<char>(byte);
+        else
+            out = EncodeUtf8(FromCp1252Char(byte), out);
+    }
+    m_size = out - m_bytes.get();
     return *this;
 }
 

@@ -1,3 +1,4 @@
+#include "support/Cp1252.h"
 #include "zurezere/LineList.h"
 
 #include <QRandomGenerator>
@@ -108,6 +109,47 @@ private Q_SLOTS:
         LineList mixed;
         mixed.append(line);
         QCOMPARE(mixed.lineUtf8(0), mixedJoined.lineUtf8(0));
+    }
+
+    // Windows-1252 bytes go into the line as their characters would: eight ASCII bytes at a time
+    // where they can, every other byte on its own, and after half a pair as any character does.
+    void cp1252BytesEqualTheirCharacters_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QByteArray>("bytes");
+        QByteArray everyByte;
+        for (int b = 0; b < 256; ++b)
+            everyByte.append(char(b));
+        QTest::newRow("empty") << u"a"_s << QByteArray();
+        QTest::newRow("seven ASCII") << QString() << QByteArray("ABC-123");
+        QTest::newRow("eight ASCII") << QString() << QByteArray("ABCD-123");
+        QTest::newRow("fifteen ASCII") << u";"_s << QByteArray("Kupferrohr 15mm");
+        QTest::newRow("umlaut first") << QString()
+                                      << QByteArray("\xC4"
+                                                    "rmel 12345678");
+        QTest::newRow("umlaut eighth") << QString() << QByteArray("Schlo\xDF\xDF");
+        QTest::newRow("euro ninth") << QString() << QByteArray("12345678\x80");
+        QTest::newRow("specials and holes of 80 to 9F") << QString() << everyByte.mid(0x80, 0x20);
+        QTest::newRow("every byte") << QString() << everyByte;
+        QTest::newRow("after half a pair") << u"x"_s + QChar(0xD83D)
+                                           << QByteArray("\xE4"
+                                                         "Bcdefghij");
+        QTest::newRow("after half a pair, nothing") << u"x"_s + QChar(0xD83D) << QByteArray();
+    }
+
+    void cp1252BytesEqualTheirCharacters()
+    {
+        QFETCH(QString, before);
+        QFETCH(QByteArray, bytes);
+        LineBuilder line;
+        line << before;
+        line.appendCp1252(bytes.constData(), bytes.size());
+        line << u"|"_s;
+        LineList built;
+        built.append(line);
+        LineList expected;
+        expected.append(before + FromCp1252(bytes) + u"|"_s);
+        QCOMPARE(built.lineUtf8(0), expected.lineUtf8(0));
     }
 
     // A message handed over in pieces is stored as the joined line.
