@@ -74,8 +74,15 @@ QString Wrap(QStringView line, QStringView breakString, const UnitKinds& kinds, 
     const auto at = [data](qsizetype position) { return data[position - 1]; };
     const char16_t breakFirst = breakLength > 0 ? breakString.front().unicode() : 0;
 
-    QString result;
-    result.reserve(length + length / 8 * breakLength + breakLength);
+    // The pieces are copied straight into the result, which grows only for unusually many breaks.
+    QString result(length + length / 8 * breakLength + breakLength, Qt::Uninitialized);
+    qsizetype used = 0;
+    const auto put = [&result, &used](QStringView piece) {
+        if (used + piece.size() > result.size())
+            result.resize(std::max(2 * result.size(), used + piece.size()));
+        std::copy_n(piece.utf16(), piece.size(), reinterpret_cast<char16_t*>(result.data()) + used);
+        used += piece.size();
+    };
     qsizetype position = 1;
     qsizetype column = 1;
     qsizetype pieceStart = 1;
@@ -129,19 +136,20 @@ QString Wrap(QStringView line, QStringView breakString, const UnitKinds& kinds, 
         ++column;
 
         if (!noBreak && (existingBreak || (column > maxColumn && breakPosition > pieceStart))) {
-            result += line.sliced(pieceStart - 1, breakPosition - pieceStart + 1);
+            put(line.sliced(pieceStart - 1, breakPosition - pieceStart + 1));
             bool skimStoppedInside = position <= length;
             if (c != kBackspace)
                 skimStoppedInside = SkimAfterBreak(line, position - 1, kinds, existingBreak);
             if (skimStoppedInside && !existingBreak)
-                result += breakString;
+                put(breakString);
             pieceStart = breakPosition + 1;
             column = position - pieceStart + 1;
             existingBreak = false;
         }
     }
     if (pieceStart <= length)
-        result += line.sliced(pieceStart - 1);
+        put(line.sliced(pieceStart - 1));
+    result.truncate(used);
     return result;
 }
 
@@ -229,7 +237,13 @@ QString WrapLongText(QStringView text)
             set.set(static_cast<unsigned char>(c));
         return MakeUnitKinds(set, u"\n");
     }();
-    return Trim(Wrap(text, u"\n", kinds, 40));
+    QString wrapped = Wrap(text, u"\n", kinds, 40);
+    // Trimmed in place where only the end goes.
+    const QStringView trimmed = TrimmedView(wrapped);
+    if (trimmed.data() != wrapped.constData())
+        return trimmed.toString();
+    wrapped.truncate(trimmed.size());
+    return wrapped;
 }
 
 void SplitLines(QStringView text, std::vector<QStringView>& lines)
