@@ -124,6 +124,9 @@ qsizetype FirstToClean(QStringView raw, bool keepLineBreaks)
         if (simd::AnyToClean8(data + first, keepLineBreaks))
             break; // the loop below finds which one
     }
+    // The last few are looked at as the end of the last eight, where there are eight.
+    if (first < n && first + 8 > n && n >= 8 && !simd::AnyToClean8(data + n - 8, keepLineBreaks))
+        return n;
     while (first < n && !IsOfKind(data[first], kinds))
         ++first;
     return first;
@@ -133,11 +136,20 @@ qsizetype FirstToClean(QStringView raw, bool keepLineBreaks)
 void ReplaceFrom(QString& text, qsizetype first, bool keepLineBreaks)
 {
     char16_t* out = reinterpret_cast<char16_t*>(text.data());
-    for (qsizetype i = first; i < text.size(); ++i) {
-        if (out[i] == u';')
-            out[i] = u',';
-        else if (!keepLineBreaks && IsLineBreak(out[i]))
-            out[i] = u' ';
+    const qsizetype n = text.size();
+    qsizetype i = first;
+    while (i < n) {
+        // Long texts with a few semicolons: blocks of eight with nothing to change are passed over.
+        if (n - i >= 8 && !simd::AnyToClean8(out + i, keepLineBreaks)) {
+            i += 8;
+            continue;
+        }
+        for (const qsizetype blockEnd = std::min(i + 8, n); i < blockEnd; ++i) {
+            if (out[i] == u';')
+                out[i] = u',';
+            else if (!keepLineBreaks && IsLineBreak(out[i]))
+                out[i] = u' ';
+        }
     }
 }
 
