@@ -66,6 +66,17 @@ bool Utf8StartsWith(const char* p, qsizetype n, QStringView text)
     const qsizetype m = text.size();
     qsizetype j = 0;
     for (qsizetype i = 0; i < m;) {
+        if (m - i >= 8 && n - j >= 8) {
+            // Eight ASCII code units at a time against the bytes; equal bytes are ASCII too.
+            char narrowed[8];
+            const int ascii = simd::NarrowAscii8(units + i, narrowed);
+            if (std::memcmp(narrowed, p + j, static_cast<std::size_t>(ascii)) != 0)
+                return false;
+            i += ascii;
+            j += ascii;
+            if (ascii == 8)
+                continue;
+        }
         if (j >= n)
             return false;
         const unsigned b = bytes[j];
@@ -218,13 +229,19 @@ struct LineList::Impl {
     // True when some line, as held, begins with `text` (its UTF-16 code units as given).
     bool startsAny(const QString& text) const
     {
+        std::uint64_t hash = 0;
+        for (const QChar c : text)
+            hash = hash * kHashBase + c.unicode();
+        return startsAny(text, hash);
+    }
+
+    // The same with the hash of the text's code units already taken.
+    bool startsAny(const QString& text, std::uint64_t hash) const
+    {
         if (text.isEmpty())
             return true;
         if (!indexed)
             return scan(text);
-        std::uint64_t hash = 0;
-        for (const QChar c : text)
-            hash = hash * kHashBase + c.unicode();
         const qsizetype candidate = prefixes.find(PrefixKey(hash, text.size()));
         if (candidate < 0)
             return false; // every prefix of every line is in the table
@@ -483,9 +500,17 @@ bool LineList::hasLineStartingWith(const QString& text) const
     // Lines are held as UTF-8, where half a surrogate pair becomes U+FFFD: such a text is also
     // looked for as the list would hold it, so that a line is always found by the text it was
     // appended with (and still by a prefix that cuts one of its pairs).
-    if (HasLoneSurrogate(text))
-        return d.startsAny(text) || d.startsAny(AsHeld(text));
-    return d.startsAny(text);
+    // The hash and whether there is a surrogate at all, in one pass.
+    const char16_t* units = QStringView(text).utf16();
+    std::uint64_t hash = 0;
+    bool surrogate = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        hash = hash * kHashBase + units[i];
+        surrogate |= QChar::isSurrogate(units[i]);
+    }
+    if (surrogate && HasLoneSurrogate(text))
+        return d.startsAny(text, hash) || d.startsAny(AsHeld(text));
+    return d.startsAny(text, hash);
 }
 
 } // namespace zz

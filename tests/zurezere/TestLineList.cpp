@@ -185,6 +185,48 @@ private Q_SLOTS:
             QCOMPARE(list.line(i), expected.at(i));
     }
 
+    // Prefixes are compared eight ASCII code units at a time where they can: a text that differs
+    // from a line in one unit, at any place, is not found; every prefix of a line is, with
+    // umlauts, the euro sign and pairs before, on and after the boundaries of eight.
+    void prefixFoundAsByScan_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("probe");
+        const QString pair = u"\U0001F600"_s;
+        QTest::newRow("ASCII") << u"S;;ZUV;ZUV Hauptwarengruppe;;;"_s << u"S;;ZUV;ZUV Hauptwarengruppe;;;"_s;
+        QTest::newRow("umlaut eighth") << u"S;;ZUV;Ö Rohre und Fittings;;;"_s << u"S;;ZUV;Ö Rohre"_s;
+        QTest::newRow("umlaut ninth") << u"S;;ZUVW;ä Rohre und Fittings;;;"_s << u"S;;ZUVW;ä Rohre"_s;
+        QTest::newRow("euro first") << u"€ 12345678901234567890"_s << u"€ 12345678901234567890"_s;
+        QTest::newRow("pair across the eighth")
+            << u"S;;ZUV;"_s + pair + u"abcdefghijklmnop"_s << u"S;;ZUV;"_s + pair + u"abcdefghijklmnop"_s;
+        QTest::newRow("pair at the end") << u"abcdefghijklmno"_s + pair << u"abcdefghijklmno"_s + pair;
+        QTest::newRow("line of seven") << u"S;;ZUV;"_s << u"S;;ZUV;"_s;
+    }
+
+    void prefixFoundAsByScan()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, probe);
+        for (const auto mode : {LineList::PrefixIndex::Off, LineList::PrefixIndex::On}) {
+            LineList list(mode);
+            list.append(u"V 010125"_s);
+            list.append(line);
+            for (qsizetype length = 1; length <= probe.size(); ++length) {
+                const QString prefix = probe.left(length);
+                QCOMPARE(list.hasLineStartingWith(prefix),
+                         line.startsWith(prefix) || u"V 010125"_s.startsWith(prefix));
+                for (qsizetype k = 0; k < length; ++k) {
+                    QString changed = prefix;
+                    changed[k] = changed.at(k) == u'x' ? u'y' : u'x';
+                    const bool expected = line.startsWith(changed) || u"V 010125"_s.startsWith(changed);
+                    QVERIFY2(list.hasLineStartingWith(changed) == expected,
+                             qPrintable(u"%1 unit %2"_s.arg(length).arg(k)));
+                }
+            }
+            QVERIFY(!list.hasLineStartingWith(line + u'x'));
+        }
+    }
+
     // Half a character (a surrogate cut from its pair) comes back as U+FFFD, as UTF-8 holds it.
     // A text with half a character is looked for as given and as the list would hold it: a line
     // is found by the text it was appended with (so such a group is written once) and by a
