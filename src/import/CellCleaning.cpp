@@ -113,7 +113,7 @@ unsigned KindsToClean(bool keepLineBreaks)
 }
 
 // The first place where cleaning does more than trimming, or the end of the text.
-qsizetype FirstToClean(QStringView raw, bool keepLineBreaks)
+inline qsizetype FirstToClean(QStringView raw, bool keepLineBreaks)
 {
     const unsigned kinds = KindsToClean(keepLineBreaks);
     const char16_t* data = raw.utf16();
@@ -176,11 +176,12 @@ QString CleanCellText(const QString& raw, bool keepLineBreaks, LineSink& errors)
     return CleanFrom(raw, first, keepLineBreaks, errors);
 }
 
-QStringView CleanCellText(QStringView raw, bool keepLineBreaks, LineSink& errors, QString& owned)
+namespace {
+
+// The view form from `first` on, where something beyond trimming has to change.
+Q_NEVER_INLINE QStringView CleanViewFrom(QStringView raw, qsizetype first, bool keepLineBreaks,
+                                         LineSink& errors, QString& owned)
 {
-    const qsizetype first = FirstToClean(raw, keepLineBreaks);
-    if (first == raw.size())
-        return TrimmedView(raw);
     const char16_t* data = raw.utf16();
     if (std::none_of(data + first, data + raw.size(), [](char16_t c) { return IsOfKind(c, Invalid); })) {
         // Only replacements: a semicolon stays above code 32 and a line break at or below it,
@@ -200,6 +201,17 @@ QStringView CleanCellText(QStringView raw, bool keepLineBreaks, LineSink& errors
     }
     owned = CleanFrom(raw.toString(), first, keepLineBreaks, errors);
     return owned;
+}
+
+} // namespace
+
+QStringView CleanCellText(QStringView raw, bool keepLineBreaks, LineSink& errors, QString& owned)
+{
+    // Most cells need nothing beyond trimming: that path stays short.
+    const qsizetype first = FirstToClean(raw, keepLineBreaks);
+    if (first == raw.size())
+        return TrimmedView(raw);
+    return CleanViewFrom(raw, first, keepLineBreaks, errors, owned);
 }
 
 QString KeepLettersAndDigits(const QString& text)
