@@ -113,7 +113,7 @@ unsigned KindsToClean(bool keepLineBreaks)
 }
 
 // The first place where cleaning does more than trimming, or the end of the text.
-qsizetype FirstToClean(QStringView raw, bool keepLineBreaks)
+inline qsizetype FirstToClean(QStringView raw, bool keepLineBreaks)
 {
     const unsigned kinds = KindsToClean(keepLineBreaks);
     const char16_t* data = raw.utf16();
@@ -124,6 +124,9 @@ qsizetype FirstToClean(QStringView raw, bool keepLineBreaks)
         if (simd::AnyToClean8(data + first, keepLineBreaks))
             break; // the loop below finds which one
     }
+    // The last few are looked at as the end of the last eight, where there are eight.
+    if (first < n && first + 8 > n && n >= 8 && !simd::AnyToClean8(data + n - 8, keepLineBreaks))
+        return n;
     while (first < n && !IsOfKind(data[first], kinds))
         ++first;
     return first;
@@ -133,11 +136,20 @@ qsizetype FirstToClean(QStringView raw, bool keepLineBreaks)
 void ReplaceFrom(QString& text, qsizetype first, bool keepLineBreaks)
 {
     char16_t* out = reinterpret_cast<char16_t*>(text.data());
-    for (qsizetype i = first; i < text.size(); ++i) {
-        if (out[i] == u';')
-            out[i] = u',';
-        else if (!keepLineBreaks && IsLineBreak(out[i]))
-            out[i] = u' ';
+    const qsizetype n = text.size();
+    qsizetype i = first;
+    while (i < n) {
+        // Long texts with a few semicolons: blocks of eight with nothing to change are passed over.
+        if (n - i >= 8 && !simd::AnyToClean8(out + i, keepLineBreaks)) {
+            i += 8;
+            continue;
+        }
+        for (const qsizetype blockEnd = std::min(i + 8, n); i < blockEnd; ++i) {
+            if (out[i] == u';')
+                out[i] = u',';
+            else if (!keepLineBreaks && IsLineBreak(out[i]))
+                out[i] = u' ';
+        }
     }
 }
 
@@ -164,11 +176,12 @@ QString CleanCellText(const QString& raw, bool keepLineBreaks, LineSink& errors)
     return CleanFrom(raw, first, keepLineBreaks, errors);
 }
 
-QStringView CleanCellText(QStringView raw, bool keepLineBreaks, LineSink& errors, QString& owned)
+namespace {
+
+// The view form from `first` on, where something beyond trimming has to change.
+Q_NEVER_INLINE QStringView CleanViewFrom(QStringView raw, qsizetype first, bool keepLineBreaks,
+                                         LineSink& errors, QString& owned)
 {
-    const qsizetype first = FirstToClean(raw, keepLineBreaks);
-    if (first == raw.size())
-        return TrimmedView(raw);
     const char16_t* data = raw.utf16();
     if (std::none_of(data + first, data + raw.size(), [](char16_t c) { return IsOfKind(c, Invalid); })) {
         // Only replacements: a semicolon stays above code 32 and a line break at or below it,
@@ -188,6 +201,17 @@ QStringView CleanCellText(QStringView raw, bool keepLineBreaks, LineSink& errors
     }
     owned = CleanFrom(raw.toString(), first, keepLineBreaks, errors);
     return owned;
+}
+
+} // namespace
+
+QStringView CleanCellText(QStringView raw, bool keepLineBreaks, LineSink& errors, QString& owned)
+{
+    // Most cells need nothing beyond trimming: that path stays short.
+    const qsizetype first = FirstToClean(raw, keepLineBreaks);
+    if (first == raw.size())
+        return TrimmedView(raw);
+    return CleanViewFrom(raw, first, keepLineBreaks, errors, owned);
 }
 
 QString KeepLettersAndDigits(const QString& text)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/Cp1252.h"
+#include "support/Simd.h"
 
 #include <algorithm>
 #include <array>
@@ -20,7 +21,16 @@ public:
         const char16_t* in = text.utf16();
         const qsizetype size = text.size();
         int n = 0;
-        for (qsizetype i = 0; i < size && n < N; ++i) {
+        qsizetype i = 0;
+        // ASCII, eight code units at a time while eight fit (every text field of every row).
+        while (n + 8 <= N && i + 8 <= size) {
+            const int ascii = simd::NarrowAscii8(in + i, m_chars + n);
+            n += ascii;
+            i += ascii;
+            if (ascii < 8)
+                break;
+        }
+        for (; i < size && n < N; ++i) {
             if (QChar::isHighSurrogate(in[i]) && i + 1 < size && QChar::isLowSurrogate(in[i + 1]))
                 ++i;
             m_chars[n++] = in[i] < 0x80 ? static_cast<char>(in[i]) : ToCp1252Char(in[i]);

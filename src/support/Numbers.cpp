@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cfenv>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -308,12 +309,17 @@ bool ReadLocaleDouble(QStringView text, QChar separator, double& value)
         ++i;
     }
     int digits = 0;
+    int fractionDigits = 0;
+    std::uint64_t mantissa = 0; // the digits as one whole number, while there are at most 19
     bool separatorSeen = false;
     for (; i < n; ++i) {
         const char16_t c = text[i].unicode();
         if (c >= u'0' && c <= u'9') {
             *out++ = char(c);
+            if (digits < 19)
+                mantissa = mantissa * 10 + (c - u'0');
             ++digits;
+            fractionDigits += separatorSeen ? 1 : 0;
         } else if (c == separator.unicode() && !separatorSeen) {
             *out++ = '.';
             separatorSeen = true;
@@ -323,7 +329,22 @@ bool ReadLocaleDouble(QStringView text, QChar separator, double& value)
     }
     if (digits == 0)
         return false;
-    if (i < n && (text[i] == u'E' || text[i] == u'e')) {
+    const bool exponent = i < n && (text[i] == u'E' || text[i] == u'e');
+    if (!exponent && digits <= 15 && FLT_EVAL_METHOD == 0) {
+        // A price as most cells hold it: the digits and the power of ten are both exact doubles,
+        // so their quotient, rounded once, is the double nearest the decimal, as from_chars
+        // reads it.
+        while (i < n && text[i] == u' ')
+            ++i;
+        if (i != n)
+            return false;
+        static constexpr std::array<double, 16> kPowersOfTen{1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        const double quotient = static_cast<double>(mantissa) / kPowersOfTen[std::size_t(fractionDigits)];
+        value = *start == '-' ? -quotient : quotient;
+        return true;
+    }
+    if (exponent) {
         *out++ = 'e';
         ++i;
         if (i < n && (text[i] == u'+' || text[i] == u'-'))

@@ -2,17 +2,6 @@
 
 namespace zz {
 
-QStringView TrimmedView(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= 32)
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= 32)
-        --end;
-    return text.sliced(begin, end - begin);
-}
-
 QString Trim(const QString& text)
 {
     const QStringView view = TrimmedView(text);

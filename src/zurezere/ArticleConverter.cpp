@@ -1,5 +1,6 @@
 #include "zurezere/ArticleConverter.h"
 
+#include "support/Cp1252.h"
 #include "support/Error.h"
 #include "zurezere/TextShaping.h"
 
@@ -34,6 +35,23 @@ QString& GroupRecord()
     thread_local QString record;
     record.resize(0);
     return record;
+}
+
+// The characters of a fixed text in `text`, without a string of their own: strings that are
+// reused from article to article keep their room.
+template <int N> void AppendFixed(QString& text, const FixedText<N>& fixed)
+{
+    const qsizetype at = text.size();
+    text.resize(at + fixed.size());
+    char16_t* out = reinterpret_cast<char16_t*>(text.data()) + at;
+    for (int i = 0; i < fixed.size(); ++i)
+        out[i] = FromCp1252Char(static_cast<unsigned char>(fixed.data()[i]));
+}
+
+template <int N> void AssignFixed(QString& text, const FixedText<N>& fixed)
+{
+    text.resize(0);
+    AppendFixed(text, fixed);
 }
 
 template <int N> LineBuilder& operator<<(LineBuilder& line, const FixedText<N>& text)
@@ -95,7 +113,7 @@ void LongTextLines(const QString& langtext, bool noWrap, QString& shaped, std::v
             shaped = ReplaceEvery(u"    "_s, u" "_s, shaped);
             shaped = ReplaceEvery(u"  "_s, u" "_s, shaped);
         }
-        shaped = WrapLongText(Trim(shaped));
+        shaped = WrapLongText(TrimmedView(shaped));
     }
     SplitLines(shaped, lines);
     if (lines.size() < 3)
@@ -135,27 +153,28 @@ bool HasLineStartingWith(const QString& text, const LineList& view)
 namespace {
 
 // 1. Main product group: the run's, unless the article names one with a description.
-QString WriteMainGroup(TMaterial& m, const RunValues& values, Views& views)
+void WriteMainGroup(TMaterial& m, const RunValues& values, Views& views, QString& mainGroup)
 {
-    if (m.HWGBezeichnung.isEmpty())
-        return values.Hauptwarengruppe;
-    const QString description = m.HWGBezeichnung.toString();
+    if (m.HWGBezeichnung.isEmpty()) {
+        mainGroup = values.Hauptwarengruppe;
+        return;
+    }
     if (m.HWG.isEmpty())
-        m.HWG = description.left(3);
-    QString mainGroup = m.HWG.toString();
+        m.HWG = m.HWGBezeichnung.toString().left(3);
+    AssignFixed(mainGroup, m.HWG);
     QString& record = GroupRecord();
     record += u"S;;"_s;
     record += mainGroup;
     record += u';';
-    record += description;
+    AppendFixed(record, m.HWGBezeichnung);
     record += u";;;"_s;
     if (!HasLineStartingWith(record, views.Waren))
         views.Waren.append(record);
-    return mainGroup;
 }
 
 // 2. Product group, written once per main group and code.
-QString WriteProductGroup(TMaterial& m, const RunValues& values, Views& views, const QString& mainGroup)
+void WriteProductGroup(TMaterial& m, const RunValues& values, Views& views, const QString& mainGroup,
+                       QString& warengruppe)
 {
     if (m.WGBezeichnung.isEmpty())
         m.WGBezeichnung = values.WarengruppenBezeichnung.left(40);
@@ -163,7 +182,7 @@ QString WriteProductGroup(TMaterial& m, const RunValues& values, Views& views, c
         m.WG = m.WGBezeichnung.toString().left(4);
     if (m.WGBezeichnung.isEmpty())
         m.WGBezeichnung = m.WG.toString();
-    QString warengruppe = m.WG.toString();
+    AssignFixed(warengruppe, m.WG);
     QString& record = GroupRecord();
     record += u"S;;"_s;
     record += mainGroup;
@@ -171,11 +190,10 @@ QString WriteProductGroup(TMaterial& m, const RunValues& values, Views& views, c
     record += warengruppe;
     record += u';';
     if (!HasLineStartingWith(record, views.Waren)) {
-        record += m.WGBezeichnung.toString();
+        AppendFixed(record, m.WGBezeichnung);
         record += u';';
         views.Waren.append(record);
     }
-    return warengruppe;
 }
 
 // 3. List-price divisor; a divisor that gives no number (0) leaves the price as it is.
@@ -345,15 +363,19 @@ void CountArticle(RunContext& run)
 void ConvertArticle(RunContext& run, const TMaterial& article)
 {
     TMaterial m = article;
-    const QString mainGroup = WriteMainGroup(m, run.values, run.views);
-    const QString warengruppe = WriteProductGroup(m, run.values, run.views, mainGroup);
+    // Reused from article to article: they keep their room.
+    thread_local QString mainGroup;
+    thread_local QString warengruppe;
+    thread_local QString rabattgruppe;
+    WriteMainGroup(m, run.values, run.views, mainGroup);
+    WriteProductGroup(m, run.values, run.views, mainGroup, warengruppe);
     DivideListPrice(m, run.values);
     FitDesignation(m, run.views);
     const std::int64_t longTextKey = run.values.ArticleCount;
     WriteLongTextRecords(run, m, longTextKey);
     if (m.ME.isEmpty())
         m.ME = run.values.Mengeneinheit.left(4);
-    const QString rabattgruppe = m.Rabattgruppe.toString();
+    AssignFixed(rabattgruppe, m.Rabattgruppe);
     const ArticlePrice price = PriceOf(m);
     WritePriceRecord(m, run.views);
     WriteArticleRecord(m, run.views, price, rabattgruppe, mainGroup, longTextKey);

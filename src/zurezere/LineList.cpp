@@ -66,6 +66,17 @@ bool Utf8StartsWith(const char* p, qsizetype n, QStringView text)
     const qsizetype m = text.size();
     qsizetype j = 0;
     for (qsizetype i = 0; i < m;) {
+        if (m - i >= 8 && n - j >= 8) {
+            // Eight ASCII code units at a time against the bytes; equal bytes are ASCII too.
+            char narrowed[8];
+            const int ascii = simd::NarrowAscii8(units + i, narrowed);
+            if (std::memcmp(narrowed, p + j, static_cast<std::size_t>(ascii)) != 0)
+                return false;
+            i += ascii;
+            j += ascii;
+            if (ascii == 8)
+                continue;
+        }
         if (j >= n)
             return false;
         const unsigned b = bytes[j];
@@ -218,13 +229,19 @@ struct LineList::Impl {
     // True when some line, as held, begins with `text` (its UTF-16 code units as given).
     bool startsAny(const QString& text) const
     {
+        std::uint64_t hash = 0;
+        for (const QChar c : text)
+            hash = hash * kHashBase + c.unicode();
+        return startsAny(text, hash);
+    }
+
+    // The same with the hash of the text's code units already taken.
+    bool startsAny(const QString& text, std::uint64_t hash) const
+    {
         if (text.isEmpty())
             return true;
         if (!indexed)
             return scan(text);
-        std::uint64_t hash = 0;
-        for (const QChar c : text)
-            hash = hash * kHashBase + c.unicode();
         const qsizetype candidate = prefixes.find(PrefixKey(hash, text.size()));
         if (candidate < 0)
             return false; // every prefix of every line is in the table
@@ -408,15 +425,31 @@ LineBuilder& LineBuilder::operator<<(std::int64_t number)
 
 LineBuilder& LineBuilder::appendCp1252(const char* data, qsizetype size)
 {
-    char16_t units[256];
-    while (size > 0) {
-        const qsizetype n = std::min<qsizetype>(size, qsizetype(std::size(units)));
-        for (qsizetype i = 0; i < n; ++i)
-            units[i] = FromCp1252Char(static_cast<unsigned char>(data[i]));
-        *this << QStringView(units, n);
-        data += n;
-        size -= n;
+    if (size <= 0)
+        return *this;
+    // A Windows-1252 character is never the second half of a pair.
+    if (m_pendingHigh != 0)
+        replacePendingHigh();
+    // Three bytes at most for each (the euro sign and the other specials of 80 to 9F).
+    char* out = room(3 * size);
+    qsizetype i = 0;
+    // Fixed texts are mostly ASCII: eight bytes at a time are copied as they are.
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, data + i, sizeof eight);
+        if ((eight & 0x8080808080808080ull) != 0)
+            break;
+        std::memcpy(out, &eight, sizeof eight);
+        out += 8;
     }
+    for (; i < size; ++i) {
+        const auto byte = static_cast<unsigned char>(data[i]);
+        if (byte < 0x80)
+            *out++ = static_cast<char>(byte);
+        else
+            out = EncodeUtf8(FromCp1252Char(byte), out);
+    }
+    m_size = out - m_bytes.get();
     return *this;
 }
 
@@ -467,9 +500,17 @@ bool LineList::hasLineStartingWith(const QString& text) const
     // Lines are held as UTF-8, where half a surrogate pair becomes U+FFFD: such a text is also
     // looked for as the list would hold it, so that a line is always found by the text it was
     // appended with (and still by a prefix that cuts one of its pairs).
-    if (HasLoneSurrogate(text))
-        return d.startsAny(text) || d.startsAny(AsHeld(text));
-    return d.startsAny(text);
+    // The hash and whether there is a surrogate at all, in one pass.
+    const char16_t* units = QStringView(text).utf16();
+    std::uint64_t hash = 0;
+    bool surrogate = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        hash = hash * kHashBase + units[i];
+        surrogate |= QChar::isSurrogate(units[i]);
+    }
+    if (surrogate && HasLoneSurrogate(text))
+        return d.startsAny(text, hash) || d.startsAny(AsHeld(text));
+    return d.startsAny(text, hash);
 }
 
 } // namespace zz

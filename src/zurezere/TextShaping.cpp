@@ -24,22 +24,34 @@ namespace {
 
 constexpr char16_t kBackspace = 8;
 
-bool IsBreakChar(const BreakCharSet& set, char16_t c)
+// What the wrapping looks at in a code unit below U+0100.
+enum UnitKind : unsigned char { BreakUnit = 1, BreakStringStart = 2, BackspaceUnit = 4 };
+using UnitKinds = std::array<unsigned char, 256>;
+
+UnitKinds MakeUnitKinds(const BreakCharSet& breakChars, QStringView breakString)
 {
-    return c < set.size() && set[c];
+    UnitKinds kinds{};
+    for (unsigned c = 0; c < kinds.size(); ++c)
+        kinds[c] = breakChars[c] ? BreakUnit : 0;
+    kinds[kBackspace] |= BackspaceUnit;
+    if (!breakString.isEmpty() && breakString.front().unicode() < kinds.size())
+        kinds[breakString.front().unicode()] |= BreakStringStart;
+    return kinds;
 }
 
 // Skims the characters from `from` on after a piece was cut: break characters clear the
 // existing-break flag, CR LF pairs set it. True when the skimming stopped inside the line.
-bool SkimAfterBreak(const QString& line, qsizetype from, const BreakCharSet& breakChars, bool& existingBreak)
+bool SkimAfterBreak(QStringView line, qsizetype from, const UnitKinds& kinds, bool& existingBreak)
 {
+    const char16_t* const data = line.utf16();
     const qsizetype length = line.size();
     qsizetype i = from;
     while (i < length) {
-        if (IsBreakChar(breakChars, line.at(i).unicode())) {
+        const char16_t c = data[i];
+        if (c < kinds.size() && (kinds[c] & BreakUnit) != 0) {
             existingBreak = false;
             ++i;
-        } else if (line.at(i) == u'\r' && i + 1 < length && line.at(i + 1) == u'\n') {
+        } else if (c == u'\r' && i + 1 < length && data[i + 1] == u'\n') {
             existingBreak = true;
             i += 2;
         } else {
@@ -47,6 +59,98 @@ bool SkimAfterBreak(const QString& line, qsizetype from, const BreakCharSet& bre
         }
     }
     return false;
+}
+
+// The wrapping in one pass. After a cut the next piece begins right after its break character;
+// the characters between it and the cut hold no break character (else the piece would have
+// ended there) and were read already, so the reading goes on where it stood, counting them as
+// the first columns of the new piece.
+QString Wrap(QStringView line, QStringView breakString, const UnitKinds& kinds, int maxColumn)
+{
+    // Positions count from 1, as the pieces are described; `at` reads the line at one.
+    const qsizetype length = line.size();
+    const qsizetype breakLength = breakString.size();
+    const char16_t* const data = line.utf16();
+    const auto at = [data](qsizetype position) { return data[position - 1]; };
+    const char16_t breakFirst = breakLength > 0 ? breakString.front().unicode() : 0;
+
+    // The pieces are copied straight into the result, which grows only for unusually many breaks.
+    QString result(length + length / 8 * breakLength + breakLength, Qt::Uninitialized);
+    qsizetype used = 0;
+    const auto put = [&result, &used](QStringView piece) {
+        if (used + piece.size() > result.size())
+            result.resize(std::max(2 * result.size(), used + piece.size()));
+        std::copy_n(piece.utf16(), piece.size(), reinterpret_cast<char16_t*>(result.data()) + used);
+        used += piece.size();
+    };
+    qsizetype position = 1;
+    qsizetype column = 1;
+    qsizetype pieceStart = 1;
+    qsizetype breakPosition = 0;
+    bool noBreak = false;
+    bool existingBreak = false;
+
+    // A plain unit (no break character, backspace, break string start or surrogate) only moves
+    // the column on; it can end a piece only once the column passes the width.
+    const char32_t highBreakFirst = breakLength > 0 && breakFirst >= kinds.size() ? breakFirst : 0x110000;
+    const auto plain = [&kinds, highBreakFirst](char16_t c) {
+        return c < kinds.size() ? kinds[c] == 0 : !QChar::isSurrogate(c) && c != highBreakFirst;
+    };
+
+    while (position <= length) {
+        // Runs of plain units, as far as none of them can end a piece.
+        const qsizetype room = !noBreak && breakPosition > pieceStart ? maxColumn - column : length;
+        const qsizetype runEnd = position + std::min(room, length - position);
+        const qsizetype runStart = position;
+        while (position < runEnd && plain(at(position)))
+            ++position;
+        column += position - runStart;
+
+        const char16_t c = at(position);
+        unsigned kind = 0;
+        if (c < kinds.size()) {
+            kind = kinds[c];
+        } else if (QChar::isSurrogate(c)) {
+            if (QChar::isHighSurrogate(c) && position < length && QChar::isLowSurrogate(at(position + 1))) {
+                ++position;
+                ++column;
+            }
+        } else if (breakLength > 0 && c == breakFirst) {
+            kind = BreakStringStart;
+        }
+        if (kind != 0) {
+            if ((kind & BackspaceUnit) != 0)
+                noBreak = !noBreak;
+            if (!noBreak) {
+                if ((kind & BreakStringStart) != 0 && line.sliced(position - 1).startsWith(breakString)) {
+                    existingBreak = true;
+                    position += breakLength - 1;
+                    breakPosition = position;
+                } else if ((kind & BreakUnit) != 0) {
+                    breakPosition = position;
+                }
+            }
+        }
+
+        ++position;
+        ++column;
+
+        if (!noBreak && (existingBreak || (column > maxColumn && breakPosition > pieceStart))) {
+            put(line.sliced(pieceStart - 1, breakPosition - pieceStart + 1));
+            bool skimStoppedInside = position <= length;
+            if (c != kBackspace)
+                skimStoppedInside = SkimAfterBreak(line, position - 1, kinds, existingBreak);
+            if (skimStoppedInside && !existingBreak)
+                put(breakString);
+            pieceStart = breakPosition + 1;
+            column = position - pieceStart + 1;
+            existingBreak = false;
+        }
+    }
+    if (pieceStart <= length)
+        put(line.sliced(pieceStart - 1));
+    result.truncate(used);
+    return result;
 }
 
 // The ZUREZERE byte of each code unit below U+0100: Windows-1252 with the German umlauts and ß
@@ -119,90 +223,46 @@ QString ReplaceEvery(const QString& pattern, const QString& replacement, const Q
     return QString(reinterpret_cast<const QChar*>(out.data()), qsizetype(out.size()));
 }
 
-QString WrapAtBreakChars(const QString& line, const QString& breakString, const BreakCharSet& breakChars,
+QString WrapAtBreakChars(QStringView line, QStringView breakString, const BreakCharSet& breakChars,
                          int maxColumn)
 {
-    // Positions count from 1, as the pieces are described; `at` reads the line at one.
-    const qsizetype length = line.size();
-    const qsizetype breakLength = breakString.size();
-    const char16_t* const data = QStringView(line).utf16();
-    const auto at = [data](qsizetype position) { return data[position - 1]; };
-    const char16_t breakFirst = breakLength > 0 ? breakString.at(0).unicode() : 0;
-
-    QString result;
-    result.reserve(length + length / 8 * breakLength + breakLength);
-    qsizetype position = 1;
-    qsizetype column = 1;
-    qsizetype pieceStart = 1;
-    qsizetype breakPosition = 0;
-    bool noBreak = false;
-    bool existingBreak = false;
-
-    while (position <= length) {
-        const char16_t c = at(position);
-        if (QChar::isSurrogate(c)) {
-            if (QChar::isHighSurrogate(c) && position < length && QChar::isLowSurrogate(at(position + 1))) {
-                ++position;
-                ++column;
-            }
-        } else {
-            if (c == kBackspace)
-                noBreak = !noBreak;
-            if (!noBreak) {
-                if (breakLength > 0 && c == breakFirst &&
-                    QStringView(line).sliced(position - 1).startsWith(breakString)) {
-                    existingBreak = true;
-                    position += breakLength - 1;
-                    breakPosition = position;
-                } else if (IsBreakChar(breakChars, c)) {
-                    breakPosition = position;
-                }
-            }
-        }
-
-        ++position;
-        ++column;
-
-        if (!noBreak && (existingBreak || (column > maxColumn && breakPosition > pieceStart))) {
-            column = 1;
-            result += QStringView(line).sliced(pieceStart - 1, breakPosition - pieceStart + 1);
-            bool skimStoppedInside = position <= length;
-            if (c != kBackspace)
-                skimStoppedInside = SkimAfterBreak(line, position - 1, breakChars, existingBreak);
-            if (skimStoppedInside && !existingBreak)
-                result += breakString;
-            pieceStart = breakPosition + 1;
-            position = pieceStart;
-            existingBreak = false;
-        }
-    }
-    if (pieceStart <= length)
-        result += QStringView(line).sliced(pieceStart - 1);
-    return result;
+    return Wrap(line, breakString, MakeUnitKinds(breakChars, breakString), maxColumn);
 }
 
-QString WrapLongText(const QString& text)
+QString WrapLongText(QStringView text)
 {
-    static const BreakCharSet breakChars = [] {
+    static const UnitKinds kinds = [] {
         BreakCharSet set;
         for (const char c : {'\t', '\n', '\r', ' ', ',', ';'})
             set.set(static_cast<unsigned char>(c));
-        return set;
+        return MakeUnitKinds(set, u"\n");
     }();
-    return Trim(WrapAtBreakChars(text, u"\n"_s, breakChars, 40));
+    QString wrapped = Wrap(text, u"\n", kinds, 40);
+    // Trimmed in place where only the end goes.
+    const QStringView trimmed = TrimmedView(wrapped);
+    if (trimmed.data() != wrapped.constData())
+        return trimmed.toString();
+    wrapped.truncate(trimmed.size());
+    return wrapped;
 }
 
 void SplitLines(QStringView text, std::vector<QStringView>& lines)
 {
     lines.clear();
+    const char16_t* const data = text.utf16();
     const qsizetype length = text.size();
     qsizetype start = 0;
     qsizetype i = 0;
     while (i < length) {
-        const QChar c = text[i];
+        // Everything above CR is text; one comparison a character for the most of them.
+        while (i < length && data[i] > u'\r')
+            ++i;
+        if (i == length)
+            break;
+        const char16_t c = data[i];
         if (c == u'\r' || c == u'\n') {
             lines.push_back(text.sliced(start, i - start));
-            i += (c == u'\r' && i + 1 < length && text[i + 1] == u'\n') ? 2 : 1;
+            i += (c == u'\r' && i + 1 < length && data[i + 1] == u'\n') ? 2 : 1;
             start = i;
         } else {
             ++i;

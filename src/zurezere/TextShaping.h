@@ -29,11 +29,11 @@ using BreakCharSet = std::bitset<256>;
 
 // Inserts `breakString` so that the pieces of `line` end at break characters near `maxColumn`;
 // text between two backspace characters is never broken, surrogate pairs are never split.
-QString WrapAtBreakChars(const QString& line, const QString& breakString, const BreakCharSet& breakChars,
+QString WrapAtBreakChars(QStringView line, QStringView breakString, const BreakCharSet& breakChars,
                          int maxColumn);
 
 // Wraps at column 40 with LF, breaking after tab, LF, CR, blank, "," or ";"; the result trimmed.
-QString WrapLongText(const QString& text);
+QString WrapLongText(QStringView text);
 
 // Cuts at CR LF, lone CR and lone LF; a break at the very end starts no further line.
 QStringList SplitLines(const QString& text);

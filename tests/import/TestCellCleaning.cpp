@@ -27,6 +27,7 @@ private Q_SLOTS:
     void cleanCellText_data();
     void cleanCellText();
     void everyCharacterFoundAtEveryPlace();
+    void secondChangeFoundAtEveryPlace();
     void removeInvalidCharsReportsEachOne();
     void keepLettersAndDigits_data();
     void keepLettersAndDigits();
@@ -150,6 +151,40 @@ void TestCellCleaning::everyCharacterFoundAtEveryPlace()
     const QString plain = u"Z@z`:<=_YyAa0123456789 Rohr"_s;
     QCOMPARE(CleanCellText(QStringView(plain), false, errors, owned).toString(), plain);
     QVERIFY(errors.lines.isEmpty());
+}
+
+// After the first change the rest of a long text is passed over in blocks: a second change is
+// made wherever it stands, before, inside or after a block, also the last character.
+void TestCellCleaning::secondChangeFoundAtEveryPlace()
+{
+    const QString text = u"Kupferrohr hart in Stangen, 5 m lang"_s;
+    for (const QChar second : {QChar(u';'), QChar(u'\n'), QChar(u'\r'), QChar(u'~')}) {
+        for (int firstPlace = 0; firstPlace < 12; ++firstPlace) {
+            for (int secondPlace = firstPlace + 1; secondPlace < text.size(); ++secondPlace) {
+                for (const bool keepLineBreaks : {false, true}) {
+                    QString raw = text;
+                    raw[firstPlace] = u';';
+                    raw[secondPlace] = second;
+                    QString expected = raw;
+                    expected.replace(u';', u',');
+                    if (!keepLineBreaks)
+                        expected.replace(u'\n', u' ').replace(u'\r', u' ');
+                    expected.remove(u'~');
+                    expected = expected.trimmed(); // only blanks and line breaks at the ends here
+                    test::StringSink errors;
+                    QString owned;
+                    const QString got =
+                        CleanCellText(QStringView(raw), keepLineBreaks, errors, owned).toString();
+                    QVERIFY2(got == expected, qPrintable(u"%1 at %2 and %3"_s.arg(second.unicode(), 0, 16)
+                                                             .arg(firstPlace)
+                                                             .arg(secondPlace)));
+                    QCOMPARE(errors.lines.last(), Changed(raw, expected));
+                    test::StringSink stringErrors;
+                    QCOMPARE(CleanCellText(raw, keepLineBreaks, stringErrors), expected);
+                }
+            }
+        }
+    }
 }
 
 void TestCellCleaning::removeInvalidCharsReportsEachOne()

@@ -1,9 +1,35 @@
 #include "support/Cp1252.h"
+#include "support/Material.h"
 
 #include <QtTest>
 
 using namespace zz;
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// A fixed text stored one code unit at a time, as it was first written: the bytes the faster
+// storing must give.
+QByteArray StoredCharByChar(QStringView text, int capacity)
+{
+    QByteArray bytes;
+    for (qsizetype i = 0; i < text.size() && bytes.size() < capacity; ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        bytes.append(ToCp1252Char(text[i].unicode()));
+    }
+    return bytes;
+}
+
+template <int N> void CompareStored(const QString& text)
+{
+    FixedText<N> stored;
+    stored = u"a longer text that was there before, in every byte of the field"_s;
+    stored = text;
+    QCOMPARE(QByteArray(stored.data(), stored.size()), StoredCharByChar(text, N));
+}
+
+} // namespace
 
 class TestCp1252 : public QObject {
     Q_OBJECT
@@ -12,6 +38,8 @@ private Q_SLOTS:
     void toCp1252();
     void everyByteRoundTrips();
     void everyMappedCharacterRoundTrips();
+    void fixedTextStoresAsCharByChar_data();
+    void fixedTextStoresAsCharByChar();
 };
 
 void TestCp1252::toCp1252_data()
@@ -65,6 +93,41 @@ void TestCp1252::everyMappedCharacterRoundTrips()
         QCOMPARE(FromCp1252(&byte, 1), QString(QChar(c)));
     }
     QCOMPARE(mapped, 256);
+}
+
+void TestCp1252::fixedTextStoresAsCharByChar_data()
+{
+    QTest::addColumn<QString>("text");
+    const QString pair = u"\U0001F600"_s;
+    QTest::newRow("empty") << QString();
+    QTest::newRow("seven ASCII") << u"ABC-123"_s;
+    QTest::newRow("eight ASCII") << u"ABCD-123"_s;
+    QTest::newRow("nine ASCII") << u"ABCD-1234"_s;
+    QTest::newRow("sixteen ASCII") << u"Kupferrohr 15 mm"_s;
+    QTest::newRow("forty-five ASCII") << u"Kupferrohr hart in Stangen zu 5 m, DIN EN 10"_s + u'5';
+    QTest::newRow("umlaut first") << u"Ärmel 1234567890"_s;
+    QTest::newRow("umlaut eighth") << u"Schloss\u00DF und Riegel"_s;
+    QTest::newRow("euro ninth") << u"12345678€ Aufpreis"_s;
+    QTest::newRow("no Windows-1252 form") << u"αβγδεζηθικλμνξοπ"_s;
+    QTest::newRow("pair inside the first eight") << u"abc"_s + pair + u"defghijklmnop"_s;
+    QTest::newRow("pair at the cut of four") << u"abc"_s + pair + u"d"_s;
+    QTest::newRow("pair at the cut of fifteen") << u"abcdefghijklmn"_s + pair + u"xyz"_s;
+    QTest::newRow("lone halves") << u"ab\xD83D"
+                                    u"cdefgh\xDE00"
+                                    u"ijklmnopq"_s;
+    QTest::newRow("controls and no-break space") << u"\t\x01\x1F\x7F\u00A0abcdefghijkl"_s;
+}
+
+void TestCp1252::fixedTextStoresAsCharByChar()
+{
+    QFETCH(QString, text);
+    // The capacities of the article's fields.
+    CompareStored<3>(text);
+    CompareStored<4>(text);
+    CompareStored<8>(text);
+    CompareStored<13>(text);
+    CompareStored<15>(text);
+    CompareStored<40>(text);
 }
 
 QTEST_GUILESS_MAIN(TestCp1252)

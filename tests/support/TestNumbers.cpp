@@ -4,8 +4,12 @@
 #include "support/Locale.h"
 #include "support/Numbers.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <QRandomGenerator>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -31,6 +35,7 @@ private Q_SLOTS:
     void wholeNumbers();
     void decimalNumbers_data();
     void decimalNumbers();
+    void shortDecimalsReadAsFromChars();
     void hexDigit();
 };
 
@@ -130,6 +135,66 @@ void TestNumbers::decimalNumbers()
     QCOMPARE(ok, !std::isnan(cell));
     if (ok)
         QCOMPARE(value, cell);
+}
+
+// Cells with up to fifteen digits and no exponent are read without from_chars; every such
+// text gives the very double from_chars gives, sign of zero included.
+void TestNumbers::shortDecimalsReadAsFromChars()
+{
+    QRandomGenerator random(20240612);
+    const QList<QString> fixed{u"0"_s,
+                               u"-0"_s,
+                               u"-0,0"_s,
+                               u",1"_s,
+                               u"0,1"_s,
+                               u"0,3"_s,
+                               u"9007199254740,993"_s,
+                               u"999999999999999"_s,
+                               u"99999999999999,9"_s,
+                               u"0,000000000000001"_s,
+                               u"000000000000012,5"_s,
+                               u"1,7976931348623"_s,
+                               u" 19,99 "_s,
+                               u"+4,35"_s};
+    QList<QString> texts = fixed;
+    for (int k = 0; k < 20000; ++k) {
+        QString text;
+        const int sign = random.bounded(4);
+        if (sign == 0)
+            text += u'-';
+        else if (sign == 1)
+            text += u'+';
+        const int whole = random.bounded(0, 17);
+        for (int d = 0; d < whole; ++d)
+            text += QChar(u'0' + random.bounded(10));
+        if (random.bounded(3) != 0) {
+            text += u',';
+            const int fraction = random.bounded(0, 17);
+            for (int d = 0; d < fraction; ++d)
+                text += QChar(u'0' + random.bounded(10));
+        }
+        texts += text;
+    }
+    for (const QString& text : texts) {
+        QString cForm = text.trimmed();
+        cForm.replace(u',', u'.');
+        if (cForm.startsWith(u'+'))
+            cForm.remove(0, 1);
+        const QByteArray bytes = cForm.toLatin1();
+        double expected = 0;
+        const auto result = std::from_chars(bytes.constData(), bytes.constData() + bytes.size(), expected);
+        const bool digits = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit(); });
+        const bool readable =
+            digits && result.ec == std::errc() && result.ptr == bytes.constData() + bytes.size();
+        double value = -1;
+        const bool ok = zz::ReadLocaleDouble(text, QChar(u','), value);
+        QVERIFY2(ok == readable, qPrintable(text));
+        if (ok) {
+            QVERIFY2(std::memcmp(&value, &expected, sizeof value) == 0,
+                     qPrintable(text + u" read as "_s + QString::number(value, 'g', 17) + u", from_chars "_s +
+                                QString::number(expected, 'g', 17)));
+        }
+    }
 }
 
 void TestNumbers::hexDigit()

@@ -574,11 +574,13 @@ private Q_SLOTS:
         setup.hwgLang = hwgLang;
         StartRun(f, setup);
 
-        // Codes that begin one another, empty codes and texts, the default main group.
+        // Codes that begin one another, empty codes and texts, the default main group, texts
+        // beyond ASCII.
         const QStringList mainCodes{QString(), u"ZUV"_s, u"Z"_s, u"ZU"_s, u"1"_s};
-        const QStringList mainTexts{QString(), u"ZUV Hauptwarengruppe"_s, u"Rohre"_s, u"Rohre;"_s};
+        const QStringList mainTexts{QString(), u"ZUV Hauptwarengruppe"_s, u"Rohre"_s, u"Rohre;"_s,
+                                    u"Maße € Ö"_s};
         const QStringList groupCodes{QString(), u"1"_s, u"10"_s, u"100"_s, u"1000"_s, u"ZUV"_s};
-        const QStringList groupTexts{QString(), u"Bogen"_s, u"Bogen;"_s};
+        const QStringList groupTexts{QString(), u"Bogen"_s, u"Bogen;"_s, u"Bögen ‰"_s};
         QRandomGenerator random(seed);
         auto pick = [&random](const QStringList& list) { return list.at(random.bounded(list.size())); };
 

@@ -1,3 +1,4 @@
+#include "support/Cp1252.h"
 #include "zurezere/LineList.h"
 
 #include <QRandomGenerator>
@@ -110,6 +111,47 @@ private Q_SLOTS:
         QCOMPARE(mixed.lineUtf8(0), mixedJoined.lineUtf8(0));
     }
 
+    // Windows-1252 bytes go into the line as their characters would: eight ASCII bytes at a time
+    // where they can, every other byte on its own, and after half a pair as any character does.
+    void cp1252BytesEqualTheirCharacters_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QByteArray>("bytes");
+        QByteArray everyByte;
+        for (int b = 0; b < 256; ++b)
+            everyByte.append(char(b));
+        QTest::newRow("empty") << u"a"_s << QByteArray();
+        QTest::newRow("seven ASCII") << QString() << QByteArray("ABC-123");
+        QTest::newRow("eight ASCII") << QString() << QByteArray("ABCD-123");
+        QTest::newRow("fifteen ASCII") << u";"_s << QByteArray("Kupferrohr 15mm");
+        QTest::newRow("umlaut first") << QString()
+                                      << QByteArray("\xC4"
+                                                    "rmel 12345678");
+        QTest::newRow("umlaut eighth") << QString() << QByteArray("Schlo\xDF\xDF");
+        QTest::newRow("euro ninth") << QString() << QByteArray("12345678\x80");
+        QTest::newRow("specials and holes of 80 to 9F") << QString() << everyByte.mid(0x80, 0x20);
+        QTest::newRow("every byte") << QString() << everyByte;
+        QTest::newRow("after half a pair") << u"x"_s + QChar(0xD83D)
+                                           << QByteArray("\xE4"
+                                                         "Bcdefghij");
+        QTest::newRow("after half a pair, nothing") << u"x"_s + QChar(0xD83D) << QByteArray();
+    }
+
+    void cp1252BytesEqualTheirCharacters()
+    {
+        QFETCH(QString, before);
+        QFETCH(QByteArray, bytes);
+        LineBuilder line;
+        line << before;
+        line.appendCp1252(bytes.constData(), bytes.size());
+        line << u"|"_s;
+        LineList built;
+        built.append(line);
+        LineList expected;
+        expected.append(before + FromCp1252(bytes) + u"|"_s);
+        QCOMPARE(built.lineUtf8(0), expected.lineUtf8(0));
+    }
+
     // A message handed over in pieces is stored as the joined line.
     void joinedMessage()
     {
@@ -141,6 +183,48 @@ private Q_SLOTS:
         QCOMPARE(list.count(), expected.size());
         for (qsizetype i = 0; i < expected.size(); ++i)
             QCOMPARE(list.line(i), expected.at(i));
+    }
+
+    // Prefixes are compared eight ASCII code units at a time where they can: a text that differs
+    // from a line in one unit, at any place, is not found; every prefix of a line is, with
+    // umlauts, the euro sign and pairs before, on and after the boundaries of eight.
+    void prefixFoundAsByScan_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("probe");
+        const QString pair = u"\U0001F600"_s;
+        QTest::newRow("ASCII") << u"S;;ZUV;ZUV Hauptwarengruppe;;;"_s << u"S;;ZUV;ZUV Hauptwarengruppe;;;"_s;
+        QTest::newRow("umlaut eighth") << u"S;;ZUV;Ö Rohre und Fittings;;;"_s << u"S;;ZUV;Ö Rohre"_s;
+        QTest::newRow("umlaut ninth") << u"S;;ZUVW;ä Rohre und Fittings;;;"_s << u"S;;ZUVW;ä Rohre"_s;
+        QTest::newRow("euro first") << u"€ 12345678901234567890"_s << u"€ 12345678901234567890"_s;
+        QTest::newRow("pair across the eighth")
+            << u"S;;ZUV;"_s + pair + u"abcdefghijklmnop"_s << u"S;;ZUV;"_s + pair + u"abcdefghijklmnop"_s;
+        QTest::newRow("pair at the end") << u"abcdefghijklmno"_s + pair << u"abcdefghijklmno"_s + pair;
+        QTest::newRow("line of seven") << u"S;;ZUV;"_s << u"S;;ZUV;"_s;
+    }
+
+    void prefixFoundAsByScan()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, probe);
+        for (const auto mode : {LineList::PrefixIndex::Off, LineList::PrefixIndex::On}) {
+            LineList list(mode);
+            list.append(u"V 010125"_s);
+            list.append(line);
+            for (qsizetype length = 1; length <= probe.size(); ++length) {
+                const QString prefix = probe.left(length);
+                QCOMPARE(list.hasLineStartingWith(prefix),
+                         line.startsWith(prefix) || u"V 010125"_s.startsWith(prefix));
+                for (qsizetype k = 0; k < length; ++k) {
+                    QString changed = prefix;
+                    changed[k] = changed.at(k) == u'x' ? u'y' : u'x';
+                    const bool expected = line.startsWith(changed) || u"V 010125"_s.startsWith(changed);
+                    QVERIFY2(list.hasLineStartingWith(changed) == expected,
+                             qPrintable(u"%1 unit %2"_s.arg(length).arg(k)));
+                }
+            }
+            QVERIFY(!list.hasLineStartingWith(line + u'x'));
+        }
     }
 
     // Half a character (a surrogate cut from its pair) comes back as U+FFFD, as UTF-8 holds it.

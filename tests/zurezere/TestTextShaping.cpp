@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <QRandomGenerator>
 #include <QtTest>
 #include <vector>
 
@@ -19,6 +20,104 @@ QString Repeat(QChar c, int count)
 {
     return QString(count, c);
 }
+
+// The wrapping as it was first written: after each cut it reads the new piece again from its
+// start. The one-pass wrapping must give the same text for every line.
+namespace reference {
+
+bool IsBreakChar(const BreakCharSet& set, char16_t c)
+{
+    return c < set.size() && set[c];
+}
+
+bool SkimAfterBreak(const QString& line, qsizetype from, const BreakCharSet& breakChars, bool& existingBreak)
+{
+    const qsizetype length = line.size();
+    qsizetype i = from;
+    while (i < length) {
+        if (IsBreakChar(breakChars, line.at(i).unicode())) {
+            existingBreak = false;
+            ++i;
+        } else if (line.at(i) == u'\r' && i + 1 < length && line.at(i + 1) == u'\n') {
+            existingBreak = true;
+            i += 2;
+        } else {
+            return true;
+        }
+    }
+    return false;
+}
+
+QString WrapAtBreakChars(const QString& line, const QString& breakString, const BreakCharSet& breakChars,
+                         int maxColumn)
+{
+    const qsizetype length = line.size();
+    const qsizetype breakLength = breakString.size();
+    const auto at = [&line](qsizetype position) { return line.at(position - 1).unicode(); };
+
+    QString result;
+    qsizetype position = 1;
+    qsizetype column = 1;
+    qsizetype pieceStart = 1;
+    qsizetype breakPosition = 0;
+    bool noBreak = false;
+    bool existingBreak = false;
+
+    while (position <= length) {
+        const char16_t c = at(position);
+        if (QChar::isSurrogate(c)) {
+            if (QChar::isHighSurrogate(c) && position < length && QChar::isLowSurrogate(at(position + 1))) {
+                ++position;
+                ++column;
+            }
+        } else {
+            if (c == kBackspace)
+                noBreak = !noBreak;
+            if (!noBreak) {
+                if (breakLength > 0 && line.mid(position - 1, breakLength) == breakString) {
+                    existingBreak = true;
+                    position += breakLength - 1;
+                    breakPosition = position;
+                } else if (IsBreakChar(breakChars, c)) {
+                    breakPosition = position;
+                }
+            }
+        }
+
+        ++position;
+        ++column;
+
+        if (!noBreak && (existingBreak || (column > maxColumn && breakPosition > pieceStart))) {
+            column = 1;
+            result += line.mid(pieceStart - 1, breakPosition - pieceStart + 1);
+            bool skimStoppedInside = position <= length;
+            if (c != kBackspace)
+                skimStoppedInside = SkimAfterBreak(line, position - 1, breakChars, existingBreak);
+            if (skimStoppedInside && !existingBreak)
+                result += breakString;
+            pieceStart = breakPosition + 1;
+            position = pieceStart;
+            existingBreak = false;
+        }
+    }
+    if (pieceStart <= length)
+        result += line.mid(pieceStart - 1);
+    return result;
+}
+
+} // namespace reference
+
+BreakCharSet BreakCharsOf(const QString& chars)
+{
+    BreakCharSet set;
+    for (const QChar c : chars) {
+        if (c.unicode() < set.size())
+            set.set(c.unicode());
+    }
+    return set;
+}
+
+const QString kLongTextBreakChars = u"\t\n\r ,;"_s;
 
 } // namespace
 
@@ -35,6 +134,9 @@ private Q_SLOTS:
     void wrapLongText();
     void wrapAtBreakCharsKeepsExistingBreaks();
     void surrogatePairsAreNeverSplit();
+    void onePassWrapReadsAsBefore_data();
+    void onePassWrapReadsAsBefore();
+    void onePassWrapReadsAsBeforeOnMixedText();
     void splitLines_data();
     void splitLines();
     void toHundredths_data();
@@ -198,6 +300,127 @@ void TestTextShaping::surrogatePairsAreNeverSplit()
              Repeat(u'a', 19) + u" \n"_s + Repeat(u'a', 18) + pair + u" b"_s);
 }
 
+void TestTextShaping::onePassWrapReadsAsBefore_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("breakString");
+    QTest::addColumn<QString>("breakChars");
+    QTest::addColumn<int>("maxColumn");
+
+    const QString bs = QString(QChar(kBackspace));
+    const QString pair = u"\U0001F600"_s;
+    const QString nbsp = u"\u00A0"_s;
+    const QString lb = kLongTextBreakChars;
+    const QString words = u"Kupferrohr hart in Stangen zu 5 m, DIN EN 1057; blank, fuer Trinkwasser- und "
+                          u"Heizungsinstallationen geeignet, Laenge 5 m"_s;
+
+    QTest::newRow("empty") << QString() << u"\n"_s << lb << 40;
+    QTest::newRow("only break characters") << u" , ; \t "_s << u"\n"_s << lb << 3;
+    QTest::newRow("exactly the width") << Repeat(u'a', 20) + u' ' + Repeat(u'b', 19) << u"\n"_s << lb << 40;
+    QTest::newRow("one past the width") << Repeat(u'a', 20) + u' ' + Repeat(u'b', 20) << u"\n"_s << lb << 40;
+    QTest::newRow("one word longer than the width") << Repeat(u'w', 95) + u" x"_s << u"\n"_s << lb << 40;
+    QTest::newRow("words, many pieces") << words + u' ' + words + u' ' + words << u"\n"_s << lb << 40;
+    QTest::newRow("words, narrow") << words << u"\n"_s << lb << 7;
+    QTest::newRow("width 1") << u"a b,c;d e"_s << u"\n"_s << lb << 1;
+    QTest::newRow("width 0") << u"ab cd ef"_s << u"|"_s << lb << 0;
+    QTest::newRow("break character first and last")
+        << u" "_s + Repeat(u'x', 45) + u" "_s << u"\n"_s << lb << 40;
+    QTest::newRow("break characters at column 40 and 41")
+        << Repeat(u'a', 39) + u", b"_s + Repeat(u'c', 40) << u"\n"_s << lb << 40;
+    QTest::newRow("leading and trailing blanks") << u"   "_s + words + u"    "_s << u"\n"_s << lb << 40;
+    QTest::newRow("run of blanks after the cut, then text")
+        << Repeat(u'a', 38) + u"      b"_s << u"|"_s << u" "_s << 40;
+    QTest::newRow("run of blanks after the cut to the end")
+        << Repeat(u'a', 38) + u"      "_s << u"|"_s << u" "_s << 40;
+    QTest::newRow("umlauts") << u"Größe Übermaß äöü ÄÖÜ ß Straße Maßband Fußweg"_s << u"\n"_s << lb << 10;
+    QTest::newRow("no-break spaces are no break characters")
+        << Repeat(u'a', 30) + nbsp + Repeat(u'b', 20) + u' ' + u"c"_s << u"\n"_s << lb << 40;
+    QTest::newRow("control characters") << u"a\x01"
+                                           u"b\x1F"
+                                           u"c \x7F d\x0B"
+                                           u"e\x0C"
+                                           u"f"_s.repeated(6)
+                                        << u"\n"_s << lb << 8;
+    for (int before = 36; before <= 41; ++before) {
+        QTest::addRow("pair after %d letters", before)
+            << Repeat(u'a', before) + pair + u' ' + Repeat(u'b', 10) + u' ' + Repeat(u'c', 30) << u"\n"_s
+            << lb << 40;
+    }
+    QTest::newRow("pairs only") << pair.repeated(30) << u"\n"_s << lb << 5;
+    QTest::newRow("pairs between blanks") << (pair + pair + u' ').repeated(20) << u"\n"_s << lb << 5;
+    QTest::newRow("lone halves") << u"ab\xD83D cd \xDE00"
+                                    u"ef \xD83D"_s.repeated(5)
+                                 << u"\n"_s << lb << 6;
+    QTest::newRow("existing LF breaks") << u"eins zwei\ndrei vier fuenf\nsechs"_s << u"\n"_s << lb << 8;
+    QTest::newRow("LF right at the cut")
+        << Repeat(u'a', 39) + u'\n' + Repeat(u'b', 50) << u"\n"_s << lb << 40;
+    QTest::newRow("CR LF after the cut") << u"aaa b\r\nc aaa b\r\n"_s << u"|"_s << u" "_s << 5;
+    QTest::newRow("CR LF after the cut, CR LF break string")
+        << u"aaa b\r\nc aaa bb cc dd\r\n"_s << u"\r\n"_s << u" "_s << 5;
+    QTest::newRow("lone CR and LF CR") << u"abc def\rghi jkl\n\rmno pqr"_s << u"\n"_s << lb << 4;
+    QTest::newRow("multi-character break string")
+        << u"aaa bbb ccc<br>dd ee ff <b gg"_s << u"<br>"_s << u" "_s << 5;
+    QTest::newRow("break string cut short at the end") << u"aaa bbb <b"_s << u"<br>"_s << u" "_s << 5;
+    QTest::newRow("break string beyond U+00FF") << u"aaa bbb €| cc €dd"_s << u"€|"_s << u" "_s << 5;
+    QTest::newRow("no break string") << words << QString() << lb << 12;
+    QTest::newRow("no-break zone") << u"Anfang "_s + bs + Repeat(u'z', 30) + u' ' + Repeat(u'z', 30) + bs +
+                                          u" Ende und noch mehr Text"_s
+                                   << u"\n"_s << lb << 40;
+    QTest::newRow("no-break zone left open")
+        << u"aaa bbb "_s + bs + u"ccc ddd eee fff"_s << u"\n"_s << lb << 5;
+    QTest::newRow("backspace at the cut")
+        << u"aaa b"_s + bs + u"cc"_s + bs + u" dd ee"_s << u"|"_s << u" "_s << 5;
+    QTest::newRow("no-break zone holds the break string")
+        << u"aa "_s + bs + u"b\nb c"_s + bs + u" d e f"_s << u"\n"_s << lb << 3;
+    QTest::newRow("backspace is a break character too")
+        << (u"ab"_s + bs + u"cd "_s).repeated(6) << u"|"_s << u" "_s + bs << 4;
+    QTest::newRow("break string begins with a backspace")
+        << (u"ab"_s + bs + u"|cd "_s).repeated(6) << bs + u"|"_s << u" "_s << 4;
+}
+
+void TestTextShaping::onePassWrapReadsAsBefore()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, breakString);
+    QFETCH(QString, breakChars);
+    QFETCH(int, maxColumn);
+    const BreakCharSet set = BreakCharsOf(breakChars);
+    QCOMPARE(WrapAtBreakChars(line, breakString, set, maxColumn),
+             reference::WrapAtBreakChars(line, breakString, set, maxColumn));
+    if (breakString == u"\n" && breakChars == kLongTextBreakChars && maxColumn == 40)
+        QCOMPARE(WrapLongText(line), Trim(reference::WrapAtBreakChars(line, breakString, set, maxColumn)));
+}
+
+void TestTextShaping::onePassWrapReadsAsBeforeOnMixedText()
+{
+    // Texts drawn from the characters the wrapping treats apart, each with every width up to
+    // past its length and several break strings: the places where a cut falls are many more than
+    // a table can name.
+    const QList<QString> pieces{u"a"_s,      u"b"_s,      u"ä"_s,    u" "_s,          u","_s,
+                                u";"_s,      u"\t"_s,     u"\r"_s,   u"\n"_s,         u"\r\n"_s,
+                                u"\b"_s,     u"\u00A0"_s, u"€"_s,    u"\U0001F600"_s, u"\xD83D"_s,
+                                u"\xDE00"_s, u"|"_s,      u"<br>"_s, u"x"_s,          u"y"_s};
+    const QList<QString> breakStrings{u"\n"_s, u"|"_s, u"<br>"_s, u"\r\n"_s, u"€"_s, QString()};
+    const BreakCharSet set = BreakCharsOf(kLongTextBreakChars + u'|');
+    QRandomGenerator random(20240611);
+    for (int sample = 0; sample < 400; ++sample) {
+        QString line;
+        const int count = random.bounded(1, 30);
+        for (int k = 0; k < count; ++k)
+            line += pieces.at(random.bounded(pieces.size()));
+        for (const QString& breakString : breakStrings) {
+            for (int maxColumn = 0; maxColumn <= line.size() + 1; ++maxColumn) {
+                const QString expected = reference::WrapAtBreakChars(line, breakString, set, maxColumn);
+                if (WrapAtBreakChars(line, breakString, set, maxColumn) != expected) {
+                    QFAIL(qPrintable(u"line \""_s + QString::fromLatin1(line.toUtf8().toPercentEncoding()) +
+                                     u"\" break \""_s + breakString + u"\" width "_s +
+                                     QString::number(maxColumn)));
+                }
+            }
+        }
+    }
+}
+
 void TestTextShaping::splitLines_data()
 {
     QTest::addColumn<QString>("text");
@@ -209,6 +432,11 @@ void TestTextShaping::splitLines_data()
     QTest::newRow("LF CR is two breaks") << u"a\n\rb"_s << QStringList{u"a"_s, QString(), u"b"_s};
     QTest::newRow("empty text gives no lines") << QString() << QStringList{};
     QTest::newRow("only a break") << u"\n"_s << QStringList{QString()};
+    QTest::newRow("controls below CR and umlauts stay in the line")
+        << u"\tä\x0B\x0C\x0E\rÖ\x01\n\U0001F600\r\n"_s
+        << QStringList{u"\tä\x0B\x0C\x0E"_s, u"Ö\x01"_s, u"\U0001F600"_s};
+    QTest::newRow("text ends in a lone CR after a long line")
+        << QString(50, u'x') + u"\r\ny\r"_s << QStringList{QString(50, u'x'), u"y"_s};
 }
 
 void TestTextShaping::splitLines()
