@@ -4,6 +4,7 @@
 #include "support/Cp1252.h"
 #include "support/Error.h"
 #include "support/Log.h"
+#include "support/Platform.h"
 #include "support/RunReporter.h"
 #include "support/Utf8.h"
 #include "support/Writeback.h"
@@ -13,10 +14,12 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <QCollator>
 #include <QDir>
 #include <QFile>
@@ -154,6 +157,55 @@ void CommitInOrder(std::vector<Pending>& files)
     }
 }
 
+// Brings the written files to the disk side by side, each on a thread of its own, before they
+// are committed one after the other: a commit syncs its file first, and one after the other each
+// would wait for the disk in turn. The window keeps repainting meanwhile. A file that cannot be
+// synced here is synced by its commit, which reports what went wrong.
+void SyncSideBySide(std::vector<Pending>& files, RunReporter& reporter)
+{
+    std::vector<int> handles;
+    for (Pending& pending : files) {
+        if (pending.failure || !pending.file)
+            break; // the commits end there
+        if (pending.file->flush())
+            handles.push_back(pending.file->handle());
+    }
+    std::mutex mutex;
+    std::condition_variable done;
+    std::size_t left = handles.size();
+    const auto sync = [&](int handle) {
+        platform::SyncData(handle);
+        const std::lock_guard lock(mutex);
+        --left;
+        done.notify_one();
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(handles.size());
+    struct Joiner {
+        std::vector<std::thread>& threads;
+        ~Joiner()
+        {
+            for (std::thread& thread : threads)
+                thread.join();
+        }
+    } joiner{threads};
+    for (const int handle : handles) {
+        try {
+            threads.emplace_back(sync, handle);
+        } catch (const std::system_error&) {
+            sync(handle); // no thread to be had: this one syncs it
+        }
+    }
+    for (;;) {
+        {
+            std::unique_lock lock(mutex);
+            if (done.wait_for(lock, std::chrono::milliseconds(15), [&] { return left == 0; }))
+                break;
+        }
+        reporter.processEvents();
+    }
+}
+
 QString Join(const QString& directory, const QString& name)
 {
     return directory.endsWith(u'/') ? directory + name : directory + u'/' + name;
@@ -236,6 +288,7 @@ void FileSetSaver::SaveZurezereFiles(const QString& directory)
     if (writer.joinable())
         writer.join();
     others.insert(others.begin(), std::move(data));
+    SyncSideBySide(others, m_reporter);
     CommitInOrder(others);
     PackArchive(directory, std::move(packedData));
 }

@@ -123,9 +123,17 @@ void StartWriteback(int handle, std::int64_t offset, std::int64_t length)
         sync_file_range(handle, offset, length, SYNC_FILE_RANGE_WRITE);
 }
 
+void SyncData(int handle)
+{
+    if (handle >= 0)
+        fdatasync(handle);
+}
+
 #else
 
 void StartWriteback(int, std::int64_t, std::int64_t) {}
+
+void SyncData(int) {}
 
 #endif
 

@@ -41,6 +41,10 @@ void LowerThreadPriority();
 // for it; a hint, failures are left to the later sync.
 void StartWriteback(int handle, std::int64_t offset, std::int64_t length);
 
+// Writes the data of the open file `handle` to the disk and waits for it; a file that is synced
+// again afterwards then has nothing left to write. Failures are left to that later sync.
+void SyncData(int handle);
+
 // Appends `bytes` to the file `path` (created if missing) in one write, so that lines of other
 // processes appending to the same file never fall inside it. False when it could not.
 bool AppendWhole(const QString& path, const QByteArray& bytes);
