@@ -92,6 +92,28 @@ class TestFileSetSaver : public QObject {
 
     QString out(const QString& name = {}) const { return m_dir->filePath(u"out/"_s + name); }
 
+    // Saves the set while no file may grow beyond `limit` bytes (a full disk, as the writer meets
+    // it); the message of the failure, or empty.
+    QString saveWithFileSizeLimit(rlim_t limit)
+    {
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit limited = old;
+        limited.rlim_cur = limit;
+        if (setrlimit(RLIMIT_FSIZE, &limited) != 0)
+            return u"the file-size limit could not be set"_s;
+        QString message;
+        try {
+            m_saver->SaveZurezereFiles(out());
+        } catch (const Error& error) {
+            message = error.message();
+        }
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, previous);
+        return message;
+    }
+
     // The views as a run leaves them: the header in each, the main group in Waren.
     void fillViews(int rabatte, int preise)
     {
@@ -437,20 +459,7 @@ private Q_SLOTS:
         const QByteArray earlier = ReadFile(archive);
         fillArticles(300000); // about 20 MB
 
-        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit old{};
-        getrlimit(RLIMIT_FSIZE, &old);
-        rlimit limited = old;
-        limited.rlim_cur = 14 << 20;
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
-        QString message;
-        try {
-            m_saver->SaveZurezereFiles(out());
-        } catch (const Error& error) {
-            message = error.message();
-        }
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, previous);
+        const QString message = saveWithFileSizeLimit(14 << 20);
 
         QVERIFY2(message.contains(out(u"ZUREZERE.001"_s)), qPrintable(message));
         QVERIFY(ReadFile(archive) == earlier);
@@ -495,20 +504,7 @@ private Q_SLOTS:
                                                       : m_views->RichEdit_Error;
         for (int i = 0; i < 20000; ++i)
             view.append(u"P;A;%1;1;100000;1;90000;;;;;;;;;;;;;;;;;;;;;;;;"_s.arg(i));
-        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit old{};
-        getrlimit(RLIMIT_FSIZE, &old);
-        rlimit small = old;
-        small.rlim_cur = 64 * 1024;
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-        QString message;
-        try {
-            m_saver->SaveZurezereFiles(out());
-        } catch (const Error& error) {
-            message = error.message();
-        }
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, previous);
+        const QString message = saveWithFileSizeLimit(64 * 1024);
 
         QVERIFY2(message.contains(out(large)), qPrintable(message));
         QVERIFY2(!message.contains(u"Unknown error"_s), qPrintable(message)); // the cause is named
