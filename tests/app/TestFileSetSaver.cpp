@@ -136,7 +136,7 @@ class TestFileSetSaver : public QObject {
         for (int i = 0; i < count; ++i)
             m_views->Data.append(u"A;N;%1;0Kugelhahn DN %2 verzinkt;;1;0;Stk;%3;R%4;ZUV; ;"_s.arg(i)
                                      .arg(i % 97)
-                                     .arg(i * 7919 % 100003)
+                                     .arg(qint64(i) * 7919 % 100003)
                                      .arg(i % 13));
     }
 
