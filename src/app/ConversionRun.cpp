@@ -3,6 +3,7 @@
 #include "import/ColumnMapping.h"
 #include "import/ImportReporter.h"
 #include "import/IniFile.h"
+#include "support/Duration.h"
 #include "support/Locale.h"
 #include "support/Log.h"
 #include "zurezere/ArticleConverter.h"
@@ -45,6 +46,7 @@ void ConversionRun::StartConversion(const QString& path, const SettingsValues& s
     StartProfiler(u"Starte Konverter"_s, 1);
     QElapsedTimer clock;
     clock.start();
+    const qint64 waitedBefore = m_reporter.userWaitMs();
 
     ResetConversion(settings);
     if (UseInternalReader() && Extension(path).toUpper() == ".XLS"_L1) {
@@ -70,8 +72,11 @@ void ConversionRun::StartConversion(const QString& path, const SettingsValues& s
     // kept as designed: original text
     StopProfiler(u"Koverter fertig"_s);
 
-    const qint64 elapsed = clock.elapsed();
-    m_reporter.setStatusText(0, QString::number(elapsed) + u"ms  "_s + m_reporter.statusText(0));
+    // The run's own time: the minutes a user spends in the field-mapping dialog are not the run's.
+    const qint64 elapsed = clock.elapsed() - (m_reporter.userWaitMs() - waitedBefore);
+    const QString progress = m_reporter.statusText(0);
+    m_reporter.setStatusText(0, ReadableDuration(elapsed) +
+                                    (progress.isEmpty() ? QString() : u"  "_s + progress));
     if (result != 0)
         m_reporter.showMessage(u"Fehler beim Konvertieren"_s);
     else

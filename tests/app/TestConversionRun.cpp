@@ -16,6 +16,9 @@ namespace zz {
 
 namespace {
 
+// The run's time as the status bar shows it: "40 ms", "1,2 s", "2 min 5 s".
+const QString TimeShown = u"^(\\d+ ms|\\d+[.,]\\d s|\\d+ min \\d+ s)"_s;
+
 const QStringList Headings{u"Artikel-Nr."_s, u"Bezeichnung1"_s, u"Warengruppenbezeichnung"_s,
                            u"Warengruppe"_s};
 
@@ -31,7 +34,16 @@ QStringList Lines(const LineList& list)
 class MappingAnswer : public SilentImportReporter {
 public:
     bool confirm = false;
-    bool showFieldMapping(const QStringList&, SpaltenIndexTable&) override { return confirm; }
+    qint64 dialogMs = 0; // how long the dialog "stands"
+    bool showFieldMapping(const QStringList&, SpaltenIndexTable&) override
+    {
+        m_waited += dialogMs;
+        return confirm;
+    }
+    qint64 userWaitMs() const override { return m_waited; }
+
+private:
+    qint64 m_waited = 0;
 };
 
 } // namespace
@@ -148,7 +160,8 @@ private Q_SLOTS:
         QCOMPARE(views.Rabatte.count(), 1);
         QCOMPARE(views.Waren.count(), 2);
         QVERIFY(views.Waren.line(1).startsWith(u"S;"_s));
-        QVERIFY(QRegularExpression(u"^\\d+ms  $"_s).match(m_reporter.statusText(0)).hasMatch());
+        QVERIFY2(QRegularExpression(TimeShown + u"$"_s).match(m_reporter.statusText(0)).hasMatch(),
+                 qPrintable(m_reporter.statusText(0)));
         QCOMPARE(m_reporter.statusText(1), u"Tabelle: /daten/leer.xlsx"_s);
         QVERIFY(m_reporter.messages().isEmpty());
     }
@@ -157,7 +170,7 @@ private Q_SLOTS:
     {
         setArticles(250);
         m_run->StartConversion(u"/daten/liste.xlsx"_s, m_settings->values());
-        QVERIFY2(QRegularExpression(u"^\\d+ms  200 / $"_s).match(m_reporter.statusText(0)).hasMatch(),
+        QVERIFY2(QRegularExpression(TimeShown + u"  200 / $"_s).match(m_reporter.statusText(0)).hasMatch(),
                  qPrintable(m_reporter.statusText(0)));
         QCOMPARE(m_run->values().ArticleCount, 250);
     }
@@ -192,7 +205,18 @@ private Q_SLOTS:
         QCOMPARE(m_run->views().RichEdit_Error.line(m_run->views().RichEdit_Error.count() - 1),
                  u"Info Ungültige Tabelle: /daten/liste.xlsx"_s);
         QCOMPARE(m_run->views().Data.count(), 1);
-        QVERIFY(m_reporter.statusText(0).endsWith(u"ms  "_s));
+        QVERIFY2(QRegularExpression(TimeShown + u"$"_s).match(m_reporter.statusText(0)).hasMatch(),
+                 qPrintable(m_reporter.statusText(0)));
+    }
+
+    // The time shown is the run's own: ten minutes in the field-mapping dialog are not counted.
+    void timeLeavesOutTheDialog()
+    {
+        m_book.rows = {{u"Nummer"_s, u"Bezeichnung1"_s}, {u"1"_s, u"Schraube"_s}};
+        m_reporter.dialogMs = 10 * 60 * 1000;
+        m_run->StartConversion(u"/daten/liste.xlsx"_s, m_settings->values());
+        QVERIFY2(QRegularExpression(u"^\\d+ ms$"_s).match(m_reporter.statusText(0)).hasMatch(),
+                 qPrintable(m_reporter.statusText(0)));
     }
 
     void workbookThatCannotBeOpened()

@@ -60,6 +60,11 @@ int FilesSaved(const QString& directory, const QString& inFile)
     return count;
 }
 
+QString BadgeToolTip(qsizetype lines)
+{
+    return lines == 1 ? u"1 Zeile"_s : u"%1 Zeilen"_s.arg(QLocale().toString(lines));
+}
+
 } // namespace
 
 // Blocks the window's commands while a run or a save processes pending events.
@@ -190,28 +195,35 @@ void TForm_ZurezereMain::buildViews()
     // kept as designed: original text
     const std::array<QString, 5> captions{u"&Errors and Hinweise"_s, u"&Warengruppen"_s, u"&Artikel"_s,
                                           u"Preise"_s, u"Rabatte"_s};
+    // What each badge counts: the records a tab is named after (the messages are every line).
+    const std::array<QByteArray, 5> counted{QByteArray(), "S;", "A;", "P;", "R;"};
     for (std::size_t i = 0; i < pages.size(); ++i) {
         m_models[i] = new LineListModel(*pages[i].first, this);
+        m_models[i]->setCountedPrefix(counted[i]);
         auto* view = new LineView(m_models[i], m_tabs);
         view->setObjectName(pages[i].second);
         const int tab = m_tabs->addTab(view, captions[i]);
-        // The tab's badge: the number of lines its view shows.
+        // The tab's badge: the number of articles, groups, prices or messages its view shows; the
+        // number of lines stands in its tooltip.
         auto* badge = new QLabel(u"0"_s, m_tabs->tabBar());
         badge->setObjectName(u"Badge"_s + pages[i].second);
         badge->setAlignment(Qt::AlignCenter);
         badge->setStyleSheet(
             u"QLabel { border: 1px solid palette(mid); border-radius: 7px; padding: 0px 4px; }"_s);
+        badge->setToolTip(BadgeToolTip(0));
         badge->adjustSize();
         m_tabs->tabBar()->setTabButton(tab, QTabBar::RightSide, badge);
-        connect(m_models[i], &LineListModel::rowsShownChanged, badge, [this, badge, tab](qsizetype rows) {
-            const QString text = QLocale().toString(rows);
-            if (badge->text() == text)
-                return;
-            badge->setText(text);
-            badge->adjustSize();
-            // The tab bar sizes a tab when its text changes, not when its badge grows.
-            m_tabs->tabBar()->setTabText(tab, m_tabs->tabBar()->tabText(tab));
-        });
+        connect(m_models[i], &LineListModel::rowsShownChanged, badge,
+                [this, badge, tab](qsizetype rows, qsizetype items) {
+                    badge->setToolTip(BadgeToolTip(rows));
+                    const QString text = QLocale().toString(items);
+                    if (badge->text() == text)
+                        return;
+                    badge->setText(text);
+                    badge->adjustSize();
+                    // The tab bar sizes a tab when its text changes, not when its badge grows.
+                    m_tabs->tabBar()->setTabText(tab, m_tabs->tabBar()->tabText(tab));
+                });
     }
     m_tabs->setTabVisible(4, false);
     m_tabs->setCurrentIndex(0);

@@ -79,9 +79,10 @@ void LineListModel::detach()
     m_rows = 0;
     m_longest = 0;
     m_longestRow = -1;
+    m_counted = 0;
     endResetModel();
     Q_EMIT longestLineChanged(m_longest);
-    Q_EMIT rowsShownChanged(m_rows);
+    Q_EMIT rowsShownChanged(m_rows, m_counted);
 }
 
 void LineListModel::refresh()
@@ -98,7 +99,7 @@ void LineListModel::refresh()
     m_rows = count;
     endInsertRows();
     measure(from, count);
-    Q_EMIT rowsShownChanged(m_rows);
+    Q_EMIT rowsShownChanged(m_rows, m_counted);
 }
 
 void LineListModel::reset()
@@ -107,17 +108,28 @@ void LineListModel::reset()
     m_rows = std::min(m_lines.count(), MaxRows);
     m_longest = 0;
     m_longestRow = -1;
+    m_counted = 0;
     endResetModel();
     measure(0, m_rows);
-    Q_EMIT rowsShownChanged(m_rows);
+    Q_EMIT rowsShownChanged(m_rows, m_counted);
+}
+
+void LineListModel::setCountedPrefix(const QByteArray& prefix)
+{
+    m_prefix = prefix;
+    reset();
 }
 
 void LineListModel::measure(qsizetype from, qsizetype to)
 {
     const qsizetype before = m_longest;
+    const QByteArrayView prefix(m_prefix);
     for (qsizetype i = from; i < to; ++i) {
+        const QByteArrayView stored = m_lines.lineBytes(i);
+        if (stored.startsWith(prefix))
+            ++m_counted;
         // The stored UTF-8 is at least as long as the text; only a candidate is decoded.
-        const qsizetype bytes = m_lines.lineBytes(i).size();
+        const qsizetype bytes = stored.size();
         if (bytes <= m_longest)
             continue;
         const qsizetype length = m_lines.line(i).size();

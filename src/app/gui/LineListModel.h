@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QByteArray>
 
 namespace zz {
 
@@ -26,6 +27,11 @@ public:
     // The length in characters of the longest line shown, for the width of the view.
     qsizetype longestLine() const { return m_longest; }
 
+    // Counts the shown lines that begin with `prefix` (the records a tab is named after, such as
+    // "A;" for the articles); an empty prefix counts every line.
+    void setCountedPrefix(const QByteArray& prefix);
+    qsizetype countedRows() const { return m_counted; }
+
     // The line as the view draws it: each line break inside it (CR LF, CR, LF, and the other
     // characters that break a line) becomes BreakMark.
     static QString DisplayText(const QString& line);
@@ -33,8 +39,9 @@ public:
 
 Q_SIGNALS:
     void longestLineChanged(qsizetype length);
-    // The number of lines shown changed (detach, refresh, reset).
-    void rowsShownChanged(qsizetype rows);
+    // The number of lines shown changed (detach, refresh, reset); `counted` of them begin with
+    // the counted prefix.
+    void rowsShownChanged(qsizetype rows, qsizetype counted);
 
 private:
     void measure(qsizetype from, qsizetype to);
@@ -43,6 +50,8 @@ private:
     qsizetype m_rows = 0;
     qsizetype m_longest = 0;
     qsizetype m_longestRow = -1;
+    QByteArray m_prefix;
+    qsizetype m_counted = 0;
 };
 
 } // namespace zz

@@ -22,6 +22,7 @@ public:
     void showMessage(const QString& text) override;
     bool showFieldMapping(const QStringList& headerList, SpaltenIndexTable& table) override;
     bool askFieldMapping(FieldMappingRequest& request) override;
+    qint64 userWaitMs() const override { return m_userWaitMs; }
 
     // Called before pending events are processed (the window refreshes its views).
     void setBeforeEvents(std::function<void()> hook) { m_beforeEvents = std::move(hook); }
@@ -42,6 +43,7 @@ private:
     std::function<void()> m_beforeEvents;
     QElapsedTimer m_sinceEvents; // since the window last took its events
     FieldMappingAnswerer m_fieldMapping;
+    qint64 m_userWaitMs = 0;
 };
 
 } // namespace zz
