@@ -12,6 +12,7 @@
 #include "import/gui/MappingFileChooser.h"
 #include "import/xlsx/AutomationCellSource.h"
 #include "settings/ZurezereSettings.h"
+#include "support/Duration.h"
 #include "support/Error.h"
 #include "support/Log.h"
 
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -420,10 +422,17 @@ void TForm_ZurezereMain::But3Click()
     if (m_busy || !m_run.saveEnabled())
         return;
     BusyGuard busy(*this);
+    // The status bar says what this command did, whatever the one before left there.
+    auto notSaved = [this](const QString& why) {
+        m_reporter->setStatusText(0, QString());
+        m_reporter->setStatusText(1, why);
+    };
     const QString directory =
         FileChooser::chooseDirectory(this, FileChooser::DirectoryTitle, saveStartFolder());
-    if (directory.isEmpty())
+    if (directory.isEmpty()) {
+        notSaved(u"Nicht gespeichert: kein Verzeichnis gewählt"_s);
         return;
+    }
     const QString shown = QDir::toNativeSeparators(directory);
     if (QFileInfo(directory + u'/' + FileSetSaver::Artikeldatei).exists()) {
         const QMessageBox::StandardButton answer =
@@ -432,15 +441,22 @@ void TForm_ZurezereMain::But3Click()
                                  // kept as designed: original text
                                  u"\nSollen diese überschreiben werden?"_s,
                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        if (answer != QMessageBox::Yes)
+        if (answer != QMessageBox::Yes) {
+            notSaved(u"Nicht gespeichert: die Dateien in %1 bleiben, wie sie waren"_s.arg(shown));
             return;
+        }
     }
     FileSetSaver saver(m_run.values(), m_run.views(), m_settings.values(), *m_reporter);
+    QElapsedTimer clock;
+    clock.start();
     if (guarded([&] { saver.SaveZurezereFiles(directory); })) {
         m_lastSaveFolder = directory;
         const int files = FilesSaved(directory, m_run.values().InFile);
+        m_reporter->setStatusText(0, u"Gespeichert in "_s + ReadableDuration(clock.elapsed()));
         m_reporter->setStatusText(
             1, u"%1 %2 gespeichert in %3"_s.arg(files).arg(files == 1 ? u"Datei"_s : u"Dateien"_s, shown));
+    } else {
+        notSaved(u"Nicht gespeichert in %1"_s.arg(shown));
     }
     // Saving put the product groups in another order; the other views are as they were.
     for (LineListModel* model : m_models) {

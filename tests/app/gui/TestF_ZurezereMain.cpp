@@ -675,12 +675,24 @@ private Q_SLOTS:
             child<QLabel>(u"StatusPanel1"_s)->text(),
             u"%1 Dateien gespeichert in %2"_s.arg(written.size()).arg(QDir::toNativeSeparators(m_folder)));
         QVERIFY2(written.size() >= 4, qPrintable(written.join(u' ')));
+        const QString time = child<QLabel>(u"StatusPanel0"_s)->text();
+        QVERIFY2(QRegularExpression(u"^Gespeichert in \\d+ ms$"_s).match(time).hasMatch(), qPrintable(time));
+
+        // "Nein" to the overwrite question: the status no longer claims the files of the save before.
+        m_answer = QMessageBox::No;
+        child<QPushButton>(u"But3"_s)->click();
+        QCOMPARE(child<QLabel>(u"StatusPanel1"_s)->text(),
+                 u"Nicht gespeichert: die Dateien in %1 bleiben, wie sie waren"_s.arg(
+                     QDir::toNativeSeparators(m_folder)));
+        QCOMPARE(child<QLabel>(u"StatusPanel0"_s)->text(), QString());
+        m_answer = QMessageBox::Ok;
 
         m_folder = m_dir->filePath(u"zweiter Ordner"_s);
         child<QPushButton>(u"But3"_s)->click();
         m_window->OpenWorkbook(m_workbook);
         child<QPushButton>(u"But3"_s)->click();
-        QCOMPARE(starts, (QStringList{m_dir->path(), m_dir->filePath(u"out"_s), m_folder}));
+        QCOMPARE(starts, (QStringList{m_dir->path(), m_dir->filePath(u"out"_s), m_dir->filePath(u"out"_s),
+                                      m_folder}));
     }
 
     // Only the kinds of the open dialog are opened; anything else gets a message and the result
