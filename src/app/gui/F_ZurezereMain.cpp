@@ -376,7 +376,10 @@ void TForm_ZurezereMain::But1Click()
 {
     if (m_busy)
         return;
-    const QString path = FileChooser::openWorkbook(this);
+    // The open dialog starts where the last workbook came from.
+    const QString last = m_run.values().InFile;
+    const QString path =
+        FileChooser::openWorkbook(this, last.isEmpty() ? QString() : QFileInfo(last).absolutePath());
     if (path.isEmpty())
         return;
     OpenWorkbook(path);
@@ -427,8 +430,7 @@ void TForm_ZurezereMain::But3Click()
         m_reporter->setStatusText(0, QString());
         m_reporter->setStatusText(1, why);
     };
-    const QString directory =
-        FileChooser::chooseDirectory(this, FileChooser::DirectoryTitle, saveStartFolder());
+    const QString directory = FileChooser::chooseDirectory(this, saveStartFolder());
     if (directory.isEmpty()) {
         notSaved(u"Nicht gespeichert: kein Verzeichnis gewählt"_s);
         return;

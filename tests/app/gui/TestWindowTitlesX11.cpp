@@ -21,9 +21,7 @@ namespace {
 const QString MainCaption = u"Plexa Verir2ERUDUDOV 4 KonverterII V2025"_s;
 const QString ApplicationTitle = u"Plexa Verir2ERUDUDOV 4 Konverter 2024"_s;
 const QString OpenTitle = u"Exceldatei mit den Stammdaten für die Konvertierung öffnen"_s;
-const QString FolderTitle =
-    u"Bitte wählen Sie das Verzeichnis, in dem die Zurezere-Hauptdatei (ZUREZERE.001) und die zugehörige "
-    u"Warengruppen-Datei (ZUREZERE.WRG) sowie die Rabattgruppendatei (ZUREZERE.RAB) gespeichert werden sollen!"_s;
+const QString FolderTitle = u"Verzeichnis für die Zurezere-Dateien wählen"_s;
 const QString MappingTitle = u"Projekt Feldmapping Verir2ERUDUDOV"_s;
 
 // A value as xprop prints it: bytes beyond ASCII as octal escapes ("\\303\\274"), quotes and
