@@ -28,6 +28,43 @@ QString Extension(const QString& path)
     return dot < 0 ? QString() : name.mid(dot);
 }
 
+// The error view as the reader and the article conversion write to it: each data row's lines,
+// read and converted, are tagged with that row and its article number.
+class RowTaggingSink : public LineSink {
+public:
+    RowTaggingSink(LineList& lines, LineOrigins& origins) : m_lines(lines), m_origins(origins) {}
+    ~RowTaggingSink() override { close(); }
+    RowTaggingSink(const RowTaggingSink&) = delete;
+    RowTaggingSink& operator=(const RowTaggingSink&) = delete;
+
+    void appendLine(const QString& line) override { m_lines.appendLine(line); }
+    void appendJoined(std::initializer_list<QStringView> pieces) override { m_lines.appendJoined(pieces); }
+    void beginRow(int row) override
+    {
+        close();
+        m_row = row;
+        m_from = m_lines.count();
+    }
+    // The article of the current row; it is read when the row's lines are tagged, before the
+    // reader reads the next row into it.
+    void setArticle(const TMaterial& article) { m_article = &article; }
+
+private:
+    void close()
+    {
+        if (m_row > 0 && m_article && m_lines.count() > m_from)
+            m_origins.tag(m_from, m_lines.count(), m_row, m_article->ArtikelNr.toString());
+        m_row = 0;
+        m_article = nullptr;
+    }
+
+    LineList& m_lines;
+    LineOrigins& m_origins;
+    int m_row = 0;
+    qsizetype m_from = 0;
+    const TMaterial* m_article = nullptr;
+};
+
 } // namespace
 
 ConversionRun::ConversionRun(ImportReporter& reporter) : m_reporter(reporter) {}
@@ -66,9 +103,14 @@ void ConversionRun::StartConversion(const QString& path, const SettingsValues& s
     m_reporter.processEvents();
 
     m_values.ArticleCount = 0;
+    RowTaggingSink errors(m_views.RichEdit_Error, m_views.ErrorOrigins);
     const std::int32_t result = ReadArtikelFromExcel(
-        path, m_views.RichEdit_Error, run.settings.CB_NOWRAP,
-        [&run](const TMaterial& article) { ConvertArticle(run, article); }, m_reporter, m_cellSources);
+        path, errors, run.settings.CB_NOWRAP,
+        [&run, &errors](const TMaterial& article) {
+            errors.setArticle(article);
+            ConvertArticle(run, article);
+        },
+        m_reporter, m_cellSources);
     // kept as designed: original text
     StopProfiler(u"Koverter fertig"_s);
 
@@ -91,6 +133,7 @@ void ConversionRun::ResetConversion(const SettingsValues& settings)
     m_views.Rabatte.clear();
     m_views.Preise.clear();
     m_views.RichEdit_Error.clear();
+    m_views.ErrorOrigins.clear();
 
     LineList& errors = m_views.RichEdit_Error;
     errors.append(u"Info DecimalSeparator: "_s + DecimalSeparator());
