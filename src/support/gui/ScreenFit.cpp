@@ -89,8 +89,12 @@ void ScreenFit::fit(QWidget* window)
 
 void ScreenFit::fitEveryWindow(QApplication& app)
 {
-    if (!app.findChild<FitFilter*>(QString(), Qt::FindDirectChildrenOnly))
-        app.installEventFilter(new FitFilter(&app));
+    static constexpr auto Name = "zzScreenFit";
+    if (!app.findChild<QObject*>(QString::fromLatin1(Name), Qt::FindDirectChildrenOnly)) {
+        auto* filter = new FitFilter(&app);
+        filter->setObjectName(QString::fromLatin1(Name));
+        app.installEventFilter(filter);
+    }
 }
 
 } // namespace zz
