@@ -1,5 +1,6 @@
 #include "import/IntelliMap.h"
 
+#include "import/ColumnMapping.h"
 #include "import/FieldCatalogue.h"
 #include "support/Log.h"
 
@@ -30,35 +31,94 @@ QStringList SynonymEntries(int i)
     return entries;
 }
 
+class DiscardingSink : public LineSink {
+public:
+    void appendLine(const QString&) override {}
+};
+
+QString Key(const QString& heading)
+{
+    DiscardingSink discard;
+    return HeaderKey(heading, discard);
+}
+
+QString ExpectedHeading(const FieldTexts& expected, int i)
+{
+    return expected[i].isEmpty() ? ArtikelFeldName(i) : expected[i];
+}
+
+// The keys an entry must equal to win outright: the expected heading's, then each synonym's
+// (the comma-separated entries of the stored list, so "Bezeichnung 2" is one).
+QStringList ExactKeys(const FieldTexts& expected, int i)
+{
+    QStringList keys{Key(ExpectedHeading(expected, i))};
+    for (const QString& synonym : ArtikelFeldSynonyme(i).split(u','))
+        keys.append(Key(synonym));
+    keys.removeAll(QString());
+    return keys;
+}
+
 } // namespace
 
-FieldTexts RunIntelliMap(const QStringList& headerList)
+FieldTexts RunIntelliMap(const QStringList& headerList, const FieldTexts& expected)
 {
     QStringList upperHeaders;
     upperHeaders.reserve(headerList.size());
     for (const QString& entry : headerList)
         upperHeaders.append(entry.toUpper());
 
+    // The first entry, in column order, equal to one of `keys` (in their order) or, with
+    // `substring`, holding it; -1 when none does.
+    const auto firstEntry = [&upperHeaders](const QStringList& keys, bool substring) -> qsizetype {
+        for (const QString& key : keys) {
+            for (qsizetype j = 0; j < upperHeaders.size(); ++j) {
+                if (substring ? upperHeaders[j].contains(key) : upperHeaders[j] == key)
+                    return j;
+            }
+        }
+        return -1;
+    };
+
     FieldTexts choices;
     for (int i = 1; i <= ArtikelFeldAnzahl; ++i) {
-        bool found = false;
-        for (const QString& synonym : SynonymEntries(i)) {
-            for (qsizetype j = 0; j < upperHeaders.size() && !found; ++j) {
-                if (upperHeaders[j].contains(synonym)) {
-                    choices[i] = headerList[j];
-                    found = true;
-                }
-            }
-            if (found)
-                break;
-        }
+        qsizetype j = firstEntry(ExactKeys(expected, i), false);
+        if (j < 0)
+            j = firstEntry(SynonymEntries(i), true);
+        if (j >= 0)
+            choices[i] = headerList[j];
     }
     return choices;
 }
 
+SpaltenIndexTable MatchExpectedHeadings(const QStringList& headerList, const FieldTexts& expected)
+{
+    SpaltenIndexTable table{};
+    for (int i = 1; i <= ArtikelFeldAnzahl; ++i) {
+        // An empty key would match the columns past the list, which hold no heading.
+        if (const QString key = Key(ExpectedHeading(expected, i)); !key.isEmpty())
+            table[i] = MatchedColumn(headerList, key);
+    }
+    return table;
+}
+
+SpaltenIndexTable StartingColumns(const QStringList& headerList, const SpaltenIndexTable& found,
+                                  const FieldTexts& expected)
+{
+    const FieldTexts guesses = RunIntelliMap(headerList, expected);
+    SpaltenIndexTable table{};
+    for (int i = 1; i <= ArtikelFeldAnzahl; ++i) {
+        const int column = found[i];
+        if (column >= 1 && column <= headerList.size() && !headerList[column - 1].isEmpty())
+            table[i] = column;
+        else if (!guesses[i].isEmpty())
+            table[i] = static_cast<std::int32_t>(headerList.indexOf(guesses[i]) + 1);
+    }
+    return table;
+}
+
 QString FieldRowCaption(int i)
 {
-    return IsReportedField(i) ? ExcelSpaltenName(i) + u" (*)"_s : ExcelSpaltenName(i);
+    return IsReportedField(i) ? ArtikelFeldName(i) + u" (*)"_s : ArtikelFeldName(i);
 }
 
 SpaltenIndexTable ChoiceColumns(const FieldTexts& choices, const QStringList& headerList,

@@ -60,6 +60,9 @@ private Q_SLOTS:
 
     void guesses_data();
     void guesses();
+    void startingColumns_data();
+    void startingColumns();
+    void matchExpectedHeadings();
     void captions();
     void takeOver_data();
     void takeOver();
@@ -69,46 +72,107 @@ private Q_SLOTS:
 void TestIntelliMap::guesses_data()
 {
     QTest::addColumn<QStringList>("headerList");
-    QTest::addColumn<QStringList>("choices"); // every field not named stays empty
+    QTest::addColumn<QStringList>("choices");  // every field not named stays empty
+    QTest::addColumn<QStringList>("expected"); // "field=heading" of a mapping file
 
     QTest::newRow("synonym order decides before column order")
-        << QStringList{u"NETTO"_s, u"EINKAUF"_s} << QStringList{u"7=EINKAUF"_s};
+        << QStringList{u"NETTO"_s, u"EINKAUF"_s} << QStringList{u"7=EINKAUF"_s} << QStringList{};
     QTest::newRow("substring match, first matching column wins")
-        << QStringList{u"WARENGRUPPENBEZEICHNUNG"_s, u"BEZEICHNUNG1"_s, u"BEZEICHNUNG2"_s}
-        << QStringList{u"2=WARENGRUPPENBEZEICHNUNG"_s, u"3=BEZEICHNUNG2"_s, u"4=WARENGRUPPENBEZEICHNUNG"_s,
-                       u"5=WARENGRUPPENBEZEICHNUNG"_s};
+        << QStringList{u"WARENGRUPPENBEZEICHNUNG"_s, u"BEZEICHNUNGKURZ"_s}
+        << QStringList{u"2=WARENGRUPPENBEZEICHNUNG"_s, u"3=WARENGRUPPENBEZEICHNUNG"_s,
+                       u"4=WARENGRUPPENBEZEICHNUNG"_s, u"5=WARENGRUPPENBEZEICHNUNG"_s}
+        << QStringList{};
+    QTest::newRow("a heading equal to the catalogue name wins over an earlier column holding a synonym")
+        << QStringList{u"WARENGRUPPENBEZEICHNUNG"_s, u"BEZEICHNUNG2"_s, u"BEZEICHNUNG1"_s}
+        << QStringList{u"2=BEZEICHNUNG1"_s, u"3=BEZEICHNUNG2"_s, u"4=WARENGRUPPENBEZEICHNUNG"_s,
+                       u"5=WARENGRUPPENBEZEICHNUNG"_s}
+        << QStringList{};
+    QTest::newRow("a heading equal to a synonym wins over an earlier column holding it")
+        << QStringList{u"RABATTGRUPPE"_s, u"WG"_s, u"WGTEXT"_s, u"RABATT"_s, u"RABATTGRUPPENTEXT"_s}
+        << QStringList{u"2=WGTEXT"_s, u"4=RABATTGRUPPE"_s, u"5=RABATTGRUPPE"_s, u"13=RABATTGRUPPE"_s,
+                       u"14=RABATT"_s}
+        << QStringList{};
+    QTest::newRow("a synonym with punctuation equals its heading key")
+        << QStringList{u"NETTOPREIS"_s, u"ekpreis"_s} << QStringList{u"7=ekpreis"_s} << QStringList{};
+    QTest::newRow("the heading a mapping file expects wins over the synonyms")
+        << QStringList{u"BEZEICHNUNG2"_s, u"KURZBEZEICHNUNG"_s}
+        << QStringList{u"2=KURZBEZEICHNUNG"_s, u"3=BEZEICHNUNG2"_s} << QStringList{u"2=Kurz-Bezeichnung"_s};
     QTest::newRow("Bezeichnung 2 splits: the digit 2 matches any heading with a 2")
         << QStringList{u"ARTIKELNR"_s, u"PREIS2"_s}
-        << QStringList{u"1=ARTIKELNR"_s, u"2=ARTIKELNR"_s, u"3=PREIS2"_s};
+        << QStringList{u"1=ARTIKELNR"_s, u"2=ARTIKELNR"_s, u"3=PREIS2"_s} << QStringList{};
     QTest::newRow("one heading, several fields")
-        << QStringList{u"GRUPPE"_s} << QStringList{u"4=GRUPPE"_s, u"5=GRUPPE"_s};
+        << QStringList{u"GRUPPE"_s} << QStringList{u"4=GRUPPE"_s, u"5=GRUPPE"_s} << QStringList{};
     QTest::newRow("lower-case synonyms match upper-case keys")
         << QStringList{u"HAUPTGRUPPE"_s}
-        << QStringList{u"4=HAUPTGRUPPE"_s, u"5=HAUPTGRUPPE"_s, u"27=HAUPTGRUPPE"_s};
+        << QStringList{u"4=HAUPTGRUPPE"_s, u"5=HAUPTGRUPPE"_s, u"27=HAUPTGRUPPE"_s} << QStringList{};
     QTest::newRow("header entries compared in upper case")
-        << QStringList{u"ean"_s} << QStringList{u"11=ean"_s};
-    QTest::newRow("empty entries never match") << QStringList{QString(), u"XY"_s, QString()} << QStringList{};
-    QTest::newRow("empty header list") << QStringList{} << QStringList{};
+        << QStringList{u"ean"_s} << QStringList{u"11=ean"_s} << QStringList{};
+    QTest::newRow("empty entries never match")
+        << QStringList{QString(), u"XY"_s, QString()} << QStringList{} << QStringList{};
+    QTest::newRow("empty header list") << QStringList{} << QStringList{} << QStringList{};
     QTest::newRow("a typical price list")
         << QStringList{u"ARTNR"_s, u"KURZTEXT"_s, u"LANGTEXT"_s, u"WGR"_s,
                        u"UVP"_s,   u"HEK"_s,      u"VPE"_s,      u"GTIN"_s}
         << QStringList{u"1=ARTNR"_s, u"2=KURZTEXT"_s, u"4=WGR"_s,       u"6=UVP"_s,
-                       u"7=HEK"_s,   u"8=VPE"_s,      u"10=LANGTEXT"_s, u"11=GTIN"_s};
+                       u"7=HEK"_s,   u"8=VPE"_s,      u"10=LANGTEXT"_s, u"11=GTIN"_s}
+        << QStringList{};
 }
 
 void TestIntelliMap::guesses()
 {
     QFETCH(QStringList, headerList);
     QFETCH(QStringList, choices);
+    QFETCH(QStringList, expected);
 
-    QCOMPARE(Entries(RunIntelliMap(headerList)), choices);
+    QCOMPARE(Entries(RunIntelliMap(headerList, Texts(expected))), choices);
+    if (expected.isEmpty())
+        QCOMPARE(Entries(RunIntelliMap(headerList)), choices);
+}
+
+void TestIntelliMap::startingColumns_data()
+{
+    QTest::addColumn<QStringList>("headerList");
+    QTest::addColumn<QStringList>("found"); // "field=column" found by heading matching
+    QTest::addColumn<QStringList>("columns");
+
+    QTest::newRow("found columns kept, the other fields guessed")
+        << QStringList{u"WG"_s, u"WGTEXT"_s, u"RABATT"_s, u"RABATTGRUPPE"_s}
+        << QStringList{u"4=1"_s, u"5=2"_s} << QStringList{u"2=2"_s, u"4=1"_s, u"5=2"_s, u"13=4"_s, u"14=3"_s};
+    QTest::newRow("a found column without heading or past the list is guessed instead")
+        << QStringList{u"ARTNR"_s, QString()} << QStringList{u"1=2"_s, u"2=7"_s} << QStringList{u"1=1"_s};
+    QTest::newRow("a guess takes the first of equal keys, a found column stays")
+        << QStringList{u"ARTNR"_s, u"NAME"_s, u"ARTNR"_s} << QStringList{u"1=3"_s}
+        << QStringList{u"1=3"_s, u"2=2"_s, u"8=2"_s};
+    QTest::newRow("no headings: no columns") << QStringList{} << QStringList{u"1=1"_s} << QStringList{};
+}
+
+void TestIntelliMap::startingColumns()
+{
+    QFETCH(QStringList, headerList);
+    QFETCH(QStringList, found);
+    QFETCH(QStringList, columns);
+
+    SpaltenIndexTable table{};
+    for (const QString& entry : found)
+        table[entry.section(u'=', 0, 0).toInt()] = entry.section(u'=', 1).toInt();
+    QCOMPARE(Entries(StartingColumns(headerList, table)), columns);
+}
+
+void TestIntelliMap::matchExpectedHeadings()
+{
+    // As heading matching does: the last column with the key; an empty key matches nothing.
+    const QStringList keys{u"ARTIKELNR"_s, u"KURZ"_s, u"ARTIKELNR"_s, QString()};
+    QCOMPARE(Entries(MatchExpectedHeadings(keys)), QStringList{u"1=3"_s});
+    QCOMPARE(Entries(MatchExpectedHeadings(keys, Texts({u"2=Kurz"_s, u"3=--"_s}))),
+             (QStringList{u"1=3"_s, u"2=2"_s}));
 }
 
 void TestIntelliMap::captions()
 {
+    // Always the field's name, whatever heading a mapping file expects.
     SetExcelSpaltenName(2, u"Kurzbezeichnung"_s);
     QCOMPARE(FieldRowCaption(1), u"Artikel-Nr. (*)"_s);
-    QCOMPARE(FieldRowCaption(2), u"Kurzbezeichnung (*)"_s);
+    QCOMPARE(FieldRowCaption(2), u"Bezeichnung1 (*)"_s);
     QCOMPARE(FieldRowCaption(9), u"Verpackungseinheit (*)"_s);
     QCOMPARE(FieldRowCaption(10), u"Langtext"_s);
 }
@@ -183,7 +247,7 @@ void TestIntelliMap::takeOverLog()
         u"FKopfBezeichnungen.count=2"_s,
         u"Intelly MAP Artikel Feld: Artikel-Nr. (*) zu  ExcelSpalteName: artikelnr"_s,
         u"Intelly Mapping Spalte: 0. ARTIKELNR  nach Artikel-Nr."_s,
-        u"Intelly MAP Artikel Feld: Kurzbezeichnung (*) zu  ExcelSpalteName: KURZ"_s,
+        u"Intelly MAP Artikel Feld: Bezeichnung1 (*) zu  ExcelSpalteName: KURZ"_s,
         u"Intelly Mapping Spalte: 1. KURZ  nach Kurzbezeichnung"_s,
         u"Intelly MAP Artikel Feld: Bezeichnung2 (*) zu  ExcelSpalteName: LANG"_s,
     };

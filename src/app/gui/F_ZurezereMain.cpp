@@ -14,6 +14,7 @@
 #include "settings/ZurezereSettings.h"
 #include "support/Duration.h"
 #include "support/Error.h"
+#include "support/gui/ScreenFit.h"
 #include "support/Log.h"
 
 #include <exception>
@@ -98,11 +99,21 @@ TForm_ZurezereMain::TForm_ZurezereMain(ZurezereSettings& settings, QWidget* pare
 
 TForm_ZurezereMain::~TForm_ZurezereMain() = default;
 
+void TForm_ZurezereMain::fitToScreen()
+{
+    // 900 x 600 where the screen has room for it; on a small screen or at a large scale factor
+    // the window, and every dialog and message box shown from now on, gets what fits.
+    resize(900, 600);
+    ScreenFit::fit(this);
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        ScreenFit::fitEveryWindow(*app);
+}
+
 void TForm_ZurezereMain::FormCreate()
 {
     setObjectName(u"Form_ZurezereMain"_s);
     setWindowTitle(CaptionAtCreation);
-    resize(900, 600);
+    fitToScreen();
     setAcceptDrops(true);
     m_FirstShow = true;
 

@@ -77,6 +77,8 @@ private:
     class BusyGuard;
 
     void FormCreate();
+    // The window's size at creation, within the screen.
+    void fitToScreen();
     void buildViews();
     void buildMenu();
     void updateCommands();

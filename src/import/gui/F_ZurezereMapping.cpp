@@ -5,6 +5,8 @@
 #include "import/gui/MappingFileChooser.h"
 #include "import/MappingFile.h"
 #include "support/Error.h"
+#include "support/gui/ScreenFit.h"
+#include "support/gui/WheelGuard.h"
 #include "support/Log.h"
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QSpinBox>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -30,7 +33,6 @@ namespace zz {
 namespace {
 
 constexpr int CaptionWidth = 172;
-constexpr int MaxCaptionWidth = 260;
 
 class DiscardingSink : public LineSink {
 public:
@@ -85,27 +87,23 @@ void TFormZurezereMapping::FormCreate()
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->setCompleter(nullptr); // what the user types stays as typed
+        WheelGuard::guard(combo);
         captions[i]->setBuddy(combo);
         rowLayout->insertWidget(0, panel);
         m_panels[i] = panel;
         m_comboBoxes[i] = combo;
     }
-    // The caption column is wide enough for every catalogue name in the labels' font; a longer
-    // heading from a mapping file is cut and shows whole as a tooltip.
+    // The caption column is wide enough for every catalogue name in the labels' font.
     const QFontMetrics metrics = captions[1]->fontMetrics();
     int captionWidth = CaptionWidth;
-    for (int i = 1; i <= ArtikelFeldAnzahl; ++i) {
-        const QString name = IsReportedField(i) ? ArtikelFeldName(i) + u" (*)"_s : ArtikelFeldName(i);
-        captionWidth = std::max(captionWidth, metrics.horizontalAdvance(name) + 4);
-    }
-    captionWidth = std::min(captionWidth, MaxCaptionWidth);
+    for (int i = 1; i <= ArtikelFeldAnzahl; ++i)
+        captionWidth = std::max(captionWidth, metrics.horizontalAdvance(m_captions[i]) + 4);
     for (int i = 1; i <= ArtikelFeldAnzahl; ++i) {
         captions[i]->setGeometry(4, 8, captionWidth, 24);
-        const QString shown = metrics.elidedText(m_captions[i], Qt::ElideRight, captionWidth);
-        captions[i]->setText(shown);
-        if (shown != m_captions[i])
-            captions[i]->setToolTip(m_captions[i]);
+        captions[i]->setText(m_captions[i]);
+        m_labels[i] = captions[i];
         m_comboBoxes[i]->setGeometry(captionWidth + 8, 8, 305, 24);
+        m_panels[i]->setMinimumWidth(captionWidth + 8 + 305 + 4);
     }
     rowLayout->addStretch();
     scrollBox->setWidget(rows);
@@ -158,19 +156,27 @@ QWidget* TFormZurezereMapping::buildHeadingRowPanel()
     auto* panel = new QWidget(this);
     panel->setObjectName(u"PanelKopfdaten"_s);
     panel->installEventFilter(this);
-    auto* row = new QHBoxLayout(panel);
-    row->setContentsMargins(14, 10, 10, 6);
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(14, 10, 10, 6);
+    auto* row = new QHBoxLayout;
     auto* label = new QLabel(u"Kopfdaten in Excel-Zeile"_s, panel);
     m_kopfdatenZeile = new QSpinBox(panel);
     m_kopfdatenZeile->setObjectName(u"KopfdatenZeile"_s);
     m_kopfdatenZeile->setRange(1, MaxKopfdatenZeile);
-    // A row is read once the number is complete (Enter, arrows, leaving the field), not per digit.
-    m_kopfdatenZeile->setKeyboardTracking(false);
+    // Every number typed reads its row at once: the lists show what the row holds.
+    m_kopfdatenZeile->setKeyboardTracking(true);
     m_kopfdatenZeile->setEnabled(false);
+    WheelGuard::guard(m_kopfdatenZeile);
     label->setBuddy(m_kopfdatenZeile);
     row->addWidget(label);
     row->addWidget(m_kopfdatenZeile);
     row->addStretch();
+    column->addLayout(row);
+    m_noHeadings = new QLabel(panel);
+    m_noHeadings->setObjectName(u"KeineKopfdaten"_s);
+    m_noHeadings->setWordWrap(true);
+    m_noHeadings->hide();
+    column->addWidget(m_noHeadings);
     connect(m_kopfdatenZeile, &QSpinBox::valueChanged, this, &TFormZurezereMapping::KopfdatenZeileChange);
     return panel;
 }
@@ -191,6 +197,14 @@ void TFormZurezereMapping::prepare(const FieldMappingRequest& request)
 {
     m_headings = request.headings;
     m_headingRow = request.headingRow;
+    m_foundRow = request.headingRow;
+    m_found = request.table;
+    m_expected = RunExpectedHeadings();
+    for (int i = 1; i <= ArtikelFeldAnzahl; ++i) {
+        // A heading that a mapping file expects for the field shows where the field is named.
+        const bool other = m_expected[i].compare(ArtikelFeldName(i), Qt::CaseInsensitive) != 0;
+        m_labels[i]->setToolTip(other ? u"Erwartete Spaltenüberschrift: "_s + m_expected[i] : QString());
+    }
     m_readHeadingRow = request.readHeadingRow;
     m_workbookPath = request.workbookPath;
     m_mapFile = request.mapFile;
@@ -202,6 +216,14 @@ void TFormZurezereMapping::prepare(const FieldMappingRequest& request)
     m_kopfdatenZeile->setEnabled(bool(m_readHeadingRow));
     FillFieldChoices();
     RunIntelliMap();
+}
+
+FieldTexts TFormZurezereMapping::RunExpectedHeadings()
+{
+    FieldTexts expected;
+    for (int i = 1; i <= ArtikelFeldAnzahl; ++i)
+        expected[i] = ExcelSpaltenName(i);
+    return expected;
 }
 
 void TFormZurezereMapping::setMessageHandler(std::function<void(const QString&)> handler)
@@ -221,6 +243,14 @@ void TFormZurezereMapping::FillFieldChoices()
         combo->addItems(items);
         combo->setToolTip(ArtikelFeldSynonyme(i));
     }
+    const bool none = m_headings.keys.isEmpty();
+    if (none) {
+        QString text = u"In Zeile %1 stehen keine Spaltenüberschriften."_s.arg(m_headingRow);
+        if (m_readHeadingRow)
+            text += u" Geben Sie oben die Zeile an, in der die Überschriften stehen."_s;
+        m_noHeadings->setText(text);
+    }
+    m_noHeadings->setVisible(none);
 }
 
 void TFormZurezereMapping::choose(int field, int column)
@@ -234,9 +264,13 @@ void TFormZurezereMapping::choose(int field, int column)
 
 void TFormZurezereMapping::RunIntelliMap()
 {
-    const FieldTexts guesses = zz::RunIntelliMap(m_headings.keys);
+    // The columns heading matching found in the row the dialog was opened on were handed in; in
+    // another row they are matched here the same way.
+    const SpaltenIndexTable found =
+        m_headingRow == m_foundRow ? m_found : MatchExpectedHeadings(m_headings.keys, m_expected);
+    const SpaltenIndexTable columns = StartingColumns(m_headings.keys, found, m_expected);
     for (int i = 1; i <= ArtikelFeldAnzahl; ++i)
-        choose(i, guesses[i].isEmpty() ? 0 : int(m_headings.keys.indexOf(guesses[i]) + 1));
+        choose(i, columns[i]);
 }
 
 void TFormZurezereMapping::currentChoices(FieldTexts& choices, SpaltenIndexTable& picked) const
@@ -335,6 +369,13 @@ void TFormZurezereMapping::BitBtnOKClick()
         WriteLog(text, 1);
     }
     accept();
+}
+
+void TFormZurezereMapping::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous())
+        ScreenFit::fit(this);
+    QDialog::showEvent(event);
 }
 
 void TFormZurezereMapping::showMessage(const QString& text)

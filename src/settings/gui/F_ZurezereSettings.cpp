@@ -3,6 +3,8 @@
 #include "settings/gui/WrappingCheckBox.h"
 #include "settings/ZurezereSettings.h"
 #include "support/Error.h"
+#include "support/gui/ScreenFit.h"
+#include "support/gui/WheelGuard.h"
 
 #include <algorithm>
 #include <QCheckBox>
@@ -16,6 +18,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <vector>
@@ -103,21 +106,27 @@ void TForm_ZurezereSettings::BuildForm()
     setObjectName(u"Form_ZurezereSettings"_s);
     setWindowTitle(u"Einstellungen"_s);
 
-    auto* infoGroup = new QGroupBox(u"&Infotexte"_s, this);
+    // The groups scroll when the screen is too small for them; the buttons always stand below.
+    auto* scrollArea = new QScrollArea(this);
+    scrollArea->setObjectName(u"ScrollBoxSettings"_s);
+    scrollArea->setWidgetResizable(true);
+    scrollArea->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget(scrollArea);
+    auto* infoGroup = new QGroupBox(u"&Infotexte"_s, content);
     auto* infoForm = new QFormLayout(infoGroup);
     for (const Setting key : InfoFields) {
         const SettingEntry& entry = SettingOf(key);
         AddRow(infoForm, entry.caption.toString(), MakeControl(entry, infoGroup));
     }
 
-    auto* switchGroup = new QGroupBox(this);
+    auto* switchGroup = new QGroupBox(content);
     auto* switchColumn = new QVBoxLayout(switchGroup);
     for (const Setting key : Switches) {
         switchColumn->addWidget(MakeControl(SettingOf(key), switchGroup));
     }
     switchColumn->addStretch();
 
-    auto* defaultGroup = new QGroupBox(u"Defaultwerte"_s, this);
+    auto* defaultGroup = new QGroupBox(u"Defaultwerte"_s, content);
     auto* defaultForm = new QFormLayout(defaultGroup);
     for (const Setting key : DefaultFields) {
         const SettingEntry& entry = SettingOf(key);
@@ -137,22 +146,31 @@ void TForm_ZurezereSettings::BuildForm()
     buttons->addWidget(m_cancel);
     buttons->addStretch();
 
-    auto* layout = new QGridLayout(this);
-    layout->addWidget(infoGroup, 0, 0);
-    layout->addWidget(defaultGroup, 1, 0);
-    layout->addWidget(switchGroup, 0, 1, 2, 1);
-    layout->addLayout(buttons, 2, 0, 1, 2);
-    layout->setColumnStretch(0, 1);
+    auto* groups = new QGridLayout(content);
+    groups->setContentsMargins(0, 0, 0, 0);
+    groups->addWidget(infoGroup, 0, 0);
+    groups->addWidget(defaultGroup, 1, 0);
+    groups->addWidget(switchGroup, 0, 1, 2, 1);
+    groups->setColumnStretch(0, 1);
+    scrollArea->setWidget(content);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(scrollArea, 1);
+    layout->addLayout(buttons);
     setSizeGripEnabled(true);
-    // The form's size, or what the fields need (they show their default texts whole), within a
-    // 1366 x 768 screen.
-    resize(std::max(634, minimumSizeHint().width()), std::max(362, minimumSizeHint().height()));
+    // The form's size, or what the fields need (they show their default texts whole); ScreenFit
+    // makes it smaller where the screen is, and the groups then scroll.
+    const QMargins margins = layout->contentsMargins();
+    const QSize needed = content->minimumSizeHint().grownBy(margins) +
+                         QSize(0, buttons->sizeHint().height() + layout->spacing());
+    resize(std::max(634, needed.width()), std::max(362, needed.height()));
 
     // The controls are the current settings: every change is in effect at once.
     for (const SettingEntry& entry : SettingsTable()) {
         ConnectControl(entry);
     }
     ShowValues();
+    WheelGuard::guardAll(this);
 }
 
 QWidget* TForm_ZurezereSettings::MakeControl(const SettingEntry& entry, QWidget* parent)
@@ -267,19 +285,32 @@ void TForm_ZurezereSettings::showMessage(const QString& text)
 
 void TForm_ZurezereSettings::showEvent(QShowEvent* event)
 {
+    if (!event->spontaneous())
+        ScreenFit::fit(this);
     QDialog::showEvent(event);
     if (!event->spontaneous()) {
         // The settings may have changed while the dialog was hidden (a run fills empty defaults).
         m_settings.FormActivate();
         ShowValues();
+        FirstEditableControl()->setFocus(Qt::ActiveWindowFocusReason);
     }
+}
+
+QWidget* TForm_ZurezereSettings::FirstEditableControl() const
+{
+    for (const Setting key : InfoFields) {
+        if (SettingOf(key).control != SettingControl::OwnerField)
+            return control(key);
+    }
+    return m_ok;
 }
 
 void TForm_ZurezereSettings::keyPressEvent(QKeyEvent* event)
 {
-    // Only the buttons and the title bar close the dialog.
+    // Esc leaves the dialog as Abbruch does; the title bar's close button keeps every change.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         event->accept();
+        BitbtnCancelClick();
         return;
     }
     QDialog::keyPressEvent(event);

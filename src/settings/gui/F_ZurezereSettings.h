@@ -15,8 +15,10 @@ class ZurezereSettings;
 // The settings dialog "Einstellungen": created once at start-up, hidden, and shown modally from
 // the main window's menu. It edits the process's current settings in place: every change of a
 // control is in effect at once, OK stores, abort puts back what the dialog showed when it was
-// opened (except the unit, the reader and the length switch), and the title-bar close button
-// keeps every change and stores nothing. The Esc key does not close it.
+// opened (except the unit, the reader and the length switch), and so does the Esc key; the
+// title-bar close button keeps every change and stores nothing. It opens with the focus in the
+// first field the user can change, fits the screen (the groups scroll when it is too small), and
+// the mouse wheel changes a pick list only once it has the focus.
 class TForm_ZurezereSettings : public QDialog {
     Q_OBJECT
 
@@ -46,6 +48,8 @@ private:
     void ConnectControl(const SettingEntry& entry);
     // Puts the current settings into the controls.
     void ShowValues();
+    // Where the focus stands when the dialog opens: the first field that is not read-only.
+    QWidget* FirstEditableControl() const;
     void showMessage(const QString& text);
 
     QWidget* control(Setting key) const { return m_controls[static_cast<std::size_t>(key)]; }

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -84,6 +85,15 @@ std::function<HeadingRow(int)> RowReader(const QList<QStringList>& rows)
     };
 }
 
+// Turns the mouse wheel one notch over `widget` (down for a negative `notches`).
+void Wheel(QWidget* widget, int notches)
+{
+    const QPointF local(widget->width() / 2.0, widget->height() / 2.0);
+    QWheelEvent event(local, widget->mapToGlobal(local), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &event);
+}
+
 } // namespace
 
 class TestF_ZurezereMapping : public QObject {
@@ -105,8 +115,13 @@ private Q_SLOTS:
     void pickListTexts();
     void enterDoesNotAccept_data();
     void enterDoesNotAccept();
-    void longCaptionShowsWholeAsTooltip();
+    void expectedHeadingShowsAsTooltip();
+    void foundColumnsKept_data();
+    void foundColumnsKept();
     void headingRowChangeFillsPickLists();
+    void typedHeadingRowRefillsAtOnce();
+    void wheelChangesOnlyChosenFields_data();
+    void wheelChangesOnlyChosenFields();
     void headingRowThatCannotBeRead();
     void saveMapThenOpenMap();
     void saveMapRefusesWhatCannotBeFoundAgain();
@@ -114,6 +129,7 @@ private Q_SLOTS:
 
 void TestF_ZurezereMapping::layout()
 {
+    // The rows are labelled with the fields' names, whatever heading a mapping file expects.
     SetExcelSpaltenName(2, u"Kurzbezeichnung"_s);
     TFormZurezereMapping dialog;
     QCOMPARE(dialog.windowTitle(), u"Projekt Feldmapping Verir2ERUDUDOV"_s);
@@ -142,8 +158,7 @@ void TestF_ZurezereMapping::layout()
         QVERIFY2(panel->y() < previousTop, "field 27 at the top, field 1 at the bottom");
         previousTop = panel->y();
         const QString caption = panel->findChild<QLabel*>()->text();
-        QCOMPARE(caption,
-                 i == 2 ? u"Kurzbezeichnung (*)"_s : ArtikelFeldName(i) + (i <= 9 ? u" (*)"_s : QString()));
+        QCOMPARE(caption, ArtikelFeldName(i) + (i <= 9 ? u" (*)"_s : QString()));
         QComboBox* combo = Combo(dialog, i);
         QVERIFY(combo && combo->parent() == panel);
         QVERIFY(combo->isEditable());
@@ -255,8 +270,8 @@ void TestF_ZurezereMapping::showFieldMapping_data()
     QTest::addColumn<bool>("result");
     QTest::addColumn<QStringList>("table");
 
-    QTest::newRow("OK hands the dialog's table back")
-        << u"BitBtnOK"_s << true << QStringList{u"1=1"_s, u"2=2"_s, u"4=4"_s, u"5=4"_s, u"6=5"_s};
+    QTest::newRow("OK hands the dialog's table back, the columns handed in kept")
+        << u"BitBtnOK"_s << true << QStringList{u"1=6"_s, u"2=2"_s, u"4=4"_s, u"5=4"_s, u"6=5"_s, u"10=1"_s};
     QTest::newRow("Abbruch leaves the table unchanged")
         << u"BitbtnCancel"_s << false << QStringList{u"1=6"_s, u"10=1"_s};
 }
@@ -345,16 +360,49 @@ void TestF_ZurezereMapping::enterDoesNotAccept()
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
 }
 
-void TestF_ZurezereMapping::longCaptionShowsWholeAsTooltip()
+void TestF_ZurezereMapping::expectedHeadingShowsAsTooltip()
 {
     const QString longHeading = u"Warengruppenbezeichnung laut Lieferantenkatalog 2026"_s;
     SetExcelSpaltenName(5, longHeading);
     TFormZurezereMapping dialog;
+    dialog.prepare(Request());
     auto* label = dialog.findChild<QLabel*>(u"Label_5"_s);
-    QCOMPARE(label->toolTip(), longHeading + u" (*)"_s);
-    QVERIFY(label->text() != label->toolTip());
+    QCOMPARE(label->text(), u"Warengruppenbezeichnung (*)"_s);
+    QCOMPARE(label->toolTip(), u"Erwartete Spaltenüberschrift: "_s + longHeading);
     QCOMPARE(dialog.findChild<QLabel*>(u"Label_1"_s)->toolTip(), QString());
     QCOMPARE(dialog.findChild<QLabel*>(u"Label_1"_s)->text(), u"Artikel-Nr. (*)"_s);
+}
+
+// The headings of a supplier whose mapping file names WG, WG-Text and Rabatt %: what heading
+// matching found stays, IntelliMap fills the rest, also when "Intelli Map" is pressed again.
+void TestF_ZurezereMapping::foundColumnsKept_data()
+{
+    QTest::addColumn<bool>("pressIntelliMap");
+    QTest::newRow("on opening") << false;
+    QTest::newRow("after changes and Intelli Map") << true;
+}
+
+void TestF_ZurezereMapping::foundColumnsKept()
+{
+    QFETCH(bool, pressIntelliMap);
+    const QStringList texts{u"Artikelnummer"_s, u"Text"_s,     u"Rabattgruppe"_s,     u"WG"_s,
+                            u"WG-Text"_s,       u"Rabatt %"_s, u"Rabattgruppentext"_s};
+    const QStringList keys{u"ARTIKELNUMMER"_s, u"TEXT"_s,   u"RABATTGRUPPE"_s,     u"WG"_s,
+                           u"WGTEXT"_s,        u"RABATT"_s, u"RABATTGRUPPENTEXT"_s};
+    FieldMappingRequest request = Request(texts, keys);
+    request.table[4] = 4;
+    request.table[5] = 5;
+    request.table[14] = 6;
+    TFormZurezereMapping dialog;
+    dialog.prepare(request);
+    if (pressIntelliMap) {
+        Combo(dialog, 4)->setCurrentIndex(0);
+        Combo(dialog, 13)->setEditText(u"frei"_s);
+        Button(dialog, u"IntelliMap"_s)->click();
+    }
+    QCOMPARE(Choices(dialog),
+             (QStringList{u"1=A  Artikelnummer"_s, u"2=B  Text"_s, u"4=D  WG"_s, u"5=E  WG-Text"_s,
+                          u"8=A  Artikelnummer"_s, u"13=C  Rabattgruppe"_s, u"14=F  Rabatt %"_s}));
 }
 
 void TestF_ZurezereMapping::headingRowChangeFillsPickLists()
@@ -388,6 +436,104 @@ void TestF_ZurezereMapping::headingRowChangeFillsPickLists()
     QCOMPARE(dialog.headingRow(), 3);
     QCOMPARE(Entries(dialog.columnTable()).mid(0, 4), (QStringList{u"1=1"_s, u"2=2"_s, u"4=3"_s, u"5=3"_s}));
     QCOMPARE(dialog.columnTable()[6], 4);
+}
+
+// Each number typed into the heading row reads that row at once; a row without headings says so.
+void TestF_ZurezereMapping::typedHeadingRowRefillsAtOnce()
+{
+    const QList<QStringList> rows{
+        {}, {u"Preisliste Mai"_s}, {u"Art.-Nr."_s, u"Kurztext"_s, u"Warengruppe"_s, u"Warengruppe"_s}};
+    TFormZurezereMapping dialog;
+    FieldMappingRequest request;
+    request.headings = RowReader(rows)(1);
+    request.readHeadingRow = RowReader(rows);
+    dialog.prepare(request);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* line = dialog.findChild<QLabel*>(u"KeineKopfdaten"_s);
+    QVERIFY(line->isVisible());
+    QCOMPARE(line->text(), u"In Zeile 1 stehen keine Spaltenüberschriften. Geben Sie oben die Zeile an, "
+                           u"in der die Überschriften stehen."_s);
+    QCOMPARE(Combo(dialog, 1)->count(), 0);
+
+    auto* spin = dialog.findChild<QSpinBox*>(u"KopfdatenZeile"_s);
+    QLineEdit* edit = spin->findChild<QLineEdit*>();
+    spin->setFocus();
+    QTRY_VERIFY(spin->hasFocus());
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_3);
+    // No Enter, no leaving the field: the lists show row 3, and heading matching's columns there
+    // (the last "Warengruppe" for field 4) are kept while the rest is guessed.
+    QVERIFY(spin->hasFocus());
+    QCOMPARE(Combo(dialog, 1)->count(), 4);
+    QVERIFY(!line->isVisible());
+    QCOMPARE(Combo(dialog, 1)->currentText(), u"A  Art.-Nr."_s);
+    QCOMPARE(Combo(dialog, 4)->currentText(), u"D  Warengruppe"_s);
+    QCOMPARE(Combo(dialog, 5)->currentText(), u"C  Warengruppe"_s);
+
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_2);
+    QCOMPARE(Combo(dialog, 1)->count(), 1);
+    QVERIFY(!line->isVisible());
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClick(edit, Qt::Key_1);
+    QVERIFY(line->isVisible());
+
+    // Without a way to read another row the line only says what is wrong.
+    TFormZurezereMapping fixed;
+    fixed.prepare(Request(QStringList{}, QStringList{}));
+    QCOMPARE(fixed.findChild<QLabel*>(u"KeineKopfdaten"_s)->text(),
+             u"In Zeile 1 stehen keine Spaltenüberschriften."_s);
+}
+
+// The wheel scrolls the rows; a pick list or the row number changes only once it has the focus.
+void TestF_ZurezereMapping::wheelChangesOnlyChosenFields_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("focused");
+    QTest::addColumn<int>("notches");
+    QTest::addColumn<bool>("changes");
+    QTest::addColumn<bool>("scrolls");
+
+    QTest::newRow("a pick list without the focus scrolls the rows")
+        << u"CB_25"_s << false << -3 << false << true;
+    QTest::newRow("a pick list with the focus changes") << u"CB_25"_s << true << -1 << true << false;
+    QTest::newRow("the row number without the focus stays")
+        << u"KopfdatenZeile"_s << false << 1 << false << false;
+    QTest::newRow("the row number with the focus changes")
+        << u"KopfdatenZeile"_s << true << 1 << true << false;
+}
+
+void TestF_ZurezereMapping::wheelChangesOnlyChosenFields()
+{
+    QFETCH(QString, field);
+    QFETCH(bool, focused);
+    QFETCH(int, notches);
+    QFETCH(bool, changes);
+    QFETCH(bool, scrolls);
+
+    TFormZurezereMapping dialog;
+    FieldMappingRequest request = Request();
+    request.readHeadingRow = RowReader({Texts, Texts});
+    dialog.prepare(request);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QScrollBar* bar = dialog.findChild<QScrollArea*>(u"ScrollBox1"_s)->verticalScrollBar();
+    QCOMPARE(bar->value(), 0);
+    QVERIFY(bar->maximum() > 0);
+    auto* widget = dialog.findChild<QWidget*>(field);
+    QCOMPARE(widget->focusPolicy(), Qt::StrongFocus);
+    auto* combo = qobject_cast<QComboBox*>(widget);
+    auto* spin = qobject_cast<QSpinBox*>(widget);
+    const auto state = [&] { return combo ? combo->currentText() : QString::number(spin->value()); };
+    const QString before = state();
+    if (focused) {
+        widget->setFocus();
+        QTRY_VERIFY(widget->hasFocus());
+    }
+    Wheel(combo ? static_cast<QWidget*>(combo) : spin, notches);
+    QCOMPARE(state() != before, changes);
+    QCOMPARE(bar->value() > 0, scrolls);
 }
 
 void TestF_ZurezereMapping::headingRowThatCannotBeRead()

@@ -357,7 +357,7 @@ private Q_SLOTS:
         QTest::newRow("Enter in an edit field stores") << u"enter"_s << true << false << false;
         QTest::newRow("abort restores the snapshot") << u"abort"_s << false << true << false;
         QTest::newRow("close box keeps all, stores nothing") << u"close"_s << false << false << false;
-        QTest::newRow("Esc does not close") << u"escape"_s << false << false << true;
+        QTest::newRow("Esc leaves as abort does") << u"escape"_s << false << true << false;
     }
 
     void leaving()
@@ -405,7 +405,7 @@ private Q_SLOTS:
         QCOMPARE(values.CheckBoxUmlaute, restored);
         QCOMPARE(values.DefaultEinheit, u"KG"_s);
         QCOMPARE(values.CB_NOWRAP, true);
-        QCOMPARE(values.InfoText1, action == u"abort"_s ? Owner : u"Firma Test"_s);
+        QCOMPARE(values.InfoText1, restored ? Owner : u"Firma Test"_s);
         for (const auto& [name, state] :
              {std::pair{u"InfoText2"_s, values.InfoText2},
               std::pair{u"Edit_Hauptwarengruppe"_s, values.Edit_Hauptwarengruppe}}) {
@@ -477,6 +477,52 @@ private Q_SLOTS:
         edit->setCursorPosition(static_cast<int>(text.size()));
         const int end = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
         QCOMPARE(end - start, edit->fontMetrics().horizontalAdvance(text));
+    }
+
+    // Each opening puts the focus into the first field the user can change.
+    void openingFocusesFirstEditableField()
+    {
+        create();
+        for (int opening = 1; opening <= 2; ++opening) {
+            m_dialog->show();
+            QVERIFY(QTest::qWaitForWindowActive(m_dialog.get()));
+            QTRY_COMPARE(QApplication::focusWidget(), control(u"InfoText2"_s));
+            control(u"DefaultEinheit"_s)->setFocus();
+            QTRY_VERIFY(control(u"DefaultEinheit"_s)->hasFocus());
+            QTest::mouseClick(control(u"BitbtnCancel"_s), Qt::LeftButton);
+            QVERIFY(!m_dialog->isVisible());
+        }
+    }
+
+    // The mouse wheel changes a pick list only once it has the focus (a click or the keyboard).
+    void wheelChangesOnlyChosenFields_data()
+    {
+        QTest::addColumn<bool>("focused");
+        QTest::addColumn<QString>("unit");
+        QTest::newRow("without the focus the unit stays") << false << u"ST"_s;
+        QTest::newRow("with the focus the wheel picks the next unit") << true << u"LFM"_s;
+    }
+
+    void wheelChangesOnlyChosenFields()
+    {
+        QFETCH(bool, focused);
+        QFETCH(QString, unit);
+        create();
+        m_dialog->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_dialog.get()));
+        for (const QComboBox* box : m_dialog->findChildren<QComboBox*>())
+            QCOMPARE(box->focusPolicy(), Qt::StrongFocus);
+        auto* box = control<QComboBox>(u"DefaultEinheit"_s);
+        if (focused) {
+            box->setFocus();
+            QTRY_VERIFY(box->hasFocus());
+        }
+        const QPointF local(box->width() / 2.0, box->height() / 2.0);
+        QWheelEvent wheel(local, box->mapToGlobal(local), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(box, &wheel);
+        QCOMPARE(box->currentText(), unit);
+        QCOMPARE(m_settings->values().DefaultEinheit, unit);
     }
 
     // The dialog can be resized and fits a 1366 x 768 screen.
