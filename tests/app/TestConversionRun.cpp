@@ -1,6 +1,8 @@
 #include "app/ConversionRun.h"
+#include "app/MakeCellSource.h"
 #include "import/FieldCatalogue.h"
 #include "import/ImportTestSupport.h"
+#include "import/MappingFile.h"
 #include "import/SpreadsheetReader.h"
 #include "settings/ZurezereSettings.h"
 #include "testsupport/TestHelpers.h"
@@ -31,7 +33,12 @@ QStringList Lines(const LineList& list)
 class MappingAnswer : public SilentImportReporter {
 public:
     bool confirm = false;
-    bool showFieldMapping(const QStringList&, SpaltenIndexTable&) override { return confirm; }
+    int dialogs = 0;
+    bool askFieldMapping(FieldMappingRequest&) override
+    {
+        ++dialogs;
+        return confirm;
+    }
 };
 
 } // namespace
@@ -57,7 +64,6 @@ class TestConversionRun : public QObject {
 private Q_SLOTS:
     void init()
     {
-        InitExcelSpaltenNamen();
         m_settings = std::make_unique<ZurezereSettings>(
             std::make_unique<QSettings>(m_dir.filePath(u"settings.ini"_s), QSettings::IniFormat),
             u"Inhaber"_s);
@@ -98,7 +104,7 @@ private Q_SLOTS:
         m_run->ResetConversion(m_settings->values());
         QCOMPARE(Lines(m_run->views().RichEdit_Error), hints);
         QCOMPARE(m_run->views().Data.count(), 0);
-        QCOMPARE(UseInternalReader(), internal);
+        QCOMPARE(m_run->internalReader(), internal);
         QVERIFY(!m_run->saveEnabled());
     }
 
@@ -239,9 +245,14 @@ private Q_SLOTS:
         test::TemporaryLog log;
         m_run->ReadStaticValues(QString());
         QVERIFY(log.messages().isEmpty());
+        QCOMPARE(m_run->ReadStaticValues(QString()).path, QString());
+        // A file that was named but cannot be read stops the run; the run values stay.
         const QString missing = m_dir.filePath(u"fehlt.txt"_s);
-        m_run->ReadStaticValues(missing);
-        QCOMPARE(log.messages(), QStringList{u"Mappingfile File not found: "_s + missing});
+        m_run->values().Waehrung = u"CHF"_s;
+        QVERIFY_THROWS_EXCEPTION(MappingFileError, m_run->ReadStaticValues(missing));
+        QCOMPARE(m_run->values().Waehrung, u"CHF"_s);
+        QCOMPARE(log.messages().size(), 1);
+        QVERIFY(log.messages().constFirst().contains(missing));
     }
 
     // The header lines carry the settings' main product group, the articles the mapping file's.
@@ -250,16 +261,20 @@ private Q_SLOTS:
         test::WriteFile(m_dir.filePath(u"map.txt"_s),
                         "[Static]\nHauptwarengruppe=MAP\nWarengruppenBezeichnung=Aus Datei\n");
         m_settings->values().Edit_Hauptwarengruppe = u"SET"_s;
-        m_run->values().MapFile = m_dir.filePath(u"map.txt"_s);
+        m_run->standing().MapFile = m_dir.filePath(u"map.txt"_s);
         m_run->StartConversion(u"/daten/liste.xlsx"_s, m_settings->values());
+        QCOMPARE(m_reporter.statusText(1),
+                 u"Tabelle: /daten/liste.xlsx – Mapping-Datei: "_s + m_dir.filePath(u"map.txt"_s));
         const QStringList waren = Lines(m_run->views().Waren);
         QVERIFY2(waren.value(1).startsWith(u"S;;SET;"_s), qPrintable(waren.join(u'\n')));
         QVERIFY(Lines(m_run->views().Data).filter(u"A;N;N-1;"_s).value(0).contains(u";MAP;"_s));
 
-        // A later run without a mapping file keeps the description it set.
-        m_run->values().MapFile.clear();
+        // A later run without a mapping file starts from the start values again.
+        m_run->standing().MapFile.clear();
         m_run->StartConversion(u"/daten/liste.xlsx"_s, m_settings->values());
-        QCOMPARE(m_run->values().WarengruppenBezeichnung, u"Aus Datei"_s);
+        QCOMPARE(m_run->values().WarengruppenBezeichnung, QString());
+        QCOMPARE(m_run->values().MappingFileUsed, QString());
+        QCOMPARE(m_reporter.statusText(1), u"Tabelle: /daten/liste.xlsx"_s);
     }
 
     // A run fills the blank defaults of its own copy of the settings: the current settings stay

@@ -83,8 +83,6 @@ class TestMappingRoundTrip : public QObject {
 private Q_SLOTS:
     void init()
     {
-        InitExcelSpaltenNamen();
-        TakeMappingFileSetup();
         m_dir = std::make_unique<QTemporaryDir>();
         m_settings = std::make_unique<ZurezereSettings>(
             std::make_unique<QSettings>(m_dir->filePath(u"settings.ini"_s), QSettings::IniFormat),
@@ -110,7 +108,6 @@ private Q_SLOTS:
         m_window.reset();
         MessageBox::setAnswererForTesting(nullptr);
         MappingFileChooser::setAnswererForTesting(nullptr);
-        InitExcelSpaltenNamen();
     }
 
     void dialogChoicesSavedThenBatchGivesTheSameFileSet_data()
@@ -172,7 +169,6 @@ private Q_SLOTS:
                      qPrintable(m_window->run().views().RichEdit_Error.line(i)));
 
         // The batch mode finds Lieferant.xlsx.txt by itself and needs no dialog.
-        InitExcelSpaltenNamen();
         test::MappingDialogReporter reporter;
         ConversionRun run(reporter);
         BatchMode batch(run, m_settings->values());
@@ -180,7 +176,7 @@ private Q_SLOTS:
         batch.setArguments({u"InFile="_s + workbook, u"OutDir="_s + batchSet});
         QCOMPARE(batch.run(), BatchMode::Saved);
         QCOMPARE(reporter.dialogCalls, 0);
-        QCOMPARE(run.values().MapFile, m_chooserAnswer);
+        QCOMPARE(run.values().MappingFileUsed, m_chooserAnswer);
         for (const QString& name : DataFiles)
             QCOMPARE(ReadFile(batchSet + u'/' + name), ReadFile(dialogSet + u'/' + name));
     }
@@ -200,7 +196,8 @@ private Q_SLOTS:
         QVERIFY(m_window->run().views().Data.count() > 1);
         // The log lines of the batch mode's mapping file.
         QVERIFY(log.messages().contains(u"Lese Mappingfile"_s + titled + u".txt"_s));
-        QCOMPARE(m_window->run().values().MapFile, QString());
+        QCOMPARE(m_window->run().standing().MapFile, QString());
+        QCOMPARE(m_window->run().values().MappingFileUsed, titled + u".txt"_s);
 
         const QString plain = writeWorkbook(
             u"Plain.xlsx"_s, {{u"Artikel-Nr."_s, u"Bezeichnung1"_s, u"Warengruppenbezeichnung"_s},
@@ -226,19 +223,19 @@ private Q_SLOTS:
 
         m_chooserAnswer = chosen;
         m_window->findChild<QAction*>(u"MapFile1"_s)->trigger();
-        QCOMPARE(m_window->run().values().MapFile, chosen);
+        QCOMPARE(m_window->run().standing().MapFile, chosen);
         for (int run = 0; run < 2; ++run) {
             m_window->OpenWorkbook(workbook);
             QCOMPARE(m_dialogs, 0);
             QVERIFY(m_window->run().saveEnabled());
-            QCOMPARE(m_window->run().values().MapFile, chosen);
+            QCOMPARE(m_window->run().standing().MapFile, chosen);
         }
         QVERIFY(!log.messages().contains(u"Lese Mappingfile"_s + workbook + u".txt"_s));
 
         // Cancelling the file dialog keeps the choice.
         m_chooserAnswer.clear();
         m_window->findChild<QAction*>(u"MapFile1"_s)->trigger();
-        QCOMPARE(m_window->run().values().MapFile, chosen);
+        QCOMPARE(m_window->run().standing().MapFile, chosen);
     }
 };
 

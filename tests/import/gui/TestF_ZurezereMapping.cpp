@@ -2,6 +2,7 @@
 #include "import/FieldCatalogue.h"
 #include "import/gui/F_ZurezereMapping.h"
 #include "import/gui/MappingFileChooser.h"
+#include "import/IntelliMap.h"
 #include "support/Error.h"
 #include "testsupport/TestHelpers.h"
 
@@ -90,9 +91,7 @@ class TestF_ZurezereMapping : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { InitExcelSpaltenNamen(); }
     void cleanup() { MappingFileChooser::setAnswererForTesting(nullptr); }
-    void cleanupTestCase() { InitExcelSpaltenNamen(); }
 
     void layout();
     void choicesFilledAndGuessed();
@@ -114,7 +113,6 @@ private Q_SLOTS:
 
 void TestF_ZurezereMapping::layout()
 {
-    SetExcelSpaltenName(2, u"Kurzbezeichnung"_s);
     TFormZurezereMapping dialog;
     QCOMPARE(dialog.windowTitle(), u"Projekt Feldmapping Verir2ERUDUDOV"_s);
     QCOMPARE(Button(dialog, u"IntelliMap"_s)->text(), u"Intelli Map"_s);
@@ -142,8 +140,7 @@ void TestF_ZurezereMapping::layout()
         QVERIFY2(panel->y() < previousTop, "field 27 at the top, field 1 at the bottom");
         previousTop = panel->y();
         const QString caption = panel->findChild<QLabel*>()->text();
-        QCOMPARE(caption,
-                 i == 2 ? u"Kurzbezeichnung (*)"_s : ArtikelFeldName(i) + (i <= 9 ? u" (*)"_s : QString()));
+        QCOMPARE(caption, ArtikelFeldName(i) + (i <= 9 ? u" (*)"_s : QString()));
         QComboBox* combo = Combo(dialog, i);
         QVERIFY(combo && combo->parent() == panel);
         QVERIFY(combo->isEditable());
@@ -347,13 +344,15 @@ void TestF_ZurezereMapping::enterDoesNotAccept()
 
 void TestF_ZurezereMapping::longCaptionShowsWholeAsTooltip()
 {
-    const QString longHeading = u"Warengruppenbezeichnung laut Lieferantenkatalog 2026"_s;
-    SetExcelSpaltenName(5, longHeading);
+    // A caption too long for its label is shortened, and the whole caption is its tooltip.
     TFormZurezereMapping dialog;
-    auto* label = dialog.findChild<QLabel*>(u"Label_5"_s);
-    QCOMPARE(label->toolTip(), longHeading + u" (*)"_s);
-    QVERIFY(label->text() != label->toolTip());
-    QCOMPARE(dialog.findChild<QLabel*>(u"Label_1"_s)->toolTip(), QString());
+    for (int i = 1; i <= ArtikelFeldAnzahl; ++i) {
+        auto* label = dialog.findChild<QLabel*>(u"Label_"_s + QString::number(i));
+        if (label->text() == FieldRowCaption(i))
+            QCOMPARE(label->toolTip(), QString());
+        else
+            QCOMPARE(label->toolTip(), FieldRowCaption(i));
+    }
     QCOMPARE(dialog.findChild<QLabel*>(u"Label_1"_s)->text(), u"Artikel-Nr. (*)"_s);
 }
 
@@ -455,7 +454,8 @@ void TestF_ZurezereMapping::saveMapThenOpenMap()
     QVERIFY2(content.contains("[Static]\r\nWaehrung=CHF\r\n"), content.constData());
     QVERIFY2(content.contains("KopfdatenZeile=2\r\n1=Nummer\r\n2=Name\r\n"), content.constData());
     QVERIFY2(content.contains("\r\n7=Preis\r\n"), content.constData());
-    QVERIFY2(content.contains("\r\n6=\r\n"), content.constData());
+    // A field without a column is left out: read back, it has none again.
+    QVERIFY2(!content.contains("\r\n6="), content.constData());
     const QStringList chosen = Choices(dialog);
 
     // Another dialog, on row 1: opening the map takes its row and its choices.
