@@ -3,11 +3,13 @@
 #include "import/ColumnMapping.h"
 #include "import/FieldCatalogue.h"
 #include "import/IniFile.h"
+#include "support/Log.h"
 #include "support/Numbers.h"
 #include "support/Text.h"
 
 #include <limits>
 #include <QDir>
+#include <QFileInfo>
 
 using namespace Qt::StringLiterals;
 
@@ -109,6 +111,9 @@ FieldTexts MappingFile::expectedHeadings() const
 
 MappingFile ReadMappingFile(const QString& path)
 {
+    if (!QFileInfo::exists(path))
+        // kept as designed: original text
+        WriteLog(u"ExcelMappingfile File not found: "_s + path, 1);
     QString cause;
     const std::optional<IniFile> ini = IniFile::read(path, cause);
     if (!ini)

@@ -7,6 +7,7 @@
 #include "settings/ZurezereSettings.h"
 #include "testsupport/TestHelpers.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -251,8 +252,9 @@ private Q_SLOTS:
         m_run->values().Waehrung = u"CHF"_s;
         QVERIFY_THROWS_EXCEPTION(MappingFileError, m_run->ReadStaticValues(missing));
         QCOMPARE(m_run->values().Waehrung, u"CHF"_s);
-        QCOMPARE(log.messages().size(), 1);
-        QVERIFY(log.messages().constFirst().contains(missing));
+        QCOMPARE(log.messages().size(), 2);
+        QCOMPARE(log.messages().constFirst(), u"ExcelMappingfile File not found: "_s + missing);
+        QVERIFY(log.messages().constLast().startsWith(u"Die Mapping-Datei "_s + missing));
     }
 
     // The header lines carry the settings' main product group, the articles the mapping file's.
@@ -275,6 +277,81 @@ private Q_SLOTS:
         QCOMPARE(m_run->values().WarengruppenBezeichnung, QString());
         QCOMPARE(m_run->values().MappingFileUsed, QString());
         QCOMPARE(m_reporter.statusText(1), u"Tabelle: /daten/liste.xlsx"_s);
+    }
+
+    // Two runs in one process: whatever order the workbooks come in, with or without mapping
+    // files, the second run gives what it gives on its own. Supplier A's file renames the article
+    // number, moves the headings to row 2 and divides the list prices by 1.19; supplier B's is
+    // named on the command line and renames the first description.
+    void nothingOfOneRunReachesTheNext_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        const QStringList kinds{u"plain"_s, u"a"_s, u"b"_s};
+        for (const QString& first : kinds) {
+            for (const QString& second : kinds) {
+                if (first != second)
+                    QTest::addRow("%s, then %s", qPrintable(first), qPrintable(second)) << first << second;
+            }
+        }
+    }
+
+    void nothingOfOneRunReachesTheNext()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        test::DecimalSeparatorGuard separator(u',');
+        const QString folder = m_dir.filePath(u"lieferanten"_s);
+        QVERIFY(QDir().mkpath(folder));
+        const auto file = [&](const QString& name) { return folder + u'/' + name; };
+        test::WriteFile(file(u"plain.csv"_s),
+                        "Artikel-Nr.;Bezeichnung1;Warengruppenbezeichnung;Listenpreis;Kundenpreis\r\n"
+                        "P-1;Rohr;Rohre;13,50;9,00\r\n");
+        test::WriteFile(
+            file(u"a.csv"_s),
+            "Preisliste A\r\nNummer;Bezeichnung1;Warengruppenbezeichnung;Listenpreis;Kundenpreis\r\n"
+            "A-1;Bogen;Bögen;13,50;9,00\r\n");
+        test::WriteFile(file(u"a.csv.txt"_s),
+                        "[Static]\r\nFaktorLP100=119\r\nWarengruppenBezeichnung=Aus A\r\n"
+                        "Hauptwarengruppe=SAN\r\n[Mapping]\r\nKopfdatenZeile=2\r\n1=Nummer\r\n");
+        test::WriteFile(file(u"b.csv"_s),
+                        "Artikel-Nr.;Kurztext;Warengruppenbezeichnung;Listenpreis;Kundenpreis\r\n"
+                        "B-1;Muffe;Muffen;13,50;9,00\r\n");
+        test::WriteFile(file(u"b.map"_s), "[Static]\r\nMengeneinheit=M\r\n[Mapping]\r\n2=Kurztext\r\n");
+
+        // One run of `kind` in `run`: the lines of the data set and the values the run ends with.
+        const auto convert = [&](ConversionRun& run, const QString& kind) -> QStringList {
+            run.setCellSourceFactory(MakeCellSource);
+            run.setDateSource([] { return QDate(2026, 12, 1); });
+            run.standing().MapFile = kind == u"b"_s ? file(u"b.map"_s) : QString();
+            run.StartConversion(file(kind + u".csv"_s), m_settings->values());
+            const RunValues& v = run.values();
+            return {run.saveEnabled() ? u"saved"_s : u"rejected"_s,
+                    Lines(run.views().Data).join(u'\n'),
+                    Lines(run.views().Preise).join(u'\n'),
+                    Lines(run.views().Waren).join(u'\n'),
+                    Lines(run.views().RichEdit_Error).join(u'\n'),
+                    QString::number(v.FaktorLP100),
+                    v.WarengruppenBezeichnung,
+                    v.Hauptwarengruppe,
+                    v.Mengeneinheit,
+                    v.MappingFileUsed};
+        };
+        MappingAnswer aloneReporter;
+        ConversionRun alone(aloneReporter);
+        const QStringList expected = convert(alone, second);
+        QCOMPARE(aloneReporter.dialogs, 0);
+
+        convert(*m_run, first);
+        const QStringList got = convert(*m_run, second);
+        QCOMPARE(m_reporter.dialogs, 0);
+        QCOMPARE(got, expected);
+        // What each run used, to make sure the sequence means something.
+        QCOMPARE(got[0], u"saved"_s);
+        QCOMPARE(got[9],
+                 second == u"plain"_s ? QString() : file(second == u"a"_s ? u"a.csv.txt"_s : u"b.map"_s));
+        QCOMPARE(got[5], second == u"a"_s ? u"1.19"_s : u"1"_s);
+        QVERIFY2(got[2].contains(second == u"a"_s ? u";1134;"_s : u";1350;"_s), qPrintable(got[2]));
     }
 
     // A run fills the blank defaults of its own copy of the settings: the current settings stay
