@@ -316,6 +316,44 @@ private Q_SLOTS:
                                                       second == u"a"_s ? u"1134"_s : u"1350"_s);
         QVERIFY2(!got.filter(price).isEmpty(), qPrintable(got.join(u'\n')));
     }
+
+    // A mapping file that cannot be used is refused when it is chosen, and stops a run that
+    // finds it: the message names the file and the cause, and nothing can be saved.
+    void unusableMappingFileInTheWindow()
+    {
+        countDialogs();
+        const QString workbook = writeWorkbook(
+            u"Liste.xlsx"_s, {{u"Artikel-Nr."_s, u"Bezeichnung1"_s, u"Warengruppenbezeichnung"_s},
+                              {u"A-1"_s, u"Bügel"_s, u"Gruppe"_s}});
+        const QString good = m_dir->filePath(u"gut.map"_s);
+        WriteFile(good, "[Static]\r\nFaktorLP100=119\r\n");
+        m_chooserAnswer = good;
+        m_window->findChild<QAction*>(u"MapFile1"_s)->trigger();
+        QCOMPARE(m_window->run().standing().MapFile, good);
+
+        const QString bad = m_dir->filePath(u"kaputt.map"_s);
+        WriteFile(bad, "[Mapping]\r\nKopfdatenZeile=abc\r\n");
+        m_chooserAnswer = bad;
+        m_window->findChild<QAction*>(u"MapFile1"_s)->trigger();
+        const QString cause = u"[Mapping] KopfdatenZeile=„abc“: erlaubt ist eine ganze Zahl von 1 bis 255."_s;
+        QCOMPARE(m_boxes,
+                 QStringList{u"Die Mapping-Datei "_s + bad + u" kann nicht verwendet werden: "_s + cause});
+        QCOMPARE(m_window->run().standing().MapFile, good);
+
+        // The chosen file is gone by the time of the run.
+        QVERIFY(QFile::remove(good));
+        m_boxes.clear();
+        m_window->OpenWorkbook(workbook);
+        const QString message =
+            u"Die Mapping-Datei "_s + good + u" kann nicht verwendet werden: Die Datei gibt es nicht."_s;
+        QCOMPARE(m_boxes, QStringList{message});
+        QCOMPARE(m_dialogs, 0);
+        QVERIFY(!m_window->run().saveEnabled());
+        QVERIFY(!m_window->findChild<QPushButton*>(u"But3"_s)->isEnabled());
+        const LineList& errors = m_window->run().views().RichEdit_Error;
+        QCOMPARE(errors.line(errors.count() - 1), message);
+        QCOMPARE(m_window->run().views().Data.count(), 1); // the header line only
+    }
 };
 
 } // namespace zz
