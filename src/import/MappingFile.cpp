@@ -86,6 +86,19 @@ int HeadingRowOf(const QString& path, const IniFile& ini)
     return static_cast<int>(*row);
 }
 
+// A list-price divisor the file holds must be one: a whole percentage, 100 for prices as listed.
+void CheckFaktor(const QString& path, const MappingStatics& statics)
+{
+    if (!statics.FaktorLP100)
+        return;
+    const std::optional<std::int64_t> percent = ParseIniNumber(*statics.FaktorLP100);
+    if (!percent || *percent < 1 || *percent > std::numeric_limits<std::int32_t>::max())
+        Fail(path,
+             u"[Static] FaktorLP100=„%1“: erlaubt ist eine ganze Zahl von 1 bis %2 (Prozent; 100 "
+             u"lässt die Listenpreise unverändert, 119 teilt sie durch 1,19)."_s.arg(*statics.FaktorLP100)
+                 .arg(std::numeric_limits<std::int32_t>::max()));
+}
+
 } // namespace
 
 double MappingStatics::faktor() const
@@ -130,6 +143,7 @@ MappingFile ReadMappingFile(const QString& path)
         if (ini->contains(StaticSection, key.name))
             file.statics.*key.value = Trim(ini->value(StaticSection, key.name));
     }
+    CheckFaktor(path, file.statics);
     return file;
 }
 

@@ -51,8 +51,9 @@ struct MappingFile {
 // Reads the mapping file at `path` (UTF-8 with or without byte-order mark, UTF-16 with one,
 // Windows-1252). Throws MappingFileError naming the file and the cause when it does not exist,
 // is no regular file (a folder, a pipe: never opened), cannot be read, is over 4 MiB or no text,
-// or when "KopfdatenZeile" holds anything but a whole number from 1 to 255 (the message names
-// the key, the value and the range). Absent keys are no fault.
+// or when "KopfdatenZeile" holds anything but a whole number from 1 to 255 or "FaktorLP100"
+// anything but a whole number from 1 to 2147483647 (the message names the key, the value and
+// the range). Absent keys are no fault.
 MappingFile ReadMappingFile(const QString& path);
 
 // Writes `file` to `path` as ReadMappingFile reads it back: the [Static] values it holds, then

@@ -219,11 +219,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("staticSection");
         QTest::addColumn<double>("faktor");
-        QTest::addColumn<QString>("waehrung");
+        QTest::addColumn<QString>("waehrung"); // with faktor 0: the file is refused, nothing changes
         QTest::newRow("no FaktorLP100") << QByteArray("Waehrung= CHF \n") << 1.0 << u"CHF"_s;
         QTest::newRow("250 divides by 2.5") << QByteArray("FaktorLP100=250\n") << 2.5 << u"EUR"_s;
-        QTest::newRow("not a whole number") << QByteArray("FaktorLP100=2,5\n") << 1.0 << u"EUR"_s;
-        QTest::newRow("beyond 32 bits") << QByteArray("FaktorLP100=99999999999\n") << 1.0 << u"EUR"_s;
+        QTest::newRow("not a whole number is refused") << QByteArray("FaktorLP100=2,5\n") << 0.0 << u"EUR"_s;
+        QTest::newRow("beyond 32 bits is refused")
+            << QByteArray("FaktorLP100=99999999999\n") << 0.0 << u"EUR"_s;
+        QTest::newRow("0 is refused") << QByteArray("Waehrung=CHF\nFaktorLP100=0\n") << 0.0 << u"EUR"_s;
+        QTest::newRow("a negative factor is refused") << QByteArray("FaktorLP100=-119\n") << 0.0 << u"EUR"_s;
     }
 
     void staticValues()
@@ -235,6 +238,12 @@ private Q_SLOTS:
         m_run->values().FaktorLP100 = 7.0;
         test::WriteFile(m_dir.filePath(u"map.txt"_s), "[Static]\n" + staticSection);
         const QString path = m_dir.filePath(u"map.txt"_s);
+        if (faktor == 0.0) {
+            QVERIFY_THROWS_EXCEPTION(MappingFileError, m_run->ReadStaticValues(path));
+            QCOMPARE(m_run->values().FaktorLP100, 7.0);
+            QCOMPARE(m_run->values().Waehrung, waehrung);
+            return;
+        }
         m_run->ReadStaticValues(path);
         QCOMPARE(m_run->values().FaktorLP100, faktor);
         QCOMPARE(m_run->values().Waehrung, waehrung);

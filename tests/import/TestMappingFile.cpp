@@ -271,6 +271,18 @@ void TestMappingFile::staticValues()
     QVERIFY(!file.statics.WarengruppenBezeichnung);
     QVERIFY(!file.statics.Mengeneinheit);
     QCOMPARE(file.statics.faktor(), 2.5);
+    // A divisor that is no whole percentage is refused, naming the key, the value and the range.
+    WriteFile(path, "[Static]\r\nFaktorLP100=1,19\r\n");
+    try {
+        ReadMappingFile(path);
+        QFAIL("no error");
+    } catch (const MappingFileError& error) {
+        QCOMPARE(
+            error.message(),
+            u"Die Mapping-Datei %1 kann nicht verwendet werden: [Static] FaktorLP100=„1,19“: "
+            u"erlaubt ist eine ganze Zahl von 1 bis 2147483647 (Prozent; 100 lässt die "
+            u"Listenpreise unverändert, 119 teilt sie durch 1,19)."_s.arg(QDir::toNativeSeparators(path)));
+    }
     // No mapping file: no static values, and the divisor 1.
     QVERIFY(!MappingFile{}.statics.Hauptwarengruppe);
     QCOMPARE(MappingFile{}.statics.faktor(), 1.0);
