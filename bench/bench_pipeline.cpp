@@ -8,6 +8,7 @@
 
 #include "app/ConversionRun.h"
 #include "app/FileSetSaver.h"
+#include "app/MakeCellSource.h"
 #include "BenchSupport.h"
 #include "import/ImportReporter.h"
 #include "import/SpreadsheetReader.h"
@@ -61,14 +62,14 @@ int main(int argc, char** argv)
     SilentImportReporter reporter;
 
     try {
-        SetUseInternalReader(true);
         NullSink errors;
         std::size_t rows = 0;
         auto start = std::chrono::steady_clock::now();
         double cpuStart = CpuSeconds();
         const double threadStart = ThreadCpuSeconds();
         ReadArtikelFromExcel(
-            workbook, errors, false, [&rows](const TMaterial&) { ++rows; }, reporter);
+            workbook, errors, false, [&rows](const TMaterial&) { ++rows; }, reporter,
+            ReaderOptions{true, MakeCellSource});
         const double read = Seconds(start);
         const double readCpu = CpuSeconds() - cpuStart;
         const double readThread = ThreadCpuSeconds() - threadStart;

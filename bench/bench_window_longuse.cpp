@@ -81,7 +81,6 @@ int main(int argc, char** argv)
         });
     FileChooser::setDirectoryAnswererForTesting([&](const QString&) { return folder; });
 
-    InitExcelSpaltenNamen();
     ZurezereSettings settings(
         std::make_unique<QSettings>(dir.filePath(u"settings.ini"_s), QSettings::IniFormat), u"Inhaber"_s);
     settings.FormCreate();

@@ -11,6 +11,7 @@
 #include "import/csv/CsvCellSource.h"
 #include "import/FieldCatalogue.h"
 #include "import/IniFile.h"
+#include "import/MappingFile.h"
 #include "import/SpreadsheetReader.h"
 #include "import/xlsx/XlsxCellSource.h"
 #include "import/xlsx/XlsxSharedStrings.h"
@@ -53,12 +54,8 @@ public:
 // Restores the process-wide state an entry touches, whatever way it leaves.
 class StateGuard {
 public:
-    StateGuard() { InitExcelSpaltenNamen(); }
-    ~StateGuard()
-    {
-        SetDecimalSeparatorForTesting(std::nullopt);
-        InitExcelSpaltenNamen();
-    }
+    StateGuard() = default;
+    ~StateGuard() { SetDecimalSeparatorForTesting(std::nullopt); }
     StateGuard(const StateGuard&) = delete;
     StateGuard& operator=(const StateGuard&) = delete;
 };
@@ -113,17 +110,25 @@ inline QString RunMapping(const std::uint8_t* data, std::size_t size)
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
             return u"cannot write the scratch mapping file "_s + path;
     }
+    FieldTexts expected = StandardHeadings();
+    bool fromFile = false;
     if (throughFile) {
-        ReadColumnMapping(path);
-    } else {
+        try {
+            expected = ReadMappingFile(path).expectedHeadings();
+            fromFile = true;
+        } catch (const MappingFileError&) {
+            // A file the run refuses (no text, a heading row out of range): memory alone counts.
+        }
+    }
+    if (!fromFile) {
         for (int i = 1; i <= ArtikelFeldAnzahl; ++i)
-            SetExcelSpaltenName(i, Trim(ini.value(u"Mapping"_s, QString::number(i), ExcelSpaltenName(i))));
+            expected[i] = Trim(ini.value(u"Mapping"_s, QString::number(i), ArtikelFeldName(i)));
     }
     for (int i = 1; i <= ArtikelFeldAnzahl; ++i) {
         const QString value = ini.value(u"mApPiNg"_s, QString::number(i), ArtikelFeldName(i));
         if (value.contains(u'\n') || value.contains(u'\r'))
             return u"value %1 holds a line break: %2"_s.arg(i).arg(Visible(value));
-        const QString heading = ExcelSpaltenName(i);
+        const QString& heading = expected[i];
         if (heading != Trim(value))
             return u"heading %1 from the file %2 differs from memory %3"_s.arg(i).arg(Visible(heading),
                                                                                       Visible(Trim(value)));
@@ -140,11 +145,11 @@ inline QString RunMapping(const std::uint8_t* data, std::size_t size)
     CollectingSink errors;
     SilentImportReporter reporter;
     SpaltenIndexTable table{};
-    const bool complete = MapHeaderRow(errors, readHeading, table, reporter);
+    const bool complete = MapHeaderRow(errors, readHeading, table, reporter, expected);
 
     CollectingSink ignored;
     for (int i = 1; i <= ArtikelFeldAnzahl; ++i) {
-        const QString key = HeaderKey(ExcelSpaltenName(i), ignored);
+        const QString key = HeaderKey(expected[i], ignored);
         int lastMatch = 0;
         for (int c = 1; c <= MaxSpalten; ++c) {
             if (HeaderKey(readHeading(c), ignored) == key)
@@ -553,7 +558,7 @@ inline QString CheckArticleRows(
                         failure = u"an article text not trimmed: "_s + Visible(text);
                 }
             },
-            reporter, factory);
+            reporter, ReaderOptions{true, factory});
         if (result != 0 && result != -1)
             return u"the reader returned %1"_s.arg(result);
         if (result == -1 && articles != 0)

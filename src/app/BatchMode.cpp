@@ -3,6 +3,7 @@
 #include "app/ConversionRun.h"
 #include "app/FileSetSaver.h"
 #include "import/ImportReporter.h"
+#include "import/MappingFile.h"
 #include "support/Error.h"
 #include "support/Log.h"
 #include "zurezere/TextShaping.h"
@@ -52,8 +53,8 @@ void BatchMode::setArguments(const QStringList& arguments)
     m_arguments = arguments;
     RunValues& values = m_run.values();
     values.InFile = GetCommandLineValue(arguments, u"InFile="_s);
-    values.OutDir = GetCommandLineValue(arguments, u"OutDir="_s);
-    values.MapFile = GetCommandLineValue(arguments, u"MapFile="_s);
+    m_run.standing().OutDir = GetCommandLineValue(arguments, u"OutDir="_s);
+    m_run.standing().MapFile = GetCommandLineValue(arguments, u"MapFile="_s);
     if (values.InFile.isEmpty() && !arguments.isEmpty())
         values.InFile = arguments.first();
 }
@@ -65,17 +66,18 @@ void BatchMode::setInFile(const QString& path)
 
 void BatchMode::setOutDir(const QString& path)
 {
-    m_run.values().OutDir = path;
+    m_run.standing().OutDir = path;
 }
 
 void BatchMode::setMapFile(const QString& path)
 {
-    m_run.values().MapFile = path;
+    m_run.standing().MapFile = path;
 }
 
 QString BatchMode::usageText() const
 {
     const RunValues& values = m_run.values();
+    const StandingValues& standing = m_run.standing();
     return QStringList{
         // kept as designed: original text
         u"Falsche Commandline Parameter!"_s,
@@ -83,8 +85,8 @@ QString BatchMode::usageText() const
         u" "_s + m_programName +
             u" InFile=<ExcelDatei> [OutDir=<Ausgabeverzeichnis>] [MapFile=<Feldmappingdatei>] "_s,
         u" InFile="_s + values.InFile,
-        u" OutDir="_s + values.OutDir,
-        u" MapFile="_s + values.MapFile}
+        u" OutDir="_s + standing.OutDir,
+        u" MapFile="_s + standing.MapFile}
         .join(u'\n');
 }
 
@@ -101,13 +103,12 @@ BatchMode::Status BatchMode::run()
             ShowCommandLineUsage();
             return Usage;
         }
-        if (values.OutDir.isEmpty())
-            values.OutDir = values.InFile + u".zurezere"_s;
-        if (values.MapFile.isEmpty() && QFileInfo(values.InFile + u".txt"_s).isFile())
-            values.MapFile = values.InFile + u".txt"_s;
+        StandingValues& standing = m_run.standing();
+        if (standing.OutDir.isEmpty())
+            standing.OutDir = values.InFile + u".zurezere"_s;
 
-        // The run replaces InFile; the folder was fixed above.
-        const QString outDir = values.OutDir;
+        // The run finds the mapping file beside the workbook when none was named.
+        const QString outDir = standing.OutDir;
         m_run.reporter().setWorkbook(values.InFile);
         m_run.StartConversion(values.InFile, m_settings);
         if (!m_run.saveEnabled()) {
@@ -119,6 +120,10 @@ BatchMode::Status BatchMode::run()
         FileSetSaver saver(values, m_run.views(), m_settings, m_run.reporter());
         saver.SaveZurezereFiles(outDir);
         return Saved;
+    } catch (const MappingFileError& error) {
+        // Not the spreadsheet application's fault: the message names the file and the cause.
+        WriteLog(u"Batch: "_s + error.message(), 1);
+        m_run.reporter().showMessage(error.message());
     } catch (const Error& error) {
         WriteLog(u"Batch: "_s + error.message(), 1);
         m_run.reporter().showMessage(u"Excel konnte nicht gestartet werden!\n"_s + error.message());

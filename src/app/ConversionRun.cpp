@@ -2,7 +2,6 @@
 
 #include "import/ColumnMapping.h"
 #include "import/ImportReporter.h"
-#include "import/IniFile.h"
 #include "support/Duration.h"
 #include "support/Locale.h"
 #include "support/Log.h"
@@ -10,7 +9,6 @@
 #include "zurezere/Records.h"
 #include "zurezere/TextShaping.h"
 
-#include <limits>
 #include <QElapsedTimer>
 #include <QFileInfo>
 
@@ -78,7 +76,9 @@ void ConversionRun::setSaveEnabled(bool enabled)
 
 void ConversionRun::StartConversion(const QString& path, const SettingsValues& settings)
 {
-    m_values.InFile = path;
+    const QString workbook = path; // `path` may be a run value, which the next line starts anew
+    m_values = RunValues{};
+    m_values.InFile = workbook;
     const DecimalSeparatorSnapshot separator;
     StartProfiler(u"Starte Konverter"_s, 1);
     QElapsedTimer clock;
@@ -86,31 +86,46 @@ void ConversionRun::StartConversion(const QString& path, const SettingsValues& s
     const qint64 waitedBefore = m_reporter.userWaitMs();
 
     ResetConversion(settings);
-    if (UseInternalReader() && Extension(path).toUpper() == ".XLS"_L1) {
+    if (m_internalReader && Extension(workbook).toUpper() == ".XLS"_L1) {
         m_views.RichEdit_Error.append(u"XLS nur mit EXCEL lesbar!, Schalte Auf EXCEL-Modus um"_s);
-        SetUseInternalReader(false); // for this run only; the next reset takes the settings again
-    } else if (UseInternalReader() && Extension(path).toUpper() == ".ODS"_L1) {
+        m_internalReader = false; // for this run only; the next reset takes the settings again
+    } else if (m_internalReader && Extension(workbook).toUpper() == ".ODS"_L1) {
         // An OpenDocument spreadsheet is no Office Open XML package: LibreOffice reads it.
         WriteLog(u"ODS: lese über LibreOffice"_s, 1);
-        SetUseInternalReader(false);
+        m_internalReader = false;
     }
-    m_reporter.setStatusText(1, u"Tabelle: "_s + path);
+    const QString table = u"Tabelle: "_s + workbook;
+    m_reporter.setStatusText(1, table);
     m_reporter.setStatusText(0, QString());
 
     RunContext run{m_values, m_views, settings, m_reporter};
     WriteVorlaufsatz(run, m_today());
-    ReadStaticValues(m_values.MapFile);
+    MappingFile mapping;
+    try {
+        mapping = ReadStaticValues(MappingFileFor(workbook));
+    } catch (const MappingFileError& error) {
+        m_views.RichEdit_Error.append(error.message());
+        throw;
+    }
+    if (!mapping.path.isEmpty())
+        m_reporter.setStatusText(1, table + u" – Mapping-Datei: "_s + mapping.path);
     m_reporter.processEvents();
 
     m_values.ArticleCount = 0;
+    ReaderOptions options;
+    options.internalReader = m_internalReader;
+    options.cellSources = m_cellSources;
+    options.headingRow = mapping.headingRow;
+    options.expected = mapping.expectedHeadings();
+    options.mapFile = mapping.path;
     RowTaggingSink errors(m_views.RichEdit_Error, m_views.ErrorOrigins);
     const std::int32_t result = ReadArtikelFromExcel(
-        path, errors, run.settings.CB_NOWRAP,
+        workbook, errors, run.settings.CB_NOWRAP,
         [&run, &errors](const TMaterial& article) {
             errors.setArticle(article);
             ConvertArticle(run, article);
         },
-        m_reporter, m_cellSources);
+        m_reporter, options);
     // kept as designed: original text
     StopProfiler(u"Koverter fertig"_s);
 
@@ -143,38 +158,42 @@ void ConversionRun::ResetConversion(const SettingsValues& settings)
         errors.append(u"Hinweis: ZUREZERE konformer Zeilenumbruch ausgeschaltet"_s);
     if (settings.CB1InternenExcelReader) {
         errors.append(u"Hinweis: Interner EXCEL-Reader"_s);
-        SetUseInternalReader(true);
+        m_internalReader = true;
     } else {
         errors.append(u"Hinweis: MS-EXCEL"_s);
-        SetUseInternalReader(false);
+        m_internalReader = false;
     }
 }
 
-void ConversionRun::ReadStaticValues(const QString& mapFile)
+MappingFile ConversionRun::ReadStaticValues(const QString& mapFile)
 {
     if (mapFile.isEmpty())
-        return;
-    if (!QFileInfo(mapFile).isFile()) {
-        WriteLog(u"Mappingfile File not found: "_s + mapFile, 1);
-        return;
+        return {};
+    MappingFile file;
+    try {
+        file = ReadMappingFile(mapFile);
+    } catch (const MappingFileError& error) {
+        WriteLog(error.message(), 1);
+        throw;
     }
-    {
-        const IniFile ini(mapFile);
-        WriteLog(u"Lese Mappingfile"_s + mapFile, 1);
-        const QString section = u"Static"_s;
-        auto read = [&](const QString& key, QString& value) { value = Trim(ini.value(section, key, value)); };
-        read(u"Hauptwarengruppe"_s, m_values.Hauptwarengruppe);
-        read(u"WarengruppenBezeichnung"_s, m_values.WarengruppenBezeichnung);
-        read(u"Waehrung"_s, m_values.Waehrung);
-        read(u"Mengeneinheit"_s, m_values.Mengeneinheit);
-        // A 32-bit whole number; anything else counts as absent.
-        std::int64_t faktor = ini.wholeNumber(section, u"FaktorLP100"_s).value_or(100);
-        if (faktor < std::numeric_limits<std::int32_t>::min() ||
-            faktor > std::numeric_limits<std::int32_t>::max())
-            faktor = 100;
-        m_values.FaktorLP100 = static_cast<double>(faktor) / 100.0;
-    }
-    ReadColumnMapping(mapFile);
+    WriteLog(u"Lese Mappingfile"_s + mapFile, 1);
+    const MappingStatics& statics = file.statics;
+    const auto take = [](const std::optional<QString>& value, QString& into) {
+        if (value)
+            into = *value;
+    };
+    take(statics.Hauptwarengruppe, m_values.Hauptwarengruppe);
+    take(statics.WarengruppenBezeichnung, m_values.WarengruppenBezeichnung);
+    take(statics.Waehrung, m_values.Waehrung);
+    take(statics.Mengeneinheit, m_values.Mengeneinheit);
+    m_values.FaktorLP100 = statics.faktor();
+    m_values.MappingFileUsed = mapFile;
+    return file;
+}
+
+QString ConversionRun::MappingFileFor(const QString& workbook) const
+{
+    return m_standing.MapFile.isEmpty() ? MappingFileBeside(workbook) : m_standing.MapFile;
 }
 
 } // namespace zz

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/MakeCellSource.h"
+#include "import/MappingFile.h"
 #include "import/SpreadsheetReader.h"
 #include "settings/SettingsValues.h"
 #include "zurezere/RunContext.h"
@@ -27,13 +29,19 @@ public:
     // it was, without timing text and with saving disabled.
     void StartConversion(const QString& path, const SettingsValues& settings);
 
-    // Disables saving, clears the views, writes the hint lines and sets the reader mode, as
+    // Disables saving, clears the views, writes the hint lines and sets the run's reader mode, as
     // `settings` say.
     void ResetConversion(const SettingsValues& settings);
 
-    // The [Static] section of the mapping file into the run values, then its [Mapping] section
-    // into the expected headings. An empty path does nothing; a missing file is only logged.
-    void ReadStaticValues(const QString& mapFile);
+    // Reads the run's mapping file and puts its [Static] values into the run values; returns the
+    // file for the reader (its headings and heading row). An empty path reads nothing and returns
+    // "no mapping file". Throws MappingFileError naming the file and the cause when the file
+    // cannot be used; the run values are then unchanged.
+    MappingFile ReadStaticValues(const QString& mapFile);
+
+    // The mapping file a run of `workbook` reads: the standing MapFile when one is named, else the
+    // workbook's path with ".txt" when such a file exists, else none (empty).
+    QString MappingFileFor(const QString& workbook) const;
 
     // True after a run whose table the reader accepted, until the next ResetConversion.
     bool saveEnabled() const { return m_saveEnabled; }
@@ -43,8 +51,14 @@ public:
         m_saveEnabledHandler = std::move(handler);
     }
 
+    // The values of the current (or last) run; each run starts them anew.
     RunValues& values() { return m_values; }
     const RunValues& values() const { return m_values; }
+    // The values that outlive a run: the output folder and the mapping file named for all runs.
+    StandingValues& standing() { return m_standing; }
+    const StandingValues& standing() const { return m_standing; }
+    // The reader mode of the current (or last) run: the settings', or automation for ".xls".
+    bool internalReader() const { return m_internalReader; }
     Views& views() { return m_views; }
     const Views& views() const { return m_views; }
     ImportReporter& reporter() { return m_reporter; }
@@ -57,7 +71,9 @@ private:
     void setSaveEnabled(bool enabled);
 
     ImportReporter& m_reporter;
+    StandingValues m_standing;
     RunValues m_values;
+    bool m_internalReader = true;
     Views m_views;
     bool m_saveEnabled = false;
     std::function<void(bool)> m_saveEnabledHandler;

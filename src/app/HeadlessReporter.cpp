@@ -24,7 +24,7 @@ void HeadlessReporter::showMessage(const QString& text)
     std::fflush(m_out);
 }
 
-bool HeadlessReporter::showFieldMapping(const QStringList&, SpaltenIndexTable&)
+bool HeadlessReporter::askFieldMapping(FieldMappingRequest&)
 {
     showMessage(u"Feldzuordnung ohne Bildschirm nicht möglich: abgebrochen"_s);
     return false;

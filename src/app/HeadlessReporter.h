@@ -19,7 +19,7 @@ public:
     QString statusText(int panel) const override { return m_status[panel == 0 ? 0 : 1]; }
     void processEvents() override {}
     void showMessage(const QString& text) override;
-    bool showFieldMapping(const QStringList& headerList, SpaltenIndexTable& table) override;
+    bool askFieldMapping(FieldMappingRequest& request) override;
     void setWorkbook(const QString& path) override { m_workbook = path; }
 
 private:

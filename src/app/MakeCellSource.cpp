@@ -1,7 +1,6 @@
 #include "app/MakeCellSource.h"
 
 #include "import/csv/CsvCellSource.h"
-#include "import/SpreadsheetReader.h"
 #include "import/xlsx/AutomationCellSource.h"
 #include "import/xlsx/XlsxCellSource.h"
 

@@ -13,6 +13,10 @@ namespace zz {
 // MakeCellSource() hands out a source that makes this choice when it is opened.
 std::unique_ptr<CellSource> MakeCellSourceFor(const QString& path, bool internal);
 
+// The cell source of a reader mode (true: internal), the reader's CellSourceFactory of every
+// run: it picks by the path when it is opened.
+std::unique_ptr<CellSource> MakeCellSource(bool internal);
+
 // Called with the source that was chosen for a path, before it opens the path: a caller sets
 // what only one kind of source knows (the window's wait handler for LibreOffice).
 using CellSourcePreparer = std::function<void(CellSource&)>;

@@ -2,12 +2,10 @@
 
 #include "import/CellCleaning.h"
 #include "import/FieldCatalogue.h"
-#include "import/IniFile.h"
 #include "support/Log.h"
 #include "support/Text.h"
 
 #include <array>
-#include <optional>
 #include <QFileInfo>
 #include <QStringList>
 #include <utility>
@@ -46,43 +44,12 @@ struct ExpectedKey {
     QStringList messages;
 };
 
-// The setup of the mapping file read last, until a reader run takes it.
-MappingFileSetup g_pendingSetup;
-
 } // namespace
-
-int KopfdatenZeile(const IniFile& ini)
-{
-    const std::optional<std::int64_t> row = ini.wholeNumber(u"Mapping"_s, u"KopfdatenZeile"_s);
-    return row && *row >= 1 && *row <= MaxKopfdatenZeile ? static_cast<int>(*row) : 1;
-}
-
-void ReadColumnMapping(const QString& path)
-{
-    if (path.isEmpty())
-        return;
-    const QFileInfo info(path);
-    if (!info.exists() || info.isDir()) {
-        // kept as designed: original text
-        WriteLog(u"ExcelMappingfile File not found: "_s + path, 1);
-        return;
-    }
-    WriteLog(u"Lese Mappingfile"_s + path, 1);
-    const IniFile ini(path);
-    for (int i = 1; i <= ArtikelFeldAnzahl; ++i)
-        SetExcelSpaltenName(i, Trim(ini.value(u"Mapping"_s, QString::number(i), ExcelSpaltenName(i))));
-    g_pendingSetup = MappingFileSetup{path, KopfdatenZeile(ini)};
-}
-
-MappingFileSetup TakeMappingFileSetup()
-{
-    return std::exchange(g_pendingSetup, MappingFileSetup{});
-}
 
 QString MappingFileBeside(const QString& workbook)
 {
     const QString beside = workbook + u".txt"_s;
-    return !workbook.isEmpty() && QFileInfo(beside).isFile() ? beside : QString();
+    return !workbook.isEmpty() && QFileInfo::exists(beside) ? beside : QString();
 }
 
 QString HeaderKey(const QString& heading, LineSink& errors)
@@ -120,13 +87,13 @@ int MatchedColumn(const QStringList& keys, const QString& expectedKey)
     return 0;
 }
 
-QString CheckMissingColumns(const SpaltenIndexTable& table, LineSink& errors)
+QString CheckMissingColumns(const SpaltenIndexTable& table, const FieldTexts& expected, LineSink& errors)
 {
     QString missing;
     for (int i = 1; i <= ArtikelFeldAnzahl; ++i) {
         if (!IsReportedField(i) || table[i] != 0)
             continue;
-        const QString name = ExcelSpaltenName(i);
+        const QString& name = expected[i];
         if (IsRequiredField(i))
             missing += QChar(u'\r') + name;
         const QString line = u"Info: potentiell fehlende Spalte: "_s + name;
@@ -150,7 +117,7 @@ bool MapHeaderRow(LineSink& errors, const HeadingCellReader& readCell, HeaderMat
     std::array<ExpectedKey, ArtikelFeldAnzahl + 1> expected;
     for (int i = 1; i <= ArtikelFeldAnzahl; ++i) {
         RecordingSink messages;
-        expected[i].key = HeaderKey(ExcelSpaltenName(i), messages);
+        expected[i].key = HeaderKey(match.expected[i], messages);
         expected[i].messages = std::move(messages.lines);
     }
 
@@ -165,14 +132,13 @@ bool MapHeaderRow(LineSink& errors, const HeadingCellReader& readCell, HeaderMat
                 errors.appendLine(message);
             if (expected[i].key == h) {
                 table[i] = c;
-                WriteLog(u"Mapping Excelspalte: "_s + QString::number(c) + u" to "_s + ExcelSpaltenName(i),
-                         1);
+                WriteLog(u"Mapping Excelspalte: "_s + QString::number(c) + u" to "_s + match.expected[i], 1);
             }
         }
     }
     TrimHeadingRow(headings);
 
-    QString missing = CheckMissingColumns(table, errors);
+    QString missing = CheckMissingColumns(table, match.expected, errors);
     if (!missing.isEmpty()) {
         // kept as designed: original text
         errors.appendLine(u"Start Intelly MAP:"_s + missing);
@@ -182,6 +148,7 @@ bool MapHeaderRow(LineSink& errors, const HeadingCellReader& readCell, HeaderMat
         request.headings = std::move(headings);
         request.headingRow = match.headingRow;
         request.table = table;
+        request.expected = match.expected;
         // Other rows are read for the dialog only: their cleaning messages do not concern the run.
         request.readHeadingRow = [&readCell](int row) {
             DiscardingSink discard;
@@ -192,7 +159,7 @@ bool MapHeaderRow(LineSink& errors, const HeadingCellReader& readCell, HeaderMat
         if (reporter.askFieldMapping(request)) {
             table = request.table;
             match.headingRow = request.headingRow;
-            missing = CheckMissingColumns(table, errors);
+            missing = CheckMissingColumns(table, match.expected, errors);
         } else {
             // kept as designed: original text
             WriteLog(u"Intelly MAP Chancel"_s, 1);
@@ -210,9 +177,10 @@ bool MapHeaderRow(LineSink& errors, const HeadingCellReader& readCell, HeaderMat
 }
 
 bool MapHeaderRow(LineSink& errors, const std::function<QString(int column)>& readHeading,
-                  SpaltenIndexTable& table, ImportReporter& reporter)
+                  SpaltenIndexTable& table, ImportReporter& reporter, const FieldTexts& expected)
 {
     HeaderMatch match;
+    match.expected = expected;
     const bool result = MapHeaderRow(
         errors, [&readHeading](int row, int column) { return row == 1 ? readHeading(column) : QString(); },
         match, reporter);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "import/FieldCatalogue.h"
 #include "import/ImportReporter.h"
 #include "support/LineSink.h"
 
@@ -8,32 +9,9 @@
 
 namespace zz {
 
-class IniFile;
-
-// The heading row lies in rows 1 to 255; a mapping file names it as [Mapping] "KopfdatenZeile".
-constexpr int MaxKopfdatenZeile = 255;
-// The heading row a mapping file names: a whole number 1 to 255; row 1 when the key is absent or
-// holds anything else.
-int KopfdatenZeile(const IniFile& ini);
-
-// Reads the [Mapping] section of a mapping file into the expected headings: key i (1 to 27)
-// names the heading expected for field i; the heading row goes to the reader run that follows
-// (TakeMappingFileSetup). An empty path does nothing; a path without a file is logged and
-// changes nothing.
-void ReadColumnMapping(const QString& path);
-
-// What the mapping file read for a run says besides the expected headings.
-struct MappingFileSetup {
-    QString path;       // the file; empty when the run read none
-    int headingRow = 1; // its "KopfdatenZeile"
-};
-// Hands the setup of the last ReadColumnMapping to the reader run and forgets it, so that a run
-// that reads no mapping file takes its headings from row 1 (the expected headings themselves
-// stay process-wide).
-MappingFileSetup TakeMappingFileSetup();
-
 // The file a run uses as its mapping file when none was named: the workbook's path with ".txt"
-// appended, when such a file exists; otherwise empty.
+// appended, when something of that name exists (a folder or a pipe of that name is then an
+// unusable mapping file, not none); otherwise empty.
 QString MappingFileBeside(const QString& workbook);
 
 // The comparable form of a heading: cleaned (messages to `errors`), reduced to ASCII letters
@@ -58,7 +36,10 @@ int MatchedColumn(const QStringList& keys, const QString& expectedKey);
 // One heading matching: where the headings stand, what the field-mapping dialog is told, and
 // the columns found.
 struct HeaderMatch {
-    int headingRow = 1;   // in: the row to match; out: the row the dialog chose
+    int headingRow = 1; // in: the row to match; out: the row the dialog chose
+    // The headings each field is expected under (the run's mapping file over the catalogue names);
+    // messages name a field by its expected heading.
+    FieldTexts expected = StandardHeadings();
     QString workbookPath; // for the dialog
     QString mapFile;      // for the dialog: the mapping file read for this run
     SpaltenIndexTable table{};
@@ -74,10 +55,11 @@ bool MapHeaderRow(LineSink& errors, const HeadingCellReader& readCell, HeaderMat
 
 // The same for headings in row 1, read through `readHeading` (1-based column).
 bool MapHeaderRow(LineSink& errors, const std::function<QString(int column)>& readHeading,
-                  SpaltenIndexTable& table, ImportReporter& reporter);
+                  SpaltenIndexTable& table, ImportReporter& reporter,
+                  const FieldTexts& expected = StandardHeadings());
 
-// Reports every field 1 to 9 without a column and returns the missing required fields, each
-// preceded by a carriage return (empty when none is missing).
-QString CheckMissingColumns(const SpaltenIndexTable& table, LineSink& errors);
+// Reports every field 1 to 9 without a column, named by its expected heading, and returns the
+// missing required fields, each preceded by a carriage return (empty when none is missing).
+QString CheckMissingColumns(const SpaltenIndexTable& table, const FieldTexts& expected, LineSink& errors);
 
 } // namespace zz

@@ -8,7 +8,7 @@ namespace zz {
 
 namespace {
 
-using CatalogueTexts = std::array<QString, ArtikelFeldAnzahl + 1>;
+using CatalogueTexts = FieldTexts;
 
 const CatalogueTexts& Names()
 {
@@ -86,13 +86,6 @@ bool IsField(int i)
     return i >= 1 && i <= ArtikelFeldAnzahl;
 }
 
-// The expected headings, made from the catalogue names on first use.
-CatalogueTexts& ExpectedHeadings()
-{
-    static CatalogueTexts headings = Names();
-    return headings;
-}
-
 } // namespace
 
 QString ArtikelFeldName(int i)
@@ -120,20 +113,9 @@ bool IsDiscountGroupField(int i)
     return i >= FeldRabattgruppe && i <= FeldRabattgruppenbezeichnung;
 }
 
-QString ExcelSpaltenName(int i)
+const FieldTexts& StandardHeadings()
 {
-    return IsField(i) ? ExpectedHeadings()[i] : QString();
-}
-
-void SetExcelSpaltenName(int i, const QString& heading)
-{
-    if (IsField(i))
-        ExpectedHeadings()[i] = heading;
-}
-
-void InitExcelSpaltenNamen()
-{
-    ExpectedHeadings() = Names();
+    return Names();
 }
 
 } // namespace zz

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <QString>
 
 namespace zz {
@@ -50,11 +51,12 @@ constexpr int StaffelPreisFeld(int k)
     return 15 + 2 * k;
 }
 
-// The expected headings, process-wide: a copy of the catalogue names made at start-up,
-// changed only by mapping files. i from 1 to 27.
-QString ExcelSpaltenName(int i);
-void SetExcelSpaltenName(int i, const QString& heading);
-// Copies the catalogue names into the expected headings (start-up; tests).
-void InitExcelSpaltenNamen();
+// One text per catalogue field, index 1 to 27; entry 0 is unused.
+using FieldTexts = std::array<QString, ArtikelFeldAnzahl + 1>;
+
+// The expected headings every run starts from: the catalogue names. A run's own mapping file
+// replaces single entries of its copy (MappingFile::expectedHeadings); nothing carries them
+// from one run to the next.
+const FieldTexts& StandardHeadings();
 
 } // namespace zz

@@ -26,6 +26,8 @@ struct FieldMappingRequest {
     HeadingRow headings;       // of the heading row; `keys` is the header list
     int headingRow = 1;        // 1-based; the dialog may choose another row
     SpaltenIndexTable table{}; // in: the columns matched so far; out: the dialog's table
+    // The headings the run expects per field (its mapping file over the catalogue names).
+    FieldTexts expected = StandardHeadings();
     // The headings of another row (1-based); may throw zz::Error. Empty: the row is fixed.
     std::function<HeadingRow(int row)> readHeadingRow;
     QString workbookPath; // a saved mapping is offered as this path with ".txt" appended

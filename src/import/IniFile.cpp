@@ -126,35 +126,55 @@ void WriteIniFile(const QString& path, const QList<IniSection>& sections, const 
 
 IniFile::IniFile(const QString& path)
 {
+    QString cause;
+    if (std::optional<IniFile> ini = read(path, cause))
+        *this = std::move(*ini);
+    else
+        WriteLog(cause + u" "_s + path, 1);
+}
+
+std::optional<IniFile> IniFile::read(const QString& path, QString& cause)
+{
+    // Looked at before opening: opening a pipe for reading waits for its writer.
     const QFileInfo info(path);
     if (!info.exists()) {
-        WriteLog(u"Datei nicht gefunden: "_s + path, 1);
-        return;
+        cause = u"Die Datei gibt es nicht."_s;
+        return std::nullopt;
+    }
+    if (info.isDir()) {
+        cause = u"Das ist ein Ordner, keine Datei."_s;
+        return std::nullopt;
     }
     if (!info.isFile()) {
-        WriteLog(u"Keine Textdatei (keine gewöhnliche Datei): "_s + path, 1);
-        return;
+        cause = u"Das ist keine gewöhnliche Datei (etwa eine Pipe oder ein Gerät)."_s;
+        return std::nullopt;
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        WriteLog(u"Datei nicht lesbar: "_s + path + u" ("_s + file.errorString() + u")"_s, 1);
-        return;
+        cause = u"Sie lässt sich nicht öffnen: "_s + file.errorString();
+        return std::nullopt;
     }
     const QByteArray bytes = file.read(MaxFileSize + 1);
     if (bytes.size() > MaxFileSize) {
-        WriteLog(u"Datei zu groß für eine Textdatei: "_s + path, 1);
-        return;
+        cause = u"Sie ist größer als 4 MiB und damit keine Textdatei dieser Art."_s;
+        return std::nullopt;
     }
     if (file.error() != QFileDevice::NoError) {
-        WriteLog(u"Datei nicht lesbar: "_s + path + u" ("_s + file.errorString() + u")"_s, 1);
-        return;
+        cause = u"Sie lässt sich nicht lesen: "_s + file.errorString();
+        return std::nullopt;
     }
     const std::optional<QString> text = Decode(bytes);
     if (!text) {
-        WriteLog(u"Keine Textdatei: "_s + path, 1);
-        return;
+        cause = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")
+                    ? u"Sie ist kein gültiger UTF-16-Text."_s
+                    : u"Sie ist keine Textdatei: Sie enthält ein NUL-Byte (UTF-16 ohne Byte-Order-Mark "
+                      u"wird nicht erkannt; gelesen werden UTF-8, UTF-16 mit Byte-Order-Mark und "
+                      u"Windows-1252)."_s;
+        return std::nullopt;
     }
-    parse(*text);
+    IniFile ini;
+    ini.parse(*text);
+    return ini;
 }
 
 IniFile IniFile::fromData(const QByteArray& content)

@@ -17,11 +17,17 @@ namespace zz {
 // The content is read as UTF-8 when it is valid UTF-8, as UTF-16 after a UTF-16 byte-order
 // mark, else as Windows-1252; a UTF-8 byte-order mark is skipped; CR LF, LF and lone CR end
 // lines. A file that is no text (NUL bytes, a folder, unreadable, too large) reads as an
-// empty file and is logged; reading never throws.
+// empty file through the constructor, which logs why; read() tells the caller. Reading never
+// throws and never blocks on a pipe or a device: only regular files are opened.
 class IniFile {
 public:
     IniFile() = default;
     explicit IniFile(const QString& path);
+
+    // The file at `path`; std::nullopt when it cannot be read as text, and `cause` then says why
+    // in one German sentence (no such file, a folder, no regular file, cannot be opened, over
+    // 4 MiB, a NUL byte, broken UTF-16).
+    static std::optional<IniFile> read(const QString& path, QString& cause);
 
     static IniFile fromData(const QByteArray& content);
 

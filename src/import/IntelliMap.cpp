@@ -157,7 +157,7 @@ QString TakeOverMapping(const FieldTexts& choices, const QStringList& headerList
         const QString& choice = choices[i];
         if (choice.isEmpty()) {
             // kept as designed: original text
-            WriteLog(u"Intelly Mapping nicht möglich für: "_s + ExcelSpaltenName(i), 1);
+            WriteLog(u"Intelly Mapping nicht möglich für: "_s + ArtikelFeldName(i), 1);
             continue;
         }
         // kept as designed: original text
@@ -165,7 +165,7 @@ QString TakeOverMapping(const FieldTexts& choices, const QStringList& headerList
         if (const int column = table[i]; column != 0)
             // kept as designed: original text
             WriteLog(u"Intelly Mapping Spalte: "_s + QString::number(column - 1) + u". "_s +
-                         headerList[column - 1].toUpper() + u"  nach "_s + ExcelSpaltenName(i),
+                         headerList[column - 1].toUpper() + u"  nach "_s + ArtikelFeldName(i),
                      1);
     }
 
@@ -173,7 +173,7 @@ QString TakeOverMapping(const FieldTexts& choices, const QStringList& headerList
     for (int i = 1; i <= ArtikelFeldAnzahl; ++i) {
         if (!IsReportedField(i))
             continue;
-        const QString name = ExcelSpaltenName(i);
+        const QString name = ArtikelFeldName(i);
         WriteLog(u"Info Mapping :"_s + name + QString::number(table[i]), 1);
         if (table[i] == 0) {
             WriteLog(u"Info: potentiell fehlende Spalte: "_s + name, 1);

@@ -8,9 +8,6 @@
 
 namespace zz {
 
-// One text per catalogue field, index 1 to 27; entry 0 is unused.
-using FieldTexts = std::array<QString, ArtikelFeldAnzahl + 1>;
-
 // Guesses a header-list entry for every field. An entry equal to the field's expected heading
 // or to one of its synonyms, both reduced as header keys and compared without regard to case,
 // wins: the expected heading first, then the synonyms in list order, entries in column order.
@@ -42,7 +39,8 @@ SpaltenIndexTable ChoiceColumns(const FieldTexts& choices, const QStringList& he
                                 const SpaltenIndexTable& picked = {});
 
 // Takes the dialog's choices over into `table` (all 27 entries set anew, as ChoiceColumns gives
-// them). Returns the missing required fields, each preceded by a carriage return (empty when
+// them). Fields are named by their catalogue names, as the dialog's rows are. Returns the missing
+// required fields, each preceded by a carriage return (empty when
 // none is missing); logs every step up to the message box, which the caller shows (and logs)
 // when the result is not empty.
 QString TakeOverMapping(const FieldTexts& choices, const QStringList& headerList, const FieldTexts& captions,

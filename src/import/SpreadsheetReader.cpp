@@ -3,6 +3,7 @@
 #include "import/CellCleaning.h"
 #include "import/ColumnMapping.h"
 #include "import/FieldCatalogue.h"
+#include "support/Error.h"
 #include "support/Log.h"
 
 #include <algorithm>
@@ -13,8 +14,6 @@ using namespace Qt::StringLiterals;
 namespace zz {
 
 namespace {
-
-bool g_useInternalReader = true;
 
 // The per-row trace is written at this level; the log drops every level above 10, so the
 // lines are not even built.
@@ -132,37 +131,28 @@ private:
 
 } // namespace
 
-bool UseInternalReader()
-{
-    return g_useInternalReader;
-}
-
-void SetUseInternalReader(bool internal)
-{
-    g_useInternalReader = internal;
-}
-
 std::int32_t ReadArtikelFromExcel(const QString& path, LineSink& errors, bool keepLineBreaks,
                                   const ArticleCallback& callback, ImportReporter& reporter,
-                                  const CellSourceFactory& factory)
+                                  const ReaderOptions& options)
 {
-    // Taken first, so that a run ended by a failure does not leave it to the next run.
-    const MappingFileSetup setup = TakeMappingFileSetup();
+    if (!options.cellSources)
+        throw Error(u"Die Tabelle %1 kann nicht gelesen werden: kein Leser gewählt."_s.arg(path));
     WriteLog(u"Open Excel"_s + path, 1);
     std::unique_ptr<CellSource> source;
     const ClosingGuard closing(source);
 
-    const bool internal = UseInternalReader();
-    source = factory(internal);
+    const bool internal = options.internalReader;
+    source = options.cellSources(internal);
     source->setBusyHandler([&reporter] { reporter.processEvents(); });
     source->open(path);
     WriteLog((internal ? u"Opened internal Excel-Reader:"_s : u"Opened Excel:"_s) + path, 1);
 
     ReaderRun run(*source, errors, keepLineBreaks);
     HeaderMatch match;
-    match.headingRow = setup.headingRow;
+    match.headingRow = options.headingRow;
+    match.expected = options.expected;
     match.workbookPath = path;
-    match.mapFile = setup.path;
+    match.mapFile = options.mapFile;
     const bool mapped = MapHeaderRow(
         errors, [&source](int row, int column) { return source->readCell(column - 1, row - 1); }, match,
         reporter);

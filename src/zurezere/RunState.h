@@ -8,11 +8,19 @@
 
 namespace zz {
 
-// The values a conversion run and its steps share (owned by the main window's run).
+// Values given before the runs that hold for every following run until they are changed: the
+// command line's and the window's choices (owned by the main window's run).
+struct StandingValues {
+    QString OutDir;  // the batch's output folder
+    QString MapFile; // the mapping file named for every run; empty: each workbook's own, if any
+};
+
+// The values one conversion run and its steps share. Every run starts from these start values
+// (the settings and the run's own mapping file fill them), so nothing of one run reaches the
+// next; they stay as the run left them until the next run starts (saving reads them).
 struct RunValues {
     QString InFile;
-    QString OutDir;
-    QString MapFile;
+    QString MappingFileUsed; // the mapping file the run read; empty: none
     QString Hauptwarengruppe;
     QString HauptwarengruppeLang;
     QString Waehrung = QStringLiteral("EUR");

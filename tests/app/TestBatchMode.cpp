@@ -8,8 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 #include <zip.h>
 
 using namespace Qt::StringLiterals;
@@ -174,8 +176,12 @@ private Q_SLOTS:
         QTest::newRow("names in lower case")
             << QStringList{u"infile=$DIR/full.xlsx"_s, u"outdir=$DIR/out"_s} << 0 << u"out"_s << QString();
         QTest::newRow("names in capitals, folder several levels deep")
-            << QStringList{u"INFILE=$DIR/full.xlsx"_s, u"OUTDIR=$DIR/a/b/c"_s, u"MAPFILE=$DIR/none.txt"_s}
-            << 0 << u"a/b/c"_s << QString();
+            << QStringList{u"INFILE=$DIR/full.xlsx"_s, u"OUTDIR=$DIR/a/b/c"_s} << 0 << u"a/b/c"_s
+            << QString();
+        QTest::newRow("MAPFILE= in capitals naming no file: status 3, nothing written")
+            << QStringList{u"INFILE=$DIR/full.xlsx"_s, u"OUTDIR=$DIR/out"_s, u"MAPFILE=$DIR/none.txt"_s} << 3
+            << QString()
+            << u"Die Mapping-Datei $DIR/none.txt kann nicht verwendet werden: Die Datei gibt es nicht."_s;
         QTest::newRow("value padded with blanks")
             << QStringList{u"InFile=  $DIR/full.xlsx  "_s, u"OutDir= $DIR/out "_s} << 0 << u"out"_s
             << QString();
@@ -545,6 +551,65 @@ private Q_SLOTS:
         // The article line carries the mapping file's main product group.
         QCOMPARE(data.contains("A;N;M-1;"), status == 0);
         QCOMPARE(data.contains(";MAP;"), status == 0);
+    }
+
+    // A mapping file that was named, or that lies beside the workbook, and cannot be used stops
+    // the run before anything is written: status 3, the file and the cause on standard error.
+    void unusableMappingFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("beside"); // beside the workbook instead of MapFile=
+        QTest::addColumn<QString>("cause");
+
+        const QString noText = u"Sie ist keine Textdatei: Sie enthält ein NUL-Byte"_s;
+        QTest::newRow("MapFile= in UTF-16 without byte-order mark") << u"utf16"_s << false << noText;
+        QTest::newRow("MapFile= with one NUL byte") << u"nul"_s << false << noText;
+        QTest::newRow("MapFile= over 4 MiB") << u"big"_s << false << u"Sie ist größer als 4 MiB"_s;
+        QTest::newRow("MapFile= naming a pipe: no wait for a writer")
+            << u"fifo"_s << false << u"Das ist keine gewöhnliche Datei"_s;
+        QTest::newRow("MapFile= naming a folder") << u"folder"_s << false << u"Das ist ein Ordner"_s;
+        QTest::newRow("MapFile= with heading row 0")
+            << u"row0"_s << false
+            << u"[Mapping] KopfdatenZeile=„0“: erlaubt ist eine ganze Zahl von 1 bis 255."_s;
+        QTest::newRow("beside the workbook with one NUL byte") << u"nul"_s << true << noText;
+        QTest::newRow("beside the workbook a folder") << u"folder"_s << true << u"Das ist ein Ordner"_s;
+    }
+
+    void unusableMappingFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, beside);
+        QFETCH(QString, cause);
+        QTemporaryDir dir;
+        const QString book = copyFixture(dir, u"mapped.xlsx"_s);
+        const QString map = beside ? book + u".txt"_s : dir.filePath(u"map.txt"_s);
+        // The fixture's mapping with a list-price divisor, which a silent fallback would lose.
+        const QByteArray mapping =
+            "[Static]\r\nFaktorLP100=119\r\n" + ReadFile(DataDir + u"mapped.xlsx.txt"_s);
+        if (kind == u"utf16"_s) {
+            QStringEncoder utf16(QStringConverter::Utf16LE);
+            WriteFile(map, utf16(QString::fromUtf8(mapping)));
+        } else if (kind == u"nul"_s) {
+            WriteFile(map, mapping + '\0');
+        } else if (kind == u"big"_s) {
+            WriteFile(map, mapping + QByteArray(5 << 20, ';'));
+        } else if (kind == u"fifo"_s) {
+            QVERIFY(::mkfifo(QFile::encodeName(map).constData(), 0600) == 0);
+        } else if (kind == u"folder"_s) {
+            QVERIFY(QDir().mkdir(map));
+        } else if (kind == u"row0"_s) {
+            WriteFile(map, mapping + "KopfdatenZeile=0\r\n");
+        }
+        QStringList arguments{u"InFile="_s + book, u"OutDir="_s + dir.filePath(u"out"_s)};
+        if (!beside)
+            arguments.append(u"MapFile="_s + map);
+
+        const ProcessRun result = run(dir, arguments);
+        QCOMPARE(result.status, 3);
+        QVERIFY2(result.err.contains(u"Die Mapping-Datei "_s + map + u" kann nicht verwendet werden: "_s),
+                 qPrintable(result.err));
+        QVERIFY2(result.err.contains(cause), qPrintable(result.err));
+        QVERIFY(!QFileInfo::exists(dir.filePath(u"out"_s)));
     }
 };
 

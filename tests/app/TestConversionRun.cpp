@@ -1,10 +1,13 @@
 #include "app/ConversionRun.h"
+#include "app/MakeCellSource.h"
 #include "import/FieldCatalogue.h"
 #include "import/ImportTestSupport.h"
+#include "import/MappingFile.h"
 #include "import/SpreadsheetReader.h"
 #include "settings/ZurezereSettings.h"
 #include "testsupport/TestHelpers.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -35,8 +38,10 @@ class MappingAnswer : public SilentImportReporter {
 public:
     bool confirm = false;
     qint64 dialogMs = 0; // how long the dialog "stands"
-    bool showFieldMapping(const QStringList&, SpaltenIndexTable&) override
+    int dialogs = 0;
+    bool askFieldMapping(FieldMappingRequest&) override
     {
+        ++dialogs;
         m_waited += dialogMs;
         return confirm;
     }
@@ -69,7 +74,6 @@ class TestConversionRun : public QObject {
 private Q_SLOTS:
     void init()
     {
-        InitExcelSpaltenNamen();
         m_settings = std::make_unique<ZurezereSettings>(
             std::make_unique<QSettings>(m_dir.filePath(u"settings.ini"_s), QSettings::IniFormat),
             u"Inhaber"_s);
@@ -110,7 +114,7 @@ private Q_SLOTS:
         m_run->ResetConversion(m_settings->values());
         QCOMPARE(Lines(m_run->views().RichEdit_Error), hints);
         QCOMPARE(m_run->views().Data.count(), 0);
-        QCOMPARE(UseInternalReader(), internal);
+        QCOMPARE(m_run->internalReader(), internal);
         QVERIFY(!m_run->saveEnabled());
     }
 
@@ -236,11 +240,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("staticSection");
         QTest::addColumn<double>("faktor");
-        QTest::addColumn<QString>("waehrung");
+        QTest::addColumn<QString>("waehrung"); // with faktor 0: the file is refused, nothing changes
         QTest::newRow("no FaktorLP100") << QByteArray("Waehrung= CHF \n") << 1.0 << u"CHF"_s;
         QTest::newRow("250 divides by 2.5") << QByteArray("FaktorLP100=250\n") << 2.5 << u"EUR"_s;
-        QTest::newRow("not a whole number") << QByteArray("FaktorLP100=2,5\n") << 1.0 << u"EUR"_s;
-        QTest::newRow("beyond 32 bits") << QByteArray("FaktorLP100=99999999999\n") << 1.0 << u"EUR"_s;
+        QTest::newRow("not a whole number is refused") << QByteArray("FaktorLP100=2,5\n") << 0.0 << u"EUR"_s;
+        QTest::newRow("beyond 32 bits is refused")
+            << QByteArray("FaktorLP100=99999999999\n") << 0.0 << u"EUR"_s;
+        QTest::newRow("0 is refused") << QByteArray("Waehrung=CHF\nFaktorLP100=0\n") << 0.0 << u"EUR"_s;
+        QTest::newRow("a negative factor is refused") << QByteArray("FaktorLP100=-119\n") << 0.0 << u"EUR"_s;
     }
 
     void staticValues()
@@ -252,6 +259,12 @@ private Q_SLOTS:
         m_run->values().FaktorLP100 = 7.0;
         test::WriteFile(m_dir.filePath(u"map.txt"_s), "[Static]\n" + staticSection);
         const QString path = m_dir.filePath(u"map.txt"_s);
+        if (faktor == 0.0) {
+            QVERIFY_THROWS_EXCEPTION(MappingFileError, m_run->ReadStaticValues(path));
+            QCOMPARE(m_run->values().FaktorLP100, 7.0);
+            QCOMPARE(m_run->values().Waehrung, waehrung);
+            return;
+        }
         m_run->ReadStaticValues(path);
         QCOMPARE(m_run->values().FaktorLP100, faktor);
         QCOMPARE(m_run->values().Waehrung, waehrung);
@@ -263,9 +276,15 @@ private Q_SLOTS:
         test::TemporaryLog log;
         m_run->ReadStaticValues(QString());
         QVERIFY(log.messages().isEmpty());
+        QCOMPARE(m_run->ReadStaticValues(QString()).path, QString());
+        // A file that was named but cannot be read stops the run; the run values stay.
         const QString missing = m_dir.filePath(u"fehlt.txt"_s);
-        m_run->ReadStaticValues(missing);
-        QCOMPARE(log.messages(), QStringList{u"Mappingfile File not found: "_s + missing});
+        m_run->values().Waehrung = u"CHF"_s;
+        QVERIFY_THROWS_EXCEPTION(MappingFileError, m_run->ReadStaticValues(missing));
+        QCOMPARE(m_run->values().Waehrung, u"CHF"_s);
+        QCOMPARE(log.messages().size(), 2);
+        QCOMPARE(log.messages().constFirst(), u"ExcelMappingfile File not found: "_s + missing);
+        QVERIFY(log.messages().constLast().startsWith(u"Die Mapping-Datei "_s + missing));
     }
 
     // The header lines carry the settings' main product group, the articles the mapping file's.
@@ -274,16 +293,95 @@ private Q_SLOTS:
         test::WriteFile(m_dir.filePath(u"map.txt"_s),
                         "[Static]\nHauptwarengruppe=MAP\nWarengruppenBezeichnung=Aus Datei\n");
         m_settings->values().Edit_Hauptwarengruppe = u"SET"_s;
-        m_run->values().MapFile = m_dir.filePath(u"map.txt"_s);
+        m_run->standing().MapFile = m_dir.filePath(u"map.txt"_s);
         m_run->StartConversion(u"/daten/liste.xlsx"_s, m_settings->values());
+        QCOMPARE(m_reporter.statusText(1),
+                 u"Tabelle: /daten/liste.xlsx – Mapping-Datei: "_s + m_dir.filePath(u"map.txt"_s));
         const QStringList waren = Lines(m_run->views().Waren);
         QVERIFY2(waren.value(1).startsWith(u"S;;SET;"_s), qPrintable(waren.join(u'\n')));
         QVERIFY(Lines(m_run->views().Data).filter(u"A;N;N-1;"_s).value(0).contains(u";MAP;"_s));
 
-        // A later run without a mapping file keeps the description it set.
-        m_run->values().MapFile.clear();
+        // A later run without a mapping file starts from the start values again.
+        m_run->standing().MapFile.clear();
         m_run->StartConversion(u"/daten/liste.xlsx"_s, m_settings->values());
-        QCOMPARE(m_run->values().WarengruppenBezeichnung, u"Aus Datei"_s);
+        QCOMPARE(m_run->values().WarengruppenBezeichnung, QString());
+        QCOMPARE(m_run->values().MappingFileUsed, QString());
+        QCOMPARE(m_reporter.statusText(1), u"Tabelle: /daten/liste.xlsx"_s);
+    }
+
+    // Two runs in one process: whatever order the workbooks come in, with or without mapping
+    // files, the second run gives what it gives on its own. Supplier A's file renames the article
+    // number, moves the headings to row 2 and divides the list prices by 1.19; supplier B's is
+    // named on the command line and renames the first description.
+    void nothingOfOneRunReachesTheNext_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        const QStringList kinds{u"plain"_s, u"a"_s, u"b"_s};
+        for (const QString& first : kinds) {
+            for (const QString& second : kinds) {
+                if (first != second)
+                    QTest::addRow("%s, then %s", qPrintable(first), qPrintable(second)) << first << second;
+            }
+        }
+    }
+
+    void nothingOfOneRunReachesTheNext()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        test::DecimalSeparatorGuard separator(u',');
+        const QString folder = m_dir.filePath(u"lieferanten"_s);
+        QVERIFY(QDir().mkpath(folder));
+        const auto file = [&](const QString& name) { return folder + u'/' + name; };
+        test::WriteFile(file(u"plain.csv"_s),
+                        "Artikel-Nr.;Bezeichnung1;Warengruppenbezeichnung;Listenpreis;Kundenpreis\r\n"
+                        "P-1;Rohr;Rohre;13,50;9,00\r\n");
+        test::WriteFile(
+            file(u"a.csv"_s),
+            "Preisliste A\r\nNummer;Bezeichnung1;Warengruppenbezeichnung;Listenpreis;Kundenpreis\r\n"
+            "A-1;Bogen;Bögen;13,50;9,00\r\n");
+        test::WriteFile(file(u"a.csv.txt"_s),
+                        "[Static]\r\nFaktorLP100=119\r\nWarengruppenBezeichnung=Aus A\r\n"
+                        "Hauptwarengruppe=SAN\r\n[Mapping]\r\nKopfdatenZeile=2\r\n1=Nummer\r\n");
+        test::WriteFile(file(u"b.csv"_s),
+                        "Artikel-Nr.;Kurztext;Warengruppenbezeichnung;Listenpreis;Kundenpreis\r\n"
+                        "B-1;Muffe;Muffen;13,50;9,00\r\n");
+        test::WriteFile(file(u"b.map"_s), "[Static]\r\nMengeneinheit=M\r\n[Mapping]\r\n2=Kurztext\r\n");
+
+        // One run of `kind` in `run`: the lines of the data set and the values the run ends with.
+        const auto convert = [&](ConversionRun& run, const QString& kind) -> QStringList {
+            run.setCellSourceFactory(MakeCellSource);
+            run.setDateSource([] { return QDate(2026, 12, 1); });
+            run.standing().MapFile = kind == u"b"_s ? file(u"b.map"_s) : QString();
+            run.StartConversion(file(kind + u".csv"_s), m_settings->values());
+            const RunValues& v = run.values();
+            return {run.saveEnabled() ? u"saved"_s : u"rejected"_s,
+                    Lines(run.views().Data).join(u'\n'),
+                    Lines(run.views().Preise).join(u'\n'),
+                    Lines(run.views().Waren).join(u'\n'),
+                    Lines(run.views().RichEdit_Error).join(u'\n'),
+                    QString::number(v.FaktorLP100),
+                    v.WarengruppenBezeichnung,
+                    v.Hauptwarengruppe,
+                    v.Mengeneinheit,
+                    v.MappingFileUsed};
+        };
+        MappingAnswer aloneReporter;
+        ConversionRun alone(aloneReporter);
+        const QStringList expected = convert(alone, second);
+        QCOMPARE(aloneReporter.dialogs, 0);
+
+        convert(*m_run, first);
+        const QStringList got = convert(*m_run, second);
+        QCOMPARE(m_reporter.dialogs, 0);
+        QCOMPARE(got, expected);
+        // What each run used, to make sure the sequence means something.
+        QCOMPARE(got[0], u"saved"_s);
+        QCOMPARE(got[9],
+                 second == u"plain"_s ? QString() : file(second == u"a"_s ? u"a.csv.txt"_s : u"b.map"_s));
+        QCOMPARE(got[5], second == u"a"_s ? u"1.19"_s : u"1"_s);
+        QVERIFY2(got[2].contains(second == u"a"_s ? u";1134;"_s : u";1350;"_s), qPrintable(got[2]));
     }
 
     // A run fills the blank defaults of its own copy of the settings: the current settings stay

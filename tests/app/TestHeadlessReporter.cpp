@@ -71,10 +71,11 @@ private Q_SLOTS:
         QVERIFY(out);
         HeadlessReporter reporter(out.get());
         reporter.setWorkbook(u"liste.xlsx"_s);
-        SpaltenIndexTable table{};
-        table[1] = 7;
-        QVERIFY(!reporter.showFieldMapping({u"Nummer"_s}, table));
-        QCOMPARE(table[1], 7);
+        FieldMappingRequest request;
+        request.headings.keys = {u"NUMMER"_s};
+        request.table[1] = 7;
+        QVERIFY(!reporter.askFieldMapping(request));
+        QCOMPARE(request.table[1], 7);
         QCOMPARE(Content(out.get()),
                  "liste.xlsx: Feldzuordnung ohne Bildschirm nicht m\xc3\xb6glich: abgebrochen\n"_ba);
     }

@@ -122,7 +122,6 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        InitExcelSpaltenNamen();
         ZurezereSettings settings(
             std::make_unique<QSettings>(dir.filePath(u"settings.ini"_s), QSettings::IniFormat), u"Inhaber"_s);
         settings.FormCreate();

@@ -14,15 +14,15 @@ namespace zz {
 
 namespace {
 
-const QString DataDir = QStringLiteral(ZZ_TESTS_SOURCE_DIR "/import/data/");
-
-// "i=text" entries into the expected headings.
-void SetExpected(const QStringList& overrides)
+// The standard headings with "i=text" entries in their place.
+FieldTexts Expected(const QStringList& overrides)
 {
+    FieldTexts expected = StandardHeadings();
     for (const QString& entry : overrides) {
         const qsizetype eq = entry.indexOf(u'=');
-        SetExcelSpaltenName(entry.left(eq).toInt(), entry.mid(eq + 1));
+        expected[entry.left(eq).toInt()] = entry.mid(eq + 1);
     }
+    return expected;
 }
 
 // "field=column" entries of a column table; every other field 0.
@@ -50,7 +50,7 @@ QStringList MissingLines(const QList<int>& fields)
 {
     QStringList lines;
     for (int i : fields)
-        lines.append(u"Info: potentiell fehlende Spalte: "_s + ExcelSpaltenName(i));
+        lines.append(u"Info: potentiell fehlende Spalte: "_s + ArtikelFeldName(i));
     return lines;
 }
 
@@ -60,18 +60,6 @@ class TestColumnMapping : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init()
-    {
-        InitExcelSpaltenNamen();
-        TakeMappingFileSetup();
-    }
-    void cleanupTestCase() { InitExcelSpaltenNamen(); }
-
-    void readColumnMapping_data();
-    void readColumnMapping();
-    void mappingStaysInForce();
-    void kopfdatenZeile_data();
-    void kopfdatenZeile();
     void columnLetters_data();
     void columnLetters();
 
@@ -85,108 +73,6 @@ private Q_SLOTS:
     void dialogReadsOtherRowsAndChoosesOne();
     void reporterWithTheSimpleDialogKeepsTheRow();
 };
-
-void TestColumnMapping::readColumnMapping_data()
-{
-    QTest::addColumn<QString>("file");
-    QTest::addColumn<QStringList>("changed"); // "i=heading"; all other entries keep the catalogue name
-    QTest::addColumn<QStringList>("log");
-
-    const QString supplier = DataDir + u"mapping-supplier.txt"_s;
-    QTest::newRow("keys trimmed, empty value, quotes, comment, unknown key")
-        << supplier << QStringList{u"1=Art.Nr."_s, u"2=Kurzbezeichnung"_s, u"7="_s, u"11=EAN-Code"_s}
-        << QStringList{u"Lese Mappingfile"_s + supplier};
-    const QString lower = DataDir + u"mapping-group-only.txt"_s;
-    QTest::newRow("section name in lower case")
-        << lower << QStringList{u"4=Gruppe"_s} << QStringList{u"Lese Mappingfile"_s + lower};
-    const QString cr = DataDir + u"mapping-cr-only.txt"_s;
-    QTest::newRow("CR-only line ends")
-        << cr << QStringList{u"2=Name"_s, u"5=Produktgruppe"_s} << QStringList{u"Lese Mappingfile"_s + cr};
-    const QString bom = DataDir + u"mapping-utf8-bom.txt"_s;
-    QTest::newRow("UTF-8 byte-order mark")
-        << bom << QStringList{u"2=Bezeichnung Kurz"_s} << QStringList{u"Lese Mappingfile"_s + bom};
-    const QString binary = DataDir + u"mapping-binary.txt"_s;
-    QTest::newRow("binary junk reads as empty")
-        << binary << QStringList{}
-        << QStringList{u"Lese Mappingfile"_s + binary, u"Keine Textdatei: "_s + binary};
-    const QString missing = DataDir + u"no-such-mapping.txt"_s;
-    QTest::newRow("no file") << missing << QStringList{}
-                             << QStringList{u"ExcelMappingfile File not found: "_s + missing};
-    QTest::newRow("a folder counts as no file")
-        << DataDir << QStringList{} << QStringList{u"ExcelMappingfile File not found: "_s + DataDir};
-    QTest::newRow("empty name does nothing") << QString() << QStringList{} << QStringList{};
-}
-
-void TestColumnMapping::readColumnMapping()
-{
-    QFETCH(QString, file);
-    QFETCH(QStringList, changed);
-    QFETCH(QStringList, log);
-
-    test::TemporaryLog capture;
-    ReadColumnMapping(file);
-
-    QStringList expected;
-    for (int i = 1; i <= ArtikelFeldAnzahl; ++i)
-        expected.append(ArtikelFeldName(i));
-    for (const QString& entry : changed) {
-        const qsizetype eq = entry.indexOf(u'=');
-        expected[entry.left(eq).toInt() - 1] = entry.mid(eq + 1);
-    }
-    QStringList actual;
-    for (int i = 1; i <= ArtikelFeldAnzahl; ++i)
-        actual.append(ExcelSpaltenName(i));
-    QCOMPARE(actual, expected);
-    QCOMPARE(capture.messages(), log);
-}
-
-void TestColumnMapping::mappingStaysInForce()
-{
-    ReadColumnMapping(DataDir + u"mapping-supplier.txt"_s);
-    ReadColumnMapping(DataDir + u"mapping-group-only.txt"_s);
-    ReadColumnMapping(QString());
-    ReadColumnMapping(DataDir + u"no-such-mapping.txt"_s);
-    QCOMPARE(ExcelSpaltenName(1), u"Art.Nr."_s);
-    QCOMPARE(ExcelSpaltenName(4), u"Gruppe"_s);
-    QCOMPARE(ExcelSpaltenName(3), u"Bezeichnung2"_s);
-}
-
-void TestColumnMapping::kopfdatenZeile_data()
-{
-    QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<int>("row");
-
-    QTest::newRow("no key: row 1") << QByteArray("[Mapping]\r\n1=Nr\r\n") << 1;
-    QTest::newRow("row 3") << QByteArray("[Mapping]\r\nKopfdatenZeile=3\r\n") << 3;
-    QTest::newRow("section and key in any case, value trimmed")
-        << QByteArray("[mapping]\nkopfdatenzeile =  12 \n") << 12;
-    QTest::newRow("row 255 is the last one") << QByteArray("[Mapping]\nKopfdatenZeile=255\n") << 255;
-    QTest::newRow("row 256 is out of range: row 1") << QByteArray("[Mapping]\nKopfdatenZeile=256\n") << 1;
-    QTest::newRow("row 0: row 1") << QByteArray("[Mapping]\nKopfdatenZeile=0\n") << 1;
-    QTest::newRow("a negative row: row 1") << QByteArray("[Mapping]\nKopfdatenZeile=-3\n") << 1;
-    QTest::newRow("no whole number: row 1") << QByteArray("[Mapping]\nKopfdatenZeile=3.5\n") << 1;
-    QTest::newRow("an empty value: row 1") << QByteArray("[Mapping]\nKopfdatenZeile=\n") << 1;
-    QTest::newRow("in [Static] it does not count") << QByteArray("[Static]\nKopfdatenZeile=3\n") << 1;
-}
-
-void TestColumnMapping::kopfdatenZeile()
-{
-    QFETCH(QByteArray, content);
-    QFETCH(int, row);
-
-    QTemporaryDir dir;
-    const QString file = dir.filePath(u"Liste.xlsx.txt"_s);
-    test::WriteFile(file, content);
-
-    ReadColumnMapping(file);
-    const MappingFileSetup setup = TakeMappingFileSetup();
-    QCOMPARE(setup.path, file);
-    QCOMPARE(setup.headingRow, row);
-    // The reader run took it: the next run without a mapping file starts at row 1.
-    const MappingFileSetup next = TakeMappingFileSetup();
-    QCOMPARE(next.path, QString());
-    QCOMPARE(next.headingRow, 1);
-}
 
 void TestColumnMapping::columnLetters_data()
 {
@@ -290,7 +176,7 @@ void TestColumnMapping::mapHeaderRow()
     QFETCH(QStringList, table);
     QFETCH(bool, result);
 
-    SetExpected(expectedHeadings);
+    const FieldTexts expected = Expected(expectedHeadings);
     test::StringSink errors;
     test::MappingDialogReporter reporter;
     if (dialogAnswer != QStringList{u"cancel"_s})
@@ -303,7 +189,7 @@ void TestColumnMapping::mapHeaderRow()
         return column <= headings.size() ? headings[column - 1] : QString();
     };
 
-    QCOMPARE(MapHeaderRow(errors, readHeading, columns, reporter), result);
+    QCOMPARE(MapHeaderRow(errors, readHeading, columns, reporter, expected), result);
     QCOMPARE(Entries(columns), table);
     QCOMPARE(read.size(), MaxSpalten);
     QCOMPARE(read.first(), 1);
@@ -315,7 +201,7 @@ void TestColumnMapping::mapHeaderRow()
     QString missing;
     for (int i : {1, 2, 5}) {
         if (columns[i] == 0)
-            missing += u'\r' + ExcelSpaltenName(i);
+            missing += u'\r' + expected[i];
     }
     if (result)
         QVERIFY(reporter.messages.isEmpty());
@@ -357,14 +243,14 @@ void TestColumnMapping::errorViewAndLog()
 
 void TestColumnMapping::expectedHeadingCleanedForEveryColumn()
 {
-    SetExcelSpaltenName(3, u"Bez;2"_s);
+    const FieldTexts expected = Expected({u"3=Bez;2"_s});
     test::StringSink errors;
     test::MappingDialogReporter reporter;
     SpaltenIndexTable columns{};
     const QStringList headings{u"Artikel-Nr."_s, u"Bezeichnung1"_s, u"Warengruppenbezeichnung"_s, u"BEZ 2"_s};
     QVERIFY(MapHeaderRow(
-        errors, [&](int c) { return c <= headings.size() ? headings[c - 1] : QString(); }, columns,
-        reporter));
+        errors, [&](int c) { return c <= headings.size() ? headings[c - 1] : QString(); }, columns, reporter,
+        expected));
     QCOMPARE(columns[3], 4);
     QCOMPARE(errors.lines.count(u"Info: Ungültige Eingabedaten in:Bez;2->Bez,2"_s), MaxSpalten);
 }
@@ -475,10 +361,10 @@ void TestColumnMapping::reporterWithTheSimpleDialogKeepsTheRow()
     // A reporter that only answers with a table, as the batch mode's does.
     class TableReporter : public SilentImportReporter {
     public:
-        bool showFieldMapping(const QStringList& headerList, SpaltenIndexTable& table) override
+        bool askFieldMapping(FieldMappingRequest& request) override
         {
-            seen = headerList;
-            table = Table({u"1=2"_s, u"2=1"_s, u"5=1"_s});
+            seen = request.headings.keys;
+            request.table = Table({u"1=2"_s, u"2=1"_s, u"5=1"_s});
             return true;
         }
         QStringList seen;

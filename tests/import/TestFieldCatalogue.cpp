@@ -9,14 +9,11 @@ using namespace Qt::StringLiterals;
 class TestFieldCatalogue : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { InitExcelSpaltenNamen(); }
-    void cleanupTestCase() { InitExcelSpaltenNamen(); }
-
     void catalogue_data();
     void catalogue();
     void outOfRangeFieldsAreEmpty();
     void fieldClasses();
-    void expectedHeadingsFollowMappingFiles();
+    void standardHeadingsAreTheCatalogueNames();
     void fixedText_data();
     void fixedText();
     void clearMaterial();
@@ -71,8 +68,8 @@ void TestFieldCatalogue::catalogue()
     QFETCH(QString, synonyms);
     QCOMPARE(ArtikelFeldName(field), name);
     QCOMPARE(ArtikelFeldSynonyme(field), synonyms);
-    // At start-up the expected heading is the catalogue name.
-    QCOMPARE(ExcelSpaltenName(field), name);
+    // Every run starts with the catalogue name as the expected heading.
+    QCOMPARE(StandardHeadings()[static_cast<std::size_t>(field)], name);
 }
 
 void TestFieldCatalogue::outOfRangeFieldsAreEmpty()
@@ -80,9 +77,6 @@ void TestFieldCatalogue::outOfRangeFieldsAreEmpty()
     for (const int i : {0, -1, 28}) {
         QVERIFY(ArtikelFeldName(i).isEmpty());
         QVERIFY(ArtikelFeldSynonyme(i).isEmpty());
-        QVERIFY(ExcelSpaltenName(i).isEmpty());
-        SetExcelSpaltenName(i, u"x"_s); // ignored
-        QVERIFY(ExcelSpaltenName(i).isEmpty());
         QVERIFY(!IsRequiredField(i) && !IsReportedField(i) && !IsDiscountGroupField(i));
     }
 }
@@ -107,15 +101,12 @@ void TestFieldCatalogue::fieldClasses()
     }
 }
 
-void TestFieldCatalogue::expectedHeadingsFollowMappingFiles()
+void TestFieldCatalogue::standardHeadingsAreTheCatalogueNames()
 {
-    SetExcelSpaltenName(FeldArtikelNr, u"Bestellnummer"_s);
-    QCOMPARE(ExcelSpaltenName(FeldArtikelNr), u"Bestellnummer"_s);
-    // The catalogue itself never changes; the other fields keep their headings.
-    QCOMPARE(ArtikelFeldName(FeldArtikelNr), u"Artikel-Nr."_s);
-    QCOMPARE(ExcelSpaltenName(FeldBezeichnung1), u"Bezeichnung1"_s);
-    InitExcelSpaltenNamen();
-    QCOMPARE(ExcelSpaltenName(FeldArtikelNr), u"Artikel-Nr."_s);
+    const FieldTexts& standard = StandardHeadings();
+    QVERIFY(standard[0].isEmpty());
+    for (int i = 1; i <= ArtikelFeldAnzahl; ++i)
+        QCOMPARE(standard[static_cast<std::size_t>(i)], ArtikelFeldName(i));
 }
 
 void TestFieldCatalogue::fixedText_data()

@@ -142,11 +142,11 @@ void TestIniFile::noTextReadsAsEmpty_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("logStart");
 
-    QTest::newRow("binary junk with NUL bytes") << u"binary"_s << u"Keine Textdatei: "_s;
-    QTest::newRow("a folder") << u"folder"_s << u"Keine Textdatei (keine gewöhnliche Datei): "_s;
-    QTest::newRow("no file") << u"missing"_s << u"Datei nicht gefunden: "_s;
-    QTest::newRow("unreadable") << u"unreadable"_s << u"Datei nicht lesbar: "_s;
-    QTest::newRow("far too large") << u"large"_s << u"Datei zu groß für eine Textdatei: "_s;
+    QTest::newRow("binary junk with NUL bytes") << u"binary"_s << u"Sie ist keine Textdatei: "_s;
+    QTest::newRow("a folder") << u"folder"_s << u"Das ist ein Ordner, keine Datei. "_s;
+    QTest::newRow("no file") << u"missing"_s << u"Die Datei gibt es nicht. "_s;
+    QTest::newRow("unreadable") << u"unreadable"_s << u"Sie lässt sich nicht öffnen: "_s;
+    QTest::newRow("far too large") << u"large"_s << u"Sie ist größer als 4 MiB"_s;
 }
 
 void TestIniFile::noTextReadsAsEmpty()

@@ -55,9 +55,6 @@ class TestIntelliMap : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { InitExcelSpaltenNamen(); }
-    void cleanupTestCase() { InitExcelSpaltenNamen(); }
-
     void guesses_data();
     void guesses();
     void startingColumns_data();
@@ -169,8 +166,7 @@ void TestIntelliMap::matchExpectedHeadings()
 
 void TestIntelliMap::captions()
 {
-    // Always the field's name, whatever heading a mapping file expects.
-    SetExcelSpaltenName(2, u"Kurzbezeichnung"_s);
+    // A row is labelled with the field's name, whatever heading a mapping file expects for it.
     QCOMPARE(FieldRowCaption(1), u"Artikel-Nr. (*)"_s);
     QCOMPARE(FieldRowCaption(2), u"Bezeichnung1 (*)"_s);
     QCOMPARE(FieldRowCaption(9), u"Verpackungseinheit (*)"_s);
@@ -235,7 +231,6 @@ void TestIntelliMap::takeOver()
 
 void TestIntelliMap::takeOverLog()
 {
-    SetExcelSpaltenName(2, u"Kurzbezeichnung"_s);
     test::TemporaryLog log;
     SpaltenIndexTable columns{};
     const QStringList keys{u"ARTIKELNR"_s, u"KURZ"_s};
@@ -248,17 +243,17 @@ void TestIntelliMap::takeOverLog()
         u"Intelly MAP Artikel Feld: Artikel-Nr. (*) zu  ExcelSpalteName: artikelnr"_s,
         u"Intelly Mapping Spalte: 0. ARTIKELNR  nach Artikel-Nr."_s,
         u"Intelly MAP Artikel Feld: Bezeichnung1 (*) zu  ExcelSpalteName: KURZ"_s,
-        u"Intelly Mapping Spalte: 1. KURZ  nach Kurzbezeichnung"_s,
+        u"Intelly Mapping Spalte: 1. KURZ  nach Bezeichnung1"_s,
         u"Intelly MAP Artikel Feld: Bezeichnung2 (*) zu  ExcelSpalteName: LANG"_s,
     };
     for (int i = 4; i <= ArtikelFeldAnzahl; ++i)
-        expected.append(u"Intelly Mapping nicht möglich für: "_s + ExcelSpaltenName(i));
+        expected.append(u"Intelly Mapping nicht möglich für: "_s + ArtikelFeldName(i));
     expected +=
-        QStringList{u"Info Mapping :Artikel-Nr.1"_s, u"Info Mapping :Kurzbezeichnung2"_s,
+        QStringList{u"Info Mapping :Artikel-Nr.1"_s, u"Info Mapping :Bezeichnung12"_s,
                     u"Info Mapping :Bezeichnung20"_s, u"Info: potentiell fehlende Spalte: Bezeichnung2"_s};
     for (int i = 4; i <= 9; ++i) {
-        expected.append(u"Info Mapping :"_s + ExcelSpaltenName(i) + u'0');
-        expected.append(u"Info: potentiell fehlende Spalte: "_s + ExcelSpaltenName(i));
+        expected.append(u"Info Mapping :"_s + ArtikelFeldName(i) + u'0');
+        expected.append(u"Info: potentiell fehlende Spalte: "_s + ArtikelFeldName(i));
     }
     QCOMPARE(log.messages(), expected);
 }

@@ -1,9 +1,7 @@
-#include "app/MakeCellSource.h"
 #include "import/ColumnMapping.h"
-#include "import/csv/CsvCellSource.h"
 #include "import/FieldCatalogue.h"
+#include "import/MappingFile.h"
 #include "import/SpreadsheetReader.h"
-#include "import/xlsx/AutomationCellSource.h"
 #include "import/xlsx/XlsxCellSource.h"
 #include "ImportTestSupport.h"
 #include "TestConfig.h"
@@ -34,6 +32,18 @@ struct Articles {
     }
 };
 
+// The options of a reader run through `factory`: the reader mode, and the headings of `mapping`.
+ReaderOptions Options(CellSourceFactory factory, bool internal = true, const MappingFile& mapping = {})
+{
+    ReaderOptions options;
+    options.internalReader = internal;
+    options.cellSources = std::move(factory);
+    options.headingRow = mapping.headingRow;
+    options.expected = mapping.expectedHeadings();
+    options.mapFile = mapping.path;
+    return options;
+}
+
 QString Money(long double value)
 {
     return QString::number(static_cast<double>(value), 'f', 2);
@@ -45,14 +55,6 @@ class TestSpreadsheetReader : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init()
-    {
-        InitExcelSpaltenNamen();
-        SetUseInternalReader(true);
-        TakeMappingFileSetup();
-    }
-    void cleanupTestCase() { SetUseInternalReader(true); }
-
     void rowLoop_data();
     void rowLoop();
     void thousandRows();
@@ -68,8 +70,6 @@ private Q_SLOTS:
     void unreadableCellIsEmpty();
     void readerModeAndLog_data();
     void readerModeAndLog();
-    void cellSourceOfReaderMode_data();
-    void cellSourceOfReaderMode();
     void headingRowOfMappingFile_data();
     void headingRowOfMappingFile();
     void headingRowLastsOneRun();
@@ -112,7 +112,8 @@ void TestSpreadsheetReader::rowLoop()
     test::MappingDialogReporter reporter;
     Articles seen;
 
-    QCOMPARE(ReadArtikelFromExcel(Path, errors, false, seen.callback(), reporter, test::FakeFactory(book)),
+    QCOMPARE(ReadArtikelFromExcel(Path, errors, false, seen.callback(), reporter,
+                                  Options(test::FakeFactory(book))),
              0);
     QCOMPARE(seen.seen, articles);
     QCOMPARE(reporter.dialogCalls, 0);
@@ -135,7 +136,8 @@ void TestSpreadsheetReader::thousandRows()
     test::MappingDialogReporter reporter;
     Articles seen;
 
-    QCOMPARE(ReadArtikelFromExcel(Path, errors, false, seen.callback(), reporter, test::FakeFactory(book)),
+    QCOMPARE(ReadArtikelFromExcel(Path, errors, false, seen.callback(), reporter,
+                                  Options(test::FakeFactory(book))),
              0);
     QCOMPARE(seen.seen, expected);
     // Only the three mapped columns are read, in every row up to and including the one without
@@ -152,7 +154,8 @@ void TestSpreadsheetReader::rejectedTable()
     test::MappingDialogReporter reporter; // cancels the dialog
     Articles seen;
 
-    QCOMPARE(ReadArtikelFromExcel(Path, errors, false, seen.callback(), reporter, test::FakeFactory(book)),
+    QCOMPARE(ReadArtikelFromExcel(Path, errors, false, seen.callback(), reporter,
+                                  Options(test::FakeFactory(book))),
              -1);
     QVERIFY(seen.seen.isEmpty());
     QCOMPARE(reporter.dialogCalls, 1);
@@ -199,10 +202,10 @@ void TestSpreadsheetReader::articleFields()
     test::MappingDialogReporter reporter;
     std::optional<TMaterial> article;
 
-    QCOMPARE(
-        ReadArtikelFromExcel(
-            Path, errors, false, [&](const TMaterial& m) { article = m; }, reporter, test::FakeFactory(book)),
-        0);
+    QCOMPARE(ReadArtikelFromExcel(
+                 Path, errors, false, [&](const TMaterial& m) { article = m; }, reporter,
+                 Options(test::FakeFactory(book))),
+             0);
     QVERIFY(article);
     const TMaterial& m = *article;
     QCOMPARE(m.ArtikelNr.toString(), u"123456789012345"_s);
@@ -283,10 +286,10 @@ void TestSpreadsheetReader::groupAndPairRules()
     test::StringSink errors;
     test::MappingDialogReporter reporter;
     std::optional<TMaterial> article;
-    QCOMPARE(
-        ReadArtikelFromExcel(
-            Path, errors, false, [&](const TMaterial& m) { article = m; }, reporter, test::FakeFactory(book)),
-        0);
+    QCOMPARE(ReadArtikelFromExcel(
+                 Path, errors, false, [&](const TMaterial& m) { article = m; }, reporter,
+                 Options(test::FakeFactory(book))),
+             0);
     QVERIFY(article);
     QCOMPARE(article->Rabattgruppe.toString() + u'|' + article->Rabatt + u'|' +
                  article->RabattgruppenBez.toString(),
@@ -320,10 +323,10 @@ void TestSpreadsheetReader::longTextLineBreaks()
     test::StringSink errors;
     test::MappingDialogReporter reporter;
     std::optional<TMaterial> article;
-    QCOMPARE(
-        ReadArtikelFromExcel(
-            Path, errors, keep, [&](const TMaterial& m) { article = m; }, reporter, test::FakeFactory(book)),
-        0);
+    QCOMPARE(ReadArtikelFromExcel(
+                 Path, errors, keep, [&](const TMaterial& m) { article = m; }, reporter,
+                 Options(test::FakeFactory(book))),
+             0);
     QVERIFY(article);
     QCOMPARE(article->Langtext, langtext);
     QCOMPARE(article->Bezeichnung2, bezeichnung2); // only the long text keeps its breaks
@@ -340,7 +343,8 @@ void TestSpreadsheetReader::messagesInReadOrder()
     test::StringSink errors;
     test::MappingDialogReporter reporter;
     Articles seen;
-    QCOMPARE(ReadArtikelFromExcel(Path, errors, false, seen.callback(), reporter, test::FakeFactory(book)),
+    QCOMPARE(ReadArtikelFromExcel(Path, errors, false, seen.callback(), reporter,
+                                  Options(test::FakeFactory(book))),
              0);
     const QStringList expected{
         u"Info: Ungültige Eingabedaten in:A;1->A,1"_s,
@@ -405,8 +409,9 @@ void TestSpreadsheetReader::failuresCloseAndPassOn()
         return std::make_unique<Damaged>(book);
     };
 
-    QVERIFY_THROWS_EXCEPTION(Error, ReadArtikelFromExcel(Path, errors, false, callback, reporter,
-                                                         failure == u"damaged"_s ? damagedFactory : factory));
+    QVERIFY_THROWS_EXCEPTION(
+        Error, ReadArtikelFromExcel(Path, errors, false, callback, reporter,
+                                    Options(failure == u"damaged"_s ? damagedFactory : factory)));
     QCOMPARE(calls, articles);
     QCOMPARE(book.opened, opened);
     QCOMPARE(book.closed, 1);
@@ -430,7 +435,8 @@ void TestSpreadsheetReader::unreadableCellIsEmpty()
         eans.append(m.EAN.toString());
         seen.callback()(m);
     };
-    QCOMPARE(ReadArtikelFromExcel(Path, errors, false, callback, reporter, test::FakeFactory(book)), 0);
+    QCOMPARE(ReadArtikelFromExcel(Path, errors, false, callback, reporter, Options(test::FakeFactory(book))),
+             0);
     QCOMPARE(seen.seen, (QStringList{u"A1|Schraube"_s, u"A2|"_s}));
     QCOMPARE(eans, (QStringList{QString(), u"456"_s}));
     QVERIFY(errors.lines.filter(u"Zelle"_s).isEmpty());
@@ -450,57 +456,20 @@ void TestSpreadsheetReader::readerModeAndLog()
     QFETCH(bool, internal);
     QFETCH(QString, openedLine);
 
-    SetUseInternalReader(internal);
     test::FakeWorkbook book;
     book.rows = {MinimalHeadings, {u"A1"_s, u"Schraube"_s}};
     test::StringSink errors;
     test::MappingDialogReporter reporter;
     test::TemporaryLog log;
     Articles seen;
-    QCOMPARE(ReadArtikelFromExcel(Path, errors, false, seen.callback(), reporter, test::FakeFactory(book)),
+    QCOMPARE(ReadArtikelFromExcel(Path, errors, false, seen.callback(), reporter,
+                                  Options(test::FakeFactory(book), internal)),
              0);
     QCOMPARE(book.createdInternal, std::vector<bool>{internal});
-    QCOMPARE(UseInternalReader(), internal); // the reader never changes the flag
     const QStringList lines = log.messages();
     QCOMPARE(lines.mid(0, 2), (QStringList{u"Open Excel"_s + Path, openedLine}));
     QCOMPARE(lines.last(), u"Close Excel"_s);
     QVERIFY(lines.filter(u"Readline:"_s).isEmpty()); // the row trace is below the log's threshold
-}
-
-void TestSpreadsheetReader::cellSourceOfReaderMode_data()
-{
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<bool>("internal");
-    QTest::addColumn<QString>("source");
-    QTest::newRow("a workbook, internal reader") << Path << true << u"xlsx"_s;
-    QTest::newRow("a workbook, spreadsheet application") << Path << false << u"automation"_s;
-    QTest::newRow("CSV text, internal reader") << u"/daten/Preisliste.csv"_s << true << u"text"_s;
-    QTest::newRow("tab-separated text, spreadsheet application")
-        << u"/daten/Preisliste.TSV"_s << false << u"text"_s;
-    QTest::newRow("a .txt file is text") << u"/daten/Preisliste.txt"_s << false << u"text"_s;
-}
-
-void TestSpreadsheetReader::cellSourceOfReaderMode()
-{
-    QFETCH(QString, path);
-    QFETCH(bool, internal);
-    QFETCH(QString, source);
-    const std::unique_ptr<CellSource> chosen = MakeCellSourceFor(path, internal);
-    const QString kind = dynamic_cast<CsvCellSource*>(chosen.get())          ? u"text"_s
-                         : dynamic_cast<AutomationCellSource*>(chosen.get()) ? u"automation"_s
-                         : dynamic_cast<XlsxCellSource*>(chosen.get())       ? u"xlsx"_s
-                                                                             : QString();
-    QCOMPARE(kind, source);
-    if (source != u"text"_s)
-        return;
-    // The reader's factory makes the same choice when the source is opened: no spreadsheet
-    // application is needed for text.
-    QTemporaryDir dir;
-    const QString text = dir.filePath(QFileInfo(path).fileName());
-    WriteFile(text, "Nr;Text\n");
-    const std::unique_ptr<CellSource> opened = MakeCellSource(internal);
-    opened->open(text);
-    QCOMPARE(opened->readCell(1, 0), u"Text"_s);
 }
 
 void TestSpreadsheetReader::headingRowOfMappingFile_data()
@@ -542,9 +511,10 @@ void TestSpreadsheetReader::headingRowOfMappingFile()
     QTemporaryDir dir;
     const QString workbook = dir.filePath(u"Liste.xlsx"_s);
     const QString mapFile = workbook + u".txt"_s;
+    MappingFile mapping;
     if (kopfdatenZeile != 0) {
         WriteFile(mapFile, "[Mapping]\r\nKopfdatenZeile=" + QByteArray::number(kopfdatenZeile) + "\r\n");
-        ReadColumnMapping(mapFile);
+        mapping = ReadMappingFile(mapFile);
     }
     test::FakeWorkbook book;
     book.rows = {rows.begin(), rows.end()};
@@ -565,7 +535,9 @@ void TestSpreadsheetReader::headingRowOfMappingFile()
     }
     Articles seen;
 
-    QCOMPARE(ReadArtikelFromExcel(workbook, errors, false, seen.callback(), reporter, factory), result);
+    QCOMPARE(ReadArtikelFromExcel(workbook, errors, false, seen.callback(), reporter,
+                                  Options(factory, true, mapping)),
+             result);
     QCOMPARE(seen.seen, articles);
     if (reporter.dialogCalls != 0) {
         QCOMPARE(reporter.dialogHeadingRow, std::max(kopfdatenZeile, 1));
@@ -580,21 +552,23 @@ void TestSpreadsheetReader::headingRowLastsOneRun()
     QTemporaryDir dir;
     const QString mapFile = dir.filePath(u"Liste.xlsx.txt"_s);
     WriteFile(mapFile, "[Mapping]\nKopfdatenZeile=2\n");
-    ReadColumnMapping(mapFile);
+    const MappingFile mapping = ReadMappingFile(mapFile);
     test::FakeWorkbook titled;
     titled.rows = {{u"Preisliste"_s}, MinimalHeadings, {u"A1"_s, u"Schraube"_s, u"Schrauben"_s}};
     test::StringSink errors;
     test::MappingDialogReporter reporter;
     Articles first;
-    QCOMPARE(ReadArtikelFromExcel(Path, errors, false, first.callback(), reporter, test::FakeFactory(titled)),
+    QCOMPARE(ReadArtikelFromExcel(Path, errors, false, first.callback(), reporter,
+                                  Options(test::FakeFactory(titled), true, mapping)),
              0);
     QCOMPARE(first.seen, QStringList{u"A1|Schraube"_s});
 
-    // The next run reads no mapping file: its headings are in row 1 again.
+    // The next run is given no mapping file: its headings are in row 1.
     test::FakeWorkbook plain;
     plain.rows = {MinimalHeadings, {u"B1"_s, u"Dübel"_s, u"Dübel"_s}};
     Articles second;
-    QCOMPARE(ReadArtikelFromExcel(Path, errors, false, second.callback(), reporter, test::FakeFactory(plain)),
+    QCOMPARE(ReadArtikelFromExcel(Path, errors, false, second.callback(), reporter,
+                                  Options(test::FakeFactory(plain))),
              0);
     QCOMPARE(second.seen, QStringList{u"B1|Dübel"_s});
     QCOMPARE(reporter.dialogCalls, 0);

@@ -33,10 +33,6 @@ public:
     QString statusText(int) const override { return {}; }
     void processEvents() override {}
     void showMessage(const QString& text) override { messages.append(text); }
-    bool showFieldMapping(const QStringList& headerList, SpaltenIndexTable& table) override
-    {
-        return showThroughAsk(headerList, table);
-    }
     bool askFieldMapping(FieldMappingRequest& request) override
     {
         ++dialogCalls;

@@ -8,8 +8,8 @@
 #include "app/gui/MessageBox.h"
 #include "app/InputKinds.h"
 #include "app/MakeCellSource.h"
-#include "import/ColumnMapping.h"
 #include "import/gui/MappingFileChooser.h"
+#include "import/MappingFile.h"
 #include "import/xlsx/AutomationCellSource.h"
 #include "settings/ZurezereSettings.h"
 #include "support/Duration.h"
@@ -404,13 +404,8 @@ void TForm_ZurezereMain::OpenWorkbook(const QString& path)
     {
         BusyGuard busy(*this);
         detachViews();
-        // Without a chosen mapping file, one named like the workbook serves this run, as in the
-        // batch mode; the next workbook looks for its own.
-        const QString chosenMapFile = m_run.values().MapFile;
-        if (chosenMapFile.isEmpty())
-            m_run.values().MapFile = MappingFileBeside(path);
+        // The run reads the chosen mapping file, or without one the workbook's own.
         converted = guarded([&] { m_run.StartConversion(path, m_settings.values()); });
-        m_run.values().MapFile = chosenMapFile;
         refreshViews();
     }
     if (m_closeRequested) {
@@ -491,14 +486,18 @@ void TForm_ZurezereMain::MapFile1Click()
     if (m_busy)
         return;
     const RunValues& values = m_run.values();
-    const QString offered = !values.MapFile.isEmpty() ? values.MapFile
+    const QString chosen = m_run.standing().MapFile;
+    const QString offered = !chosen.isEmpty()         ? chosen
                             : values.InFile.isEmpty() ? QString()
                                                       : values.InFile + u".txt"_s;
     const QString path =
         MappingFileChooser::openFile(this, u"Mapping-Datei für die folgenden Läufe wählen"_s, offered);
     if (path.isEmpty())
         return;
-    m_run.values().MapFile = path;
+    // Said now rather than at the next run: a file that cannot be used is not taken.
+    if (!guarded([&] { ReadMappingFile(path); }))
+        return;
+    m_run.standing().MapFile = path;
     WriteLog(u"Mappingfile gewählt: "_s + path, 1);
     m_reporter->setStatusText(1, u"Mapping-Datei: "_s + path);
 }

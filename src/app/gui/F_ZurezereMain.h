@@ -61,7 +61,7 @@ public Q_SLOTS:
     void But1Click();
     void But3Click();
     void Einstellungen1Click();
-    // Chooses the mapping file of the following runs (run value MapFile).
+    // Chooses the mapping file of the following runs (the standing MapFile).
     void MapFile1Click();
     void Beenden1Click();
     // Converts the workbook, then saves automatically when the settings say so.

@@ -70,11 +70,6 @@ void WindowReporter::showMessage(const QString& text)
     MessageBox::show(parent, QMessageBox::Information, ApplicationTitle(), text);
 }
 
-bool WindowReporter::showFieldMapping(const QStringList& headerList, SpaltenIndexTable& table)
-{
-    return showThroughAsk(headerList, table);
-}
-
 bool WindowReporter::askFieldMapping(FieldMappingRequest& request)
 {
     const UserWait wait(m_userWaitMs);

@@ -20,7 +20,6 @@ public:
     QString statusText(int panel) const override;
     void processEvents() override;
     void showMessage(const QString& text) override;
-    bool showFieldMapping(const QStringList& headerList, SpaltenIndexTable& table) override;
     bool askFieldMapping(FieldMappingRequest& request) override;
     qint64 userWaitMs() const override { return m_userWaitMs; }
 

@@ -199,7 +199,7 @@ void TFormZurezereMapping::prepare(const FieldMappingRequest& request)
     m_headingRow = request.headingRow;
     m_foundRow = request.headingRow;
     m_found = request.table;
-    m_expected = RunExpectedHeadings();
+    m_expected = request.expected;
     for (int i = 1; i <= ArtikelFeldAnzahl; ++i) {
         // A heading that a mapping file expects for the field shows where the field is named.
         const bool other = m_expected[i].compare(ArtikelFeldName(i), Qt::CaseInsensitive) != 0;
@@ -216,14 +216,6 @@ void TFormZurezereMapping::prepare(const FieldMappingRequest& request)
     m_kopfdatenZeile->setEnabled(bool(m_readHeadingRow));
     FillFieldChoices();
     RunIntelliMap();
-}
-
-FieldTexts TFormZurezereMapping::RunExpectedHeadings()
-{
-    FieldTexts expected;
-    for (int i = 1; i <= ArtikelFeldAnzahl; ++i)
-        expected[i] = ExcelSpaltenName(i);
-    return expected;
 }
 
 void TFormZurezereMapping::setMessageHandler(std::function<void(const QString&)> handler)
@@ -327,6 +319,11 @@ void TFormZurezereMapping::OpenMapClick()
     }
     WriteLog(u"Lese Mappingfile"_s + path, 1);
     const MappingFileChoices file = ReadMappingFileChoices(path);
+    if (!file.error.isEmpty()) {
+        // An unreadable file changes no choice: the user is told why instead.
+        showMessage(file.error);
+        return;
+    }
     if (file.headingRow != m_headingRow && m_readHeadingRow)
         m_kopfdatenZeile->setValue(file.headingRow);
     for (int i = 1; i <= ArtikelFeldAnzahl; ++i) {

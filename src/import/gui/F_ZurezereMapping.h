@@ -62,8 +62,6 @@ private:
     void FillFieldChoices();
     // The choices of prepare(): found columns kept, IntelliMap for the rest.
     void RunIntelliMap();
-    // The expected headings of the run the dialog serves.
-    static FieldTexts RunExpectedHeadings();
     // Selects the item of the column, or clears the choice for 0.
     void choose(int field, int column);
     // The choice of every field (the picked item's key, or the typed text) and the column of

@@ -114,7 +114,6 @@ class TestF_ZurezereMain : public QObject {
 private Q_SLOTS:
     void init()
     {
-        InitExcelSpaltenNamen();
         m_dir = std::make_unique<QTemporaryDir>();
         m_settings = std::make_unique<ZurezereSettings>(
             std::make_unique<QSettings>(m_dir->filePath(u"settings.ini"_s), QSettings::IniFormat),
@@ -219,7 +218,7 @@ private Q_SLOTS:
             QCOMPARE(m_boxes.size(), 1);
             QVERIFY(m_boxes[0].text.startsWith(u"Falsche Commandline Parameter!\n"_s));
             QVERIFY(m_boxes[0].text.endsWith(u"\n MapFile="_s + m_dir->filePath(u"m.txt"_s)));
-            QCOMPARE(m_window->run().values().MapFile, m_dir->filePath(u"m.txt"_s));
+            QCOMPARE(m_window->run().standing().MapFile, m_dir->filePath(u"m.txt"_s));
             QVERIFY(!m_window->busy());
         }
     }

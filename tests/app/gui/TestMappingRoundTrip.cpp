@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
@@ -83,8 +84,6 @@ class TestMappingRoundTrip : public QObject {
 private Q_SLOTS:
     void init()
     {
-        InitExcelSpaltenNamen();
-        TakeMappingFileSetup();
         m_dir = std::make_unique<QTemporaryDir>();
         m_settings = std::make_unique<ZurezereSettings>(
             std::make_unique<QSettings>(m_dir->filePath(u"settings.ini"_s), QSettings::IniFormat),
@@ -110,7 +109,6 @@ private Q_SLOTS:
         m_window.reset();
         MessageBox::setAnswererForTesting(nullptr);
         MappingFileChooser::setAnswererForTesting(nullptr);
-        InitExcelSpaltenNamen();
     }
 
     void dialogChoicesSavedThenBatchGivesTheSameFileSet_data()
@@ -172,7 +170,6 @@ private Q_SLOTS:
                      qPrintable(m_window->run().views().RichEdit_Error.line(i)));
 
         // The batch mode finds Lieferant.xlsx.txt by itself and needs no dialog.
-        InitExcelSpaltenNamen();
         test::MappingDialogReporter reporter;
         ConversionRun run(reporter);
         BatchMode batch(run, m_settings->values());
@@ -180,7 +177,7 @@ private Q_SLOTS:
         batch.setArguments({u"InFile="_s + workbook, u"OutDir="_s + batchSet});
         QCOMPARE(batch.run(), BatchMode::Saved);
         QCOMPARE(reporter.dialogCalls, 0);
-        QCOMPARE(run.values().MapFile, m_chooserAnswer);
+        QCOMPARE(run.values().MappingFileUsed, m_chooserAnswer);
         for (const QString& name : DataFiles)
             QCOMPARE(ReadFile(batchSet + u'/' + name), ReadFile(dialogSet + u'/' + name));
     }
@@ -200,7 +197,8 @@ private Q_SLOTS:
         QVERIFY(m_window->run().views().Data.count() > 1);
         // The log lines of the batch mode's mapping file.
         QVERIFY(log.messages().contains(u"Lese Mappingfile"_s + titled + u".txt"_s));
-        QCOMPARE(m_window->run().values().MapFile, QString());
+        QCOMPARE(m_window->run().standing().MapFile, QString());
+        QCOMPARE(m_window->run().values().MappingFileUsed, titled + u".txt"_s);
 
         const QString plain = writeWorkbook(
             u"Plain.xlsx"_s, {{u"Artikel-Nr."_s, u"Bezeichnung1"_s, u"Warengruppenbezeichnung"_s},
@@ -226,19 +224,135 @@ private Q_SLOTS:
 
         m_chooserAnswer = chosen;
         m_window->findChild<QAction*>(u"MapFile1"_s)->trigger();
-        QCOMPARE(m_window->run().values().MapFile, chosen);
+        QCOMPARE(m_window->run().standing().MapFile, chosen);
         for (int run = 0; run < 2; ++run) {
             m_window->OpenWorkbook(workbook);
             QCOMPARE(m_dialogs, 0);
             QVERIFY(m_window->run().saveEnabled());
-            QCOMPARE(m_window->run().values().MapFile, chosen);
+            QCOMPARE(m_window->run().standing().MapFile, chosen);
         }
         QVERIFY(!log.messages().contains(u"Lese Mappingfile"_s + workbook + u".txt"_s));
 
         // Cancelling the file dialog keeps the choice.
         m_chooserAnswer.clear();
         m_window->findChild<QAction*>(u"MapFile1"_s)->trigger();
-        QCOMPARE(m_window->run().values().MapFile, chosen);
+        QCOMPARE(m_window->run().standing().MapFile, chosen);
+    }
+
+    // Two workbooks in one window, in every order, each with or without its own mapping file
+    // beside it: the second shows what it shows in a window of its own, and the status bar
+    // names the mapping file the run used. Supplier A's file renames the article number, puts
+    // the headings in row 2 and divides the list prices by 1.19; B's renames the description.
+    void twoRunsInOneWindow_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        const QStringList kinds{u"plain"_s, u"a"_s, u"b"_s};
+        for (const QString& first : kinds) {
+            for (const QString& second : kinds) {
+                if (first != second)
+                    QTest::addRow("%s, then %s", qPrintable(first), qPrintable(second)) << first << second;
+            }
+        }
+    }
+
+    void twoRunsInOneWindow()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        test::DecimalSeparatorGuard separator(u',');
+        countDialogs();
+        const auto workbook = [&](const QString& kind) { return m_dir->filePath(kind + u".xlsx"_s); };
+        writeWorkbook(u"plain.xlsx"_s, {{u"Artikel-Nr."_s, u"Bezeichnung1"_s, u"Warengruppenbezeichnung"_s,
+                                         u"Listenpreis"_s, u"Kundenpreis"_s},
+                                        {u"P-1"_s, u"Rohr"_s, u"Rohre"_s, u"13,50"_s, u"9,00"_s}});
+        writeWorkbook(u"a.xlsx"_s, {{u"Preisliste A"_s},
+                                    {u"Nummer"_s, u"Bezeichnung1"_s, u"Warengruppenbezeichnung"_s,
+                                     u"Listenpreis"_s, u"Kundenpreis"_s},
+                                    {u"A-1"_s, u"Bogen"_s, u"Bögen"_s, u"13,50"_s, u"9,00"_s}});
+        WriteFile(workbook(u"a"_s) + u".txt"_s,
+                  "[Static]\r\nFaktorLP100=119\r\nWarengruppenBezeichnung=Aus A\r\n"
+                  "[Mapping]\r\nKopfdatenZeile=2\r\n1=Nummer\r\n");
+        writeWorkbook(u"b.xlsx"_s, {{u"Artikel-Nr."_s, u"Kurztext"_s, u"Warengruppenbezeichnung"_s,
+                                     u"Listenpreis"_s, u"Kundenpreis"_s},
+                                    {u"B-1"_s, u"Muffe"_s, u"Muffen"_s, u"13,50"_s, u"9,00"_s}});
+        WriteFile(workbook(u"b"_s) + u".txt"_s, "[Static]\r\nMengeneinheit=M\r\n[Mapping]\r\n2=Kurztext\r\n");
+
+        // What a window shows after a run: its views and its status panel 1.
+        const auto shown = [](TForm_ZurezereMain& window) {
+            QStringList lines{window.run().saveEnabled() ? u"saved"_s : u"rejected"_s,
+                              window.findChild<QLabel*>(u"StatusPanel1"_s)->text()};
+            const Views& views = window.run().views();
+            for (const LineList* view : {&views.Data, &views.Preise, &views.Waren, &views.RichEdit_Error}) {
+                for (qsizetype i = 0; i < view->count(); ++i)
+                    lines.append(view->line(i).startsWith(u"V "_s) ? view->line(i).mid(8) : view->line(i));
+            }
+            return lines;
+        };
+        QStringList alone;
+        {
+            TForm_ZurezereMain own(*m_settings);
+            own.reporter().setFieldMappingAnswererForTesting(
+                [](const QStringList&, SpaltenIndexTable&) { return false; });
+            own.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&own));
+            own.OpenWorkbook(workbook(second));
+            alone = shown(own);
+        }
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_window->OpenWorkbook(workbook(first));
+        QCOMPARE(m_window->run().saveEnabled(), true);
+        m_window->OpenWorkbook(workbook(second));
+        const QStringList got = shown(*m_window);
+        QCOMPARE(m_dialogs, 0);
+        QCOMPARE(got, alone);
+        QCOMPARE(got[0], u"saved"_s);
+        QCOMPARE(got[1], u"Tabelle: "_s + workbook(second) +
+                             (second == u"plain"_s ? QString()
+                                                   : u" – Mapping-Datei: "_s + workbook(second) + u".txt"_s));
+        // The list price: 13,50, divided by 1.19 only with A's mapping file.
+        const QString price = u"P;A;%1-1;1;%2;"_s.arg(second == u"plain"_s ? u"P"_s : second.toUpper(),
+                                                      second == u"a"_s ? u"1134"_s : u"1350"_s);
+        QVERIFY2(!got.filter(price).isEmpty(), qPrintable(got.join(u'\n')));
+    }
+
+    // A mapping file that cannot be used is refused when it is chosen, and stops a run that
+    // finds it: the message names the file and the cause, and nothing can be saved.
+    void unusableMappingFileInTheWindow()
+    {
+        countDialogs();
+        const QString workbook = writeWorkbook(
+            u"Liste.xlsx"_s, {{u"Artikel-Nr."_s, u"Bezeichnung1"_s, u"Warengruppenbezeichnung"_s},
+                              {u"A-1"_s, u"Bügel"_s, u"Gruppe"_s}});
+        const QString good = m_dir->filePath(u"gut.map"_s);
+        WriteFile(good, "[Static]\r\nFaktorLP100=119\r\n");
+        m_chooserAnswer = good;
+        m_window->findChild<QAction*>(u"MapFile1"_s)->trigger();
+        QCOMPARE(m_window->run().standing().MapFile, good);
+
+        const QString bad = m_dir->filePath(u"kaputt.map"_s);
+        WriteFile(bad, "[Mapping]\r\nKopfdatenZeile=abc\r\n");
+        m_chooserAnswer = bad;
+        m_window->findChild<QAction*>(u"MapFile1"_s)->trigger();
+        const QString cause = u"[Mapping] KopfdatenZeile=„abc“: erlaubt ist eine ganze Zahl von 1 bis 255."_s;
+        QCOMPARE(m_boxes,
+                 QStringList{u"Die Mapping-Datei "_s + bad + u" kann nicht verwendet werden: "_s + cause});
+        QCOMPARE(m_window->run().standing().MapFile, good);
+
+        // The chosen file is gone by the time of the run.
+        QVERIFY(QFile::remove(good));
+        m_boxes.clear();
+        m_window->OpenWorkbook(workbook);
+        const QString message =
+            u"Die Mapping-Datei "_s + good + u" kann nicht verwendet werden: Die Datei gibt es nicht."_s;
+        QCOMPARE(m_boxes, QStringList{message});
+        QCOMPARE(m_dialogs, 0);
+        QVERIFY(!m_window->run().saveEnabled());
+        QVERIFY(!m_window->findChild<QPushButton*>(u"But3"_s)->isEnabled());
+        const LineList& errors = m_window->run().views().RichEdit_Error;
+        QCOMPARE(errors.line(errors.count() - 1), message);
+        QCOMPARE(m_window->run().views().Data.count(), 1); // the header line only
     }
 };
 

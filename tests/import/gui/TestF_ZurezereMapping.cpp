@@ -2,6 +2,7 @@
 #include "import/FieldCatalogue.h"
 #include "import/gui/F_ZurezereMapping.h"
 #include "import/gui/MappingFileChooser.h"
+#include "import/IntelliMap.h"
 #include "support/Error.h"
 #include "testsupport/TestHelpers.h"
 
@@ -100,9 +101,7 @@ class TestF_ZurezereMapping : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { InitExcelSpaltenNamen(); }
     void cleanup() { MappingFileChooser::setAnswererForTesting(nullptr); }
-    void cleanupTestCase() { InitExcelSpaltenNamen(); }
 
     void layout();
     void choicesFilledAndGuessed();
@@ -130,7 +129,6 @@ private Q_SLOTS:
 void TestF_ZurezereMapping::layout()
 {
     // The rows are labelled with the fields' names, whatever heading a mapping file expects.
-    SetExcelSpaltenName(2, u"Kurzbezeichnung"_s);
     TFormZurezereMapping dialog;
     QCOMPARE(dialog.windowTitle(), u"Projekt Feldmapping Verir2ERUDUDOV"_s);
     QCOMPARE(Button(dialog, u"IntelliMap"_s)->text(), u"Intelli Map"_s);
@@ -362,10 +360,13 @@ void TestF_ZurezereMapping::enterDoesNotAccept()
 
 void TestF_ZurezereMapping::expectedHeadingShowsAsTooltip()
 {
+    // A heading that the run's mapping file expects for a field shows as the tooltip of the
+    // field's label; the label keeps the field's name.
     const QString longHeading = u"Warengruppenbezeichnung laut Lieferantenkatalog 2026"_s;
-    SetExcelSpaltenName(5, longHeading);
     TFormZurezereMapping dialog;
-    dialog.prepare(Request());
+    FieldMappingRequest request = Request();
+    request.expected[5] = longHeading;
+    dialog.prepare(request);
     auto* label = dialog.findChild<QLabel*>(u"Label_5"_s);
     QCOMPARE(label->text(), u"Warengruppenbezeichnung (*)"_s);
     QCOMPARE(label->toolTip(), u"Erwartete Spaltenüberschrift: "_s + longHeading);
@@ -601,7 +602,8 @@ void TestF_ZurezereMapping::saveMapThenOpenMap()
     QVERIFY2(content.contains("[Static]\r\nWaehrung=CHF\r\n"), content.constData());
     QVERIFY2(content.contains("KopfdatenZeile=2\r\n1=Nummer\r\n2=Name\r\n"), content.constData());
     QVERIFY2(content.contains("\r\n7=Preis\r\n"), content.constData());
-    QVERIFY2(content.contains("\r\n6=\r\n"), content.constData());
+    // A field without a column is left out: read back, it has none again.
+    QVERIFY2(!content.contains("\r\n6="), content.constData());
     const QStringList chosen = Choices(dialog);
 
     // Another dialog, on row 1: opening the map takes its row and its choices.
@@ -624,6 +626,12 @@ void TestF_ZurezereMapping::saveMapThenOpenMap()
     Button(other, u"OpenMap"_s)->click();
     QCOMPARE(messages.last(),
              u"Die Mapping-Datei "_s + QDir::toNativeSeparators(answer) + u" gibt es nicht."_s);
+    QCOMPARE(Choices(other), chosen);
+    // A file that cannot be read is reported with its cause and changes no choice.
+    answer = dir.filePath(u"binaer.txt"_s);
+    test::WriteFile(answer, QByteArray("[Mapping]\r\n1=Nu\0mmer\r\n", 22));
+    Button(other, u"OpenMap"_s)->click();
+    QVERIFY2(messages.last().contains(QDir::toNativeSeparators(answer)), qPrintable(messages.last()));
     QCOMPARE(Choices(other), chosen);
 }
 
