@@ -170,6 +170,38 @@ private Q_SLOTS:
         QVERIFY(m_reporter.messages().isEmpty());
     }
 
+    // Each message from an article knows its data row and article number; the run's own lines
+    // know none. The lines stay as worded.
+    void messagesKnowTheirRowAndArticle()
+    {
+        m_book = {};
+        m_book.rows = {{u"Artikel-Nr."_s, u"Bezeichnung1"_s, u"Warengruppenbezeichnung"_s, u"Warengruppe"_s,
+                        u"Listenpreis"_s},
+                       {u"N-1"_s, u"Gut"_s, u"Gruppe"_s, u"G1"_s, u"1"_s},
+                       {u"N-2"_s, u"Preis falsch"_s, u"Gruppe"_s, u"G1"_s, u"zwölf"_s},
+                       {u"N-3"_s, u"Gut"_s, u"Gruppe"_s, u"G1"_s, u"2"_s},
+                       {u"N-4"_s, u"Preis falsch"_s, u"Gruppe"_s, u"G1"_s, u"elf"_s}};
+        m_run->StartConversion(u"/daten/liste.xlsx"_s, m_settings->values());
+        const Views& views = m_run->views();
+        QStringList tagged;
+        for (qsizetype i = 0; i < views.RichEdit_Error.count(); ++i) {
+            const LineOrigins::Origin* origin = views.ErrorOrigins.find(i);
+            const QString line = views.RichEdit_Error.line(i);
+            if (line.startsWith(u"Error Money"_s)) {
+                QVERIFY2(origin, qPrintable(line));
+                tagged.append(u"%1 %2"_s.arg(origin->row).arg(origin->article));
+            } else if (line.startsWith(u"Hinweis"_s) || line.startsWith(u"Info DecimalSeparator"_s)) {
+                QVERIFY2(!origin, qPrintable(line));
+            }
+        }
+        QCOMPARE(tagged, (QStringList{u"3 N-2"_s, u"5 N-4"_s}));
+        // A new run starts with no origins.
+        setArticles(1);
+        m_run->StartConversion(u"/daten/liste.xlsx"_s, m_settings->values());
+        for (qsizetype i = 0; i < m_run->views().RichEdit_Error.count(); ++i)
+            QVERIFY(!m_run->views().ErrorOrigins.find(i));
+    }
+
     void progressStaysInTimingText()
     {
         setArticles(250);

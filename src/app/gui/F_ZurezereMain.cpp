@@ -19,6 +19,7 @@
 
 #include <exception>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -61,6 +62,12 @@ int FilesSaved(const QString& directory, const QString& inFile)
             ++count;
     }
     return count;
+}
+
+// A message that reports an error, as "Nur Fehler zeigen" keeps them: the run words them "Error …".
+bool IsErrorLine(QByteArrayView line)
+{
+    return line.startsWith("Error") || line.startsWith("Fehler");
 }
 
 QString BadgeToolTip(qsizetype lines)
@@ -215,7 +222,7 @@ void TForm_ZurezereMain::buildViews()
         m_models[i]->setCountedPrefix(counted[i]);
         auto* view = new LineView(m_models[i], m_tabs);
         view->setObjectName(pages[i].second);
-        const int tab = m_tabs->addTab(view, captions[i]);
+        const int tab = m_tabs->addTab(i == 0 ? buildErrorPage(view) : view, captions[i]);
         // The tab's badge: the number of articles, groups, prices or messages its view shows; the
         // number of lines stands in its tooltip.
         auto* badge = new QLabel(u"0"_s, m_tabs->tabBar());
@@ -254,6 +261,48 @@ void TForm_ZurezereMain::buildViews()
         while (next != index && !m_tabs->isTabVisible(next));
         m_tabs->setCurrentIndex(next);
     });
+}
+
+QWidget* TForm_ZurezereMain::buildErrorPage(LineView* view)
+{
+    // The messages with the row and article each is about, a switch to show the errors alone, and
+    // the mapping file the run used above them.
+    auto* model = static_cast<LineListModel*>(view->model());
+    model->setOrigins(&m_run.views().ErrorOrigins);
+    view->setOriginColumn(true);
+    auto* page = new QWidget(m_tabs);
+    page->setObjectName(u"ErrorPage"_s);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 2, 0, 0);
+    layout->setSpacing(2);
+    auto* bar = new QHBoxLayout();
+    bar->setContentsMargins(4, 0, 4, 0);
+    m_errorsOnly = new QCheckBox(u"Nur &Fehler zeigen"_s, page);
+    m_errorsOnly->setObjectName(u"CB_NurFehler"_s);
+    m_mappingInfo = new QLabel(page);
+    m_mappingInfo->setObjectName(u"MappingDateiInfo"_s);
+    m_mappingInfo->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    bar->addWidget(m_errorsOnly);
+    bar->addStretch();
+    bar->addWidget(m_mappingInfo);
+    layout->addLayout(bar);
+    layout->addWidget(view, 1);
+    view->setParent(page);
+    connect(m_errorsOnly, &QCheckBox::toggled, this, [model](bool only) {
+        if (!only) {
+            model->setLineFilter({});
+            return;
+        }
+        model->setLineFilter([](QByteArrayView line) { return IsErrorLine(line); });
+    });
+    return page;
+}
+
+void TForm_ZurezereMain::showMappingFileUsed()
+{
+    const QString used = m_run.values().MappingFileUsed;
+    m_mappingInfo->setText(used.isEmpty() ? u"Ohne Mapping-Datei"_s
+                                          : u"Mapping-Datei: "_s + QDir::toNativeSeparators(used));
 }
 
 void TForm_ZurezereMain::buildMenu()
@@ -407,6 +456,7 @@ void TForm_ZurezereMain::OpenWorkbook(const QString& path)
         // The run reads the chosen mapping file, or without one the workbook's own.
         converted = guarded([&] { m_run.StartConversion(path, m_settings.values()); });
         refreshViews();
+        showMappingFileUsed();
     }
     if (m_closeRequested) {
         m_closeRequested = false;

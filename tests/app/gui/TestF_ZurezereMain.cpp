@@ -13,6 +13,7 @@
 #include <QAbstractItemDelegate>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -654,6 +655,47 @@ private Q_SLOTS:
         m_window->OpenWorkbook(m_workbook);
         QCOMPARE(badge->text(), german.toString(records()));
         QCOMPARE(badge->toolTip(), tip());
+    }
+
+    // The error view shows beside each message from an article its row and article number, can
+    // show the errors alone, and names the mapping file the run used.
+    void errorViewShowsRowsAndFiltersErrors()
+    {
+        m_book.rows = {{u"Artikel-Nr."_s, u"Bezeichnung1"_s, u"Warengruppenbezeichnung"_s, u"Listenpreis"_s},
+                       {u"A-1"_s, u"Gut"_s, u"Gruppe"_s, u"1"_s},
+                       {u"A-2"_s, u"Falsch"_s, u"Gruppe"_s, u"zwölf"_s}};
+        m_window->show();
+        m_window->OpenWorkbook(m_workbook);
+        auto* view = child<QListView>(u"RichEdit_Error"_s);
+        QAbstractItemModel* model = view->model();
+        const int all = model->rowCount();
+        QStringList origins;
+        for (int i = 0; i < all; ++i) {
+            const QString origin = model->index(i, 0).data(LineListModel::OriginRole).toString();
+            if (model->index(i, 0).data().toString().startsWith(u"Error"_s))
+                origins.append(origin);
+            else if (model->index(i, 0).data().toString().startsWith(u"Hinweis"_s))
+                QCOMPARE(origin, QString());
+        }
+        QCOMPARE(origins, QStringList{u"Zeile 3 · A-2"_s});
+        QCOMPARE(child<QLabel>(u"MappingDateiInfo"_s)->text(), u"Ohne Mapping-Datei"_s);
+        const QString badge = child<QLabel>(u"BadgeRichEdit_Error"_s)->text();
+
+        auto* only = child<QCheckBox>(u"CB_NurFehler"_s);
+        only->setChecked(true);
+        QCOMPARE(model->rowCount(), 1);
+        QVERIFY(model->index(0, 0).data().toString().startsWith(u"Error Money"_s));
+        QCOMPARE(model->index(0, 0).data(LineListModel::OriginRole).toString(), u"Zeile 3 · A-2"_s);
+        QCOMPARE(child<QLabel>(u"BadgeRichEdit_Error"_s)->text(), badge); // still every message
+        // The filter stays for the next run, and the view still shows only its errors.
+        m_window->OpenWorkbook(m_workbook);
+        QCOMPARE(model->rowCount(), 1);
+        only->setChecked(false);
+        QCOMPARE(model->rowCount(), all);
+        // Painting the column does not change what is copied: the message as worded.
+        QVERIFY(view->grab().width() > 0);
+        view->selectAll();
+        QVERIFY(!static_cast<LineView*>(view)->selectedText().contains(u"Zeile 3"_s));
     }
 
     // After a save the status bar names the folder and the number of files; the chooser starts
