@@ -2,6 +2,7 @@
 
 #include "import/ColumnMapping.h"
 #include "import/ImportReporter.h"
+#include "support/Duration.h"
 #include "support/Locale.h"
 #include "support/Log.h"
 #include "zurezere/ArticleConverter.h"
@@ -25,6 +26,43 @@ QString Extension(const QString& path)
     return dot < 0 ? QString() : name.mid(dot);
 }
 
+// The error view as the reader and the article conversion write to it: each data row's lines,
+// read and converted, are tagged with that row and its article number.
+class RowTaggingSink : public LineSink {
+public:
+    RowTaggingSink(LineList& lines, LineOrigins& origins) : m_lines(lines), m_origins(origins) {}
+    ~RowTaggingSink() override { close(); }
+    RowTaggingSink(const RowTaggingSink&) = delete;
+    RowTaggingSink& operator=(const RowTaggingSink&) = delete;
+
+    void appendLine(const QString& line) override { m_lines.appendLine(line); }
+    void appendJoined(std::initializer_list<QStringView> pieces) override { m_lines.appendJoined(pieces); }
+    void beginRow(int row) override
+    {
+        close();
+        m_row = row;
+        m_from = m_lines.count();
+    }
+    // The article of the current row; it is read when the row's lines are tagged, before the
+    // reader reads the next row into it.
+    void setArticle(const TMaterial& article) { m_article = &article; }
+
+private:
+    void close()
+    {
+        if (m_row > 0 && m_article && m_lines.count() > m_from)
+            m_origins.tag(m_from, m_lines.count(), m_row, m_article->ArtikelNr.toString());
+        m_row = 0;
+        m_article = nullptr;
+    }
+
+    LineList& m_lines;
+    LineOrigins& m_origins;
+    int m_row = 0;
+    qsizetype m_from = 0;
+    const TMaterial* m_article = nullptr;
+};
+
 } // namespace
 
 ConversionRun::ConversionRun(ImportReporter& reporter) : m_reporter(reporter) {}
@@ -45,6 +83,7 @@ void ConversionRun::StartConversion(const QString& path, const SettingsValues& s
     StartProfiler(u"Starte Konverter"_s, 1);
     QElapsedTimer clock;
     clock.start();
+    const qint64 waitedBefore = m_reporter.userWaitMs();
 
     ResetConversion(settings);
     if (m_internalReader && Extension(workbook).toUpper() == ".XLS"_L1) {
@@ -79,14 +118,22 @@ void ConversionRun::StartConversion(const QString& path, const SettingsValues& s
     options.headingRow = mapping.headingRow;
     options.expected = mapping.expectedHeadings();
     options.mapFile = mapping.path;
+    RowTaggingSink errors(m_views.RichEdit_Error, m_views.ErrorOrigins);
     const std::int32_t result = ReadArtikelFromExcel(
-        workbook, m_views.RichEdit_Error, run.settings.CB_NOWRAP,
-        [&run](const TMaterial& article) { ConvertArticle(run, article); }, m_reporter, options);
+        workbook, errors, run.settings.CB_NOWRAP,
+        [&run, &errors](const TMaterial& article) {
+            errors.setArticle(article);
+            ConvertArticle(run, article);
+        },
+        m_reporter, options);
     // kept as designed: original text
     StopProfiler(u"Koverter fertig"_s);
 
-    const qint64 elapsed = clock.elapsed();
-    m_reporter.setStatusText(0, QString::number(elapsed) + u"ms  "_s + m_reporter.statusText(0));
+    // The run's own time: the minutes a user spends in the field-mapping dialog are not the run's.
+    const qint64 elapsed = clock.elapsed() - (m_reporter.userWaitMs() - waitedBefore);
+    const QString progress = m_reporter.statusText(0);
+    m_reporter.setStatusText(0, ReadableDuration(elapsed) +
+                                    (progress.isEmpty() ? QString() : u"  "_s + progress));
     if (result != 0)
         m_reporter.showMessage(u"Fehler beim Konvertieren"_s);
     else
@@ -101,6 +148,7 @@ void ConversionRun::ResetConversion(const SettingsValues& settings)
     m_views.Rabatte.clear();
     m_views.Preise.clear();
     m_views.RichEdit_Error.clear();
+    m_views.ErrorOrigins.clear();
 
     LineList& errors = m_views.RichEdit_Error;
     errors.append(u"Info DecimalSeparator: "_s + DecimalSeparator());

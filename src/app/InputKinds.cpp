@@ -59,13 +59,17 @@ bool IsSupportedInputFile(const QString& path)
 QStringList InputFileFilters()
 {
     QStringList filters;
+    QStringList every;
     for (const InputKind& kind : InputKinds()) {
         QStringList patterns;
         for (const QString& pattern : kind.patterns)
             patterns += CaseVariants(pattern);
         patterns.removeDuplicates();
+        every += patterns;
         filters.append(kind.name + u" ("_s + patterns.join(u' ') + u')');
     }
+    every.removeDuplicates();
+    filters.prepend(u"Alle Preislisten ("_s + every.join(u' ') + u')');
     return filters;
 }
 

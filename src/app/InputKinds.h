@@ -20,8 +20,9 @@ const QList<InputKind>& InputKinds();
 // True when the file name matches a pattern of one of the kinds (the file itself is not read).
 bool IsSupportedInputFile(const QString& path);
 
-// The open dialog's filters, one per kind, e.g. "Excel Dateien (*.XL* *.xl* *.Xl* *.xL*)": each
-// pattern in every case of its letters, since file names on Linux are case-sensitive.
+// The open dialog's filters: first "Alle Preislisten" with every kind, then one per kind, e.g.
+// "Excel Dateien (*.XL* *.xl* *.Xl* *.xL*)": each pattern in every case of its letters, since file
+// names on Linux are case-sensitive.
 QStringList InputFileFilters();
 
 // The message for a file that is not of a supported kind; names the file and the kinds.

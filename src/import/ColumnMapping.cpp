@@ -159,6 +159,12 @@ bool MapHeaderRow(LineSink& errors, const HeadingCellReader& readCell, HeaderMat
         if (reporter.askFieldMapping(request)) {
             table = request.table;
             match.headingRow = request.headingRow;
+            // The missing columns listed above are overcome, all or but the ones listed again.
+            bool stillMissing = false;
+            for (int i = 1; i <= ArtikelFeldAnzahl; ++i)
+                stillMissing = stillMissing || (IsReportedField(i) && table[i] == 0);
+            errors.appendLine(stillMissing ? u"Info: Feldmapping übernommen; weiterhin fehlen:"_s
+                                           : u"Info: Feldmapping übernommen: alle Spalten sind zugeordnet"_s);
             missing = CheckMissingColumns(table, match.expected, errors);
         } else {
             // kept as designed: original text

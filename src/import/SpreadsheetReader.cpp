@@ -170,6 +170,7 @@ std::int32_t ReadArtikelFromExcel(const QString& path, LineSink& errors, bool ke
     while (more) {
         if constexpr (RowTraceWritten)
             WriteLog(u"Readline:"_s + QString::number(row), RowTraceLevel);
+        errors.beginRow(row);
         run.ReadArticleRow(row, material);
         if constexpr (RowTraceWritten)
             WriteLog(u"Callback:"_s + material.ArtikelNr.toString() + u" - "_s + material.Bezeichnung1,
@@ -179,6 +180,7 @@ std::int32_t ReadArtikelFromExcel(const QString& path, LineSink& errors, bool ke
         ++row;
         more = !material.ArtikelNr.isEmpty() && !material.Bezeichnung1.isEmpty();
     }
+    errors.beginRow(0);
     return 0;
 }
 

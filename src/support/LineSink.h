@@ -20,6 +20,9 @@ public:
             line += piece;
         appendLine(line);
     }
+    // The reader starts on data row `row` (1-based; 0 after the last): the lines that follow are
+    // about that row until the next call.
+    virtual void beginRow(int row) { static_cast<void>(row); }
 };
 
 } // namespace zz

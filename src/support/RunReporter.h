@@ -24,6 +24,10 @@ public:
     // The workbook that the following messages are about (the path as the user gave it), for a
     // reporter that must name it in each message; a window shows it in its status bar instead.
     virtual void setWorkbook(const QString& path) { Q_UNUSED(path); }
+
+    // How long the user has kept the run waiting in dialogs so far (milliseconds): a run's time
+    // in the status bar leaves it out.
+    virtual qint64 userWaitMs() const { return 0; }
 };
 
 // A reporter that shows nothing: it keeps the status texts and collects the messages.

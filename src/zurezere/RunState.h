@@ -1,6 +1,7 @@
 #pragma once
 
 #include "zurezere/LineList.h"
+#include "zurezere/LineOrigins.h"
 
 #include <cstdint>
 #include <QString>
@@ -39,6 +40,8 @@ struct Views {
     LineList Data;
     LineList Preise;
     LineList Rabatte{LineList::PrefixIndex::On};
+    // The row and article of each line of RichEdit_Error that is about one.
+    LineOrigins ErrorOrigins;
 };
 
 } // namespace zz

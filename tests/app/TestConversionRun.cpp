@@ -19,6 +19,9 @@ namespace zz {
 
 namespace {
 
+// The run's time as the status bar shows it: "40 ms", "1,2 s", "2 min 5 s".
+const QString TimeShown = u"^(\\d+ ms|\\d+[.,]\\d s|\\d+ min \\d+ s)"_s;
+
 const QStringList Headings{u"Artikel-Nr."_s, u"Bezeichnung1"_s, u"Warengruppenbezeichnung"_s,
                            u"Warengruppe"_s};
 
@@ -34,12 +37,18 @@ QStringList Lines(const LineList& list)
 class MappingAnswer : public SilentImportReporter {
 public:
     bool confirm = false;
+    qint64 dialogMs = 0; // how long the dialog "stands"
     int dialogs = 0;
     bool askFieldMapping(FieldMappingRequest&) override
     {
         ++dialogs;
+        m_waited += dialogMs;
         return confirm;
     }
+    qint64 userWaitMs() const override { return m_waited; }
+
+private:
+    qint64 m_waited = 0;
 };
 
 } // namespace
@@ -155,16 +164,49 @@ private Q_SLOTS:
         QCOMPARE(views.Rabatte.count(), 1);
         QCOMPARE(views.Waren.count(), 2);
         QVERIFY(views.Waren.line(1).startsWith(u"S;"_s));
-        QVERIFY(QRegularExpression(u"^\\d+ms  $"_s).match(m_reporter.statusText(0)).hasMatch());
+        QVERIFY2(QRegularExpression(TimeShown + u"$"_s).match(m_reporter.statusText(0)).hasMatch(),
+                 qPrintable(m_reporter.statusText(0)));
         QCOMPARE(m_reporter.statusText(1), u"Tabelle: /daten/leer.xlsx"_s);
         QVERIFY(m_reporter.messages().isEmpty());
+    }
+
+    // Each message from an article knows its data row and article number; the run's own lines
+    // know none. The lines stay as worded.
+    void messagesKnowTheirRowAndArticle()
+    {
+        m_book = {};
+        m_book.rows = {{u"Artikel-Nr."_s, u"Bezeichnung1"_s, u"Warengruppenbezeichnung"_s, u"Warengruppe"_s,
+                        u"Listenpreis"_s},
+                       {u"N-1"_s, u"Gut"_s, u"Gruppe"_s, u"G1"_s, u"1"_s},
+                       {u"N-2"_s, u"Preis falsch"_s, u"Gruppe"_s, u"G1"_s, u"zwölf"_s},
+                       {u"N-3"_s, u"Gut"_s, u"Gruppe"_s, u"G1"_s, u"2"_s},
+                       {u"N-4"_s, u"Preis falsch"_s, u"Gruppe"_s, u"G1"_s, u"elf"_s}};
+        m_run->StartConversion(u"/daten/liste.xlsx"_s, m_settings->values());
+        const Views& views = m_run->views();
+        QStringList tagged;
+        for (qsizetype i = 0; i < views.RichEdit_Error.count(); ++i) {
+            const LineOrigins::Origin* origin = views.ErrorOrigins.find(i);
+            const QString line = views.RichEdit_Error.line(i);
+            if (line.startsWith(u"Error Money"_s)) {
+                QVERIFY2(origin, qPrintable(line));
+                tagged.append(u"%1 %2"_s.arg(origin->row).arg(origin->article));
+            } else if (line.startsWith(u"Hinweis"_s) || line.startsWith(u"Info DecimalSeparator"_s)) {
+                QVERIFY2(!origin, qPrintable(line));
+            }
+        }
+        QCOMPARE(tagged, (QStringList{u"3 N-2"_s, u"5 N-4"_s}));
+        // A new run starts with no origins.
+        setArticles(1);
+        m_run->StartConversion(u"/daten/liste.xlsx"_s, m_settings->values());
+        for (qsizetype i = 0; i < m_run->views().RichEdit_Error.count(); ++i)
+            QVERIFY(!m_run->views().ErrorOrigins.find(i));
     }
 
     void progressStaysInTimingText()
     {
         setArticles(250);
         m_run->StartConversion(u"/daten/liste.xlsx"_s, m_settings->values());
-        QVERIFY2(QRegularExpression(u"^\\d+ms  200 / $"_s).match(m_reporter.statusText(0)).hasMatch(),
+        QVERIFY2(QRegularExpression(TimeShown + u"  200 / $"_s).match(m_reporter.statusText(0)).hasMatch(),
                  qPrintable(m_reporter.statusText(0)));
         QCOMPARE(m_run->values().ArticleCount, 250);
     }
@@ -199,7 +241,18 @@ private Q_SLOTS:
         QCOMPARE(m_run->views().RichEdit_Error.line(m_run->views().RichEdit_Error.count() - 1),
                  u"Info Ungültige Tabelle: /daten/liste.xlsx"_s);
         QCOMPARE(m_run->views().Data.count(), 1);
-        QVERIFY(m_reporter.statusText(0).endsWith(u"ms  "_s));
+        QVERIFY2(QRegularExpression(TimeShown + u"$"_s).match(m_reporter.statusText(0)).hasMatch(),
+                 qPrintable(m_reporter.statusText(0)));
+    }
+
+    // The time shown is the run's own: ten minutes in the field-mapping dialog are not counted.
+    void timeLeavesOutTheDialog()
+    {
+        m_book.rows = {{u"Nummer"_s, u"Bezeichnung1"_s}, {u"1"_s, u"Schraube"_s}};
+        m_reporter.dialogMs = 10 * 60 * 1000;
+        m_run->StartConversion(u"/daten/liste.xlsx"_s, m_settings->values());
+        QVERIFY2(QRegularExpression(u"^\\d+ ms$"_s).match(m_reporter.statusText(0)).hasMatch(),
+                 qPrintable(m_reporter.statusText(0)));
     }
 
     void workbookThatCannotBeOpened()

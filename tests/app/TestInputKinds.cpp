@@ -39,12 +39,21 @@ private Q_SLOTS:
         QCOMPARE(zz::IsSupportedInputFile(path), supported);
     }
 
-    // The dialog's filter lists the kind by name with its pattern in every case of its letters.
+    // The dialog's filter lists every readable kind first, then each kind by name with its
+    // pattern in every case of its letters.
     void openDialogFilters()
     {
         const QStringList filters = zz::InputFileFilters();
-        QCOMPARE(filters.size(), zz::InputKinds().size());
-        QCOMPARE(filters.first(), u"Excel Dateien (*.XL* *.Xl* *.xL* *.xl*)"_s);
+        QCOMPARE(filters.size(), zz::InputKinds().size() + 1);
+        QCOMPARE(filters.at(1), u"Excel Dateien (*.XL* *.Xl* *.xL* *.xl*)"_s);
+        QVERIFY2(filters.first().startsWith(u"Alle Preislisten (*.XL* "_s), qPrintable(filters.first()));
+        for (const zz::InputKind& kind : zz::InputKinds()) {
+            for (const QString& pattern : kind.patterns)
+                QVERIFY2(filters.first().contains(u' ' + pattern + u' ') ||
+                             filters.first().contains(u' ' + pattern + u')') ||
+                             filters.first().contains(u'(' + pattern + u' '),
+                         qPrintable(pattern));
+        }
     }
 
     void messageNamesFileAndKinds()

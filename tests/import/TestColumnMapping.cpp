@@ -208,6 +208,23 @@ void TestColumnMapping::mapHeaderRow()
     else
         QCOMPARE(reporter.messages,
                  QStringList{u"Tabelle enthält fehlende notwendige Kopfdaten! "_s + missing});
+    // After a confirmed dialog the view says that the columns listed before were found, or lists
+    // again those still missing.
+    const bool confirmed = dialogOpened && dialogAnswer != QStringList{u"cancel"_s};
+    const qsizetype said =
+        errors.lines.indexOf(u"Info: Feldmapping übernommen: alle Spalten sind zugeordnet"_s);
+    const qsizetype still = errors.lines.indexOf(u"Info: Feldmapping übernommen; weiterhin fehlen:"_s);
+    if (!confirmed) {
+        QCOMPARE(said + still, -2);
+    } else {
+        QVERIFY2((said >= 0) != (still >= 0), qPrintable(errors.lines.join(u'|')));
+        if (still >= 0) {
+            QVERIFY(still + 1 < errors.lines.size());
+            QVERIFY(errors.lines.at(still + 1).startsWith(u"Info: potentiell fehlende Spalte: "_s));
+        } else {
+            QCOMPARE(errors.lines.last(), u"Info: Feldmapping übernommen: alle Spalten sind zugeordnet"_s);
+        }
+    }
 }
 
 void TestColumnMapping::errorViewAndLog()

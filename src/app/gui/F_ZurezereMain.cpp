@@ -12,16 +12,19 @@
 #include "import/MappingFile.h"
 #include "import/xlsx/AutomationCellSource.h"
 #include "settings/ZurezereSettings.h"
+#include "support/Duration.h"
 #include "support/Error.h"
 #include "support/gui/ScreenFit.h"
 #include "support/Log.h"
 
 #include <exception>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -59,6 +62,17 @@ int FilesSaved(const QString& directory, const QString& inFile)
             ++count;
     }
     return count;
+}
+
+// A message that reports an error, as "Nur Fehler zeigen" keeps them: the run words them "Error …".
+bool IsErrorLine(QByteArrayView line)
+{
+    return line.startsWith("Error") || line.startsWith("Fehler");
+}
+
+QString BadgeToolTip(qsizetype lines)
+{
+    return lines == 1 ? u"1 Zeile"_s : u"%1 Zeilen"_s.arg(QLocale().toString(lines));
 }
 
 } // namespace
@@ -201,28 +215,35 @@ void TForm_ZurezereMain::buildViews()
     // kept as designed: original text
     const std::array<QString, 5> captions{u"&Errors and Hinweise"_s, u"&Warengruppen"_s, u"&Artikel"_s,
                                           u"Preise"_s, u"Rabatte"_s};
+    // What each badge counts: the records a tab is named after (the messages are every line).
+    const std::array<QByteArray, 5> counted{QByteArray(), "S;", "A;", "P;", "R;"};
     for (std::size_t i = 0; i < pages.size(); ++i) {
         m_models[i] = new LineListModel(*pages[i].first, this);
+        m_models[i]->setCountedPrefix(counted[i]);
         auto* view = new LineView(m_models[i], m_tabs);
         view->setObjectName(pages[i].second);
-        const int tab = m_tabs->addTab(view, captions[i]);
-        // The tab's badge: the number of lines its view shows.
+        const int tab = m_tabs->addTab(i == 0 ? buildErrorPage(view) : view, captions[i]);
+        // The tab's badge: the number of articles, groups, prices or messages its view shows; the
+        // number of lines stands in its tooltip.
         auto* badge = new QLabel(u"0"_s, m_tabs->tabBar());
         badge->setObjectName(u"Badge"_s + pages[i].second);
         badge->setAlignment(Qt::AlignCenter);
         badge->setStyleSheet(
             u"QLabel { border: 1px solid palette(mid); border-radius: 7px; padding: 0px 4px; }"_s);
+        badge->setToolTip(BadgeToolTip(0));
         badge->adjustSize();
         m_tabs->tabBar()->setTabButton(tab, QTabBar::RightSide, badge);
-        connect(m_models[i], &LineListModel::rowsShownChanged, badge, [this, badge, tab](qsizetype rows) {
-            const QString text = QLocale().toString(rows);
-            if (badge->text() == text)
-                return;
-            badge->setText(text);
-            badge->adjustSize();
-            // The tab bar sizes a tab when its text changes, not when its badge grows.
-            m_tabs->tabBar()->setTabText(tab, m_tabs->tabBar()->tabText(tab));
-        });
+        connect(m_models[i], &LineListModel::rowsShownChanged, badge,
+                [this, badge, tab](qsizetype rows, qsizetype items) {
+                    badge->setToolTip(BadgeToolTip(rows));
+                    const QString text = QLocale().toString(items);
+                    if (badge->text() == text)
+                        return;
+                    badge->setText(text);
+                    badge->adjustSize();
+                    // The tab bar sizes a tab when its text changes, not when its badge grows.
+                    m_tabs->tabBar()->setTabText(tab, m_tabs->tabBar()->tabText(tab));
+                });
     }
     m_tabs->setTabVisible(4, false);
     m_tabs->setCurrentIndex(0);
@@ -240,6 +261,48 @@ void TForm_ZurezereMain::buildViews()
         while (next != index && !m_tabs->isTabVisible(next));
         m_tabs->setCurrentIndex(next);
     });
+}
+
+QWidget* TForm_ZurezereMain::buildErrorPage(LineView* view)
+{
+    // The messages with the row and article each is about, a switch to show the errors alone, and
+    // the mapping file the run used above them.
+    auto* model = static_cast<LineListModel*>(view->model());
+    model->setOrigins(&m_run.views().ErrorOrigins);
+    view->setOriginColumn(true);
+    auto* page = new QWidget(m_tabs);
+    page->setObjectName(u"ErrorPage"_s);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 2, 0, 0);
+    layout->setSpacing(2);
+    auto* bar = new QHBoxLayout();
+    bar->setContentsMargins(4, 0, 4, 0);
+    m_errorsOnly = new QCheckBox(u"Nur &Fehler zeigen"_s, page);
+    m_errorsOnly->setObjectName(u"CB_NurFehler"_s);
+    m_mappingInfo = new QLabel(page);
+    m_mappingInfo->setObjectName(u"MappingDateiInfo"_s);
+    m_mappingInfo->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    bar->addWidget(m_errorsOnly);
+    bar->addStretch();
+    bar->addWidget(m_mappingInfo);
+    layout->addLayout(bar);
+    layout->addWidget(view, 1);
+    view->setParent(page);
+    connect(m_errorsOnly, &QCheckBox::toggled, this, [model](bool only) {
+        if (!only) {
+            model->setLineFilter({});
+            return;
+        }
+        model->setLineFilter([](QByteArrayView line) { return IsErrorLine(line); });
+    });
+    return page;
+}
+
+void TForm_ZurezereMain::showMappingFileUsed()
+{
+    const QString used = m_run.values().MappingFileUsed;
+    m_mappingInfo->setText(used.isEmpty() ? u"Ohne Mapping-Datei"_s
+                                          : u"Mapping-Datei: "_s + QDir::toNativeSeparators(used));
 }
 
 void TForm_ZurezereMain::buildMenu()
@@ -373,7 +436,10 @@ void TForm_ZurezereMain::But1Click()
 {
     if (m_busy)
         return;
-    const QString path = FileChooser::openWorkbook(this);
+    // The open dialog starts where the last workbook came from.
+    const QString last = m_run.values().InFile;
+    const QString path =
+        FileChooser::openWorkbook(this, last.isEmpty() ? QString() : QFileInfo(last).absolutePath());
     if (path.isEmpty())
         return;
     OpenWorkbook(path);
@@ -390,6 +456,7 @@ void TForm_ZurezereMain::OpenWorkbook(const QString& path)
         // The run reads the chosen mapping file, or without one the workbook's own.
         converted = guarded([&] { m_run.StartConversion(path, m_settings.values()); });
         refreshViews();
+        showMappingFileUsed();
     }
     if (m_closeRequested) {
         m_closeRequested = false;
@@ -414,10 +481,16 @@ void TForm_ZurezereMain::But3Click()
     if (m_busy || !m_run.saveEnabled())
         return;
     BusyGuard busy(*this);
-    const QString directory =
-        FileChooser::chooseDirectory(this, FileChooser::DirectoryTitle, saveStartFolder());
-    if (directory.isEmpty())
+    // The status bar says what this command did, whatever the one before left there.
+    auto notSaved = [this](const QString& why) {
+        m_reporter->setStatusText(0, QString());
+        m_reporter->setStatusText(1, why);
+    };
+    const QString directory = FileChooser::chooseDirectory(this, saveStartFolder());
+    if (directory.isEmpty()) {
+        notSaved(u"Nicht gespeichert: kein Verzeichnis gewählt"_s);
         return;
+    }
     const QString shown = QDir::toNativeSeparators(directory);
     if (QFileInfo(directory + u'/' + FileSetSaver::Artikeldatei).exists()) {
         const QMessageBox::StandardButton answer =
@@ -426,15 +499,22 @@ void TForm_ZurezereMain::But3Click()
                                  // kept as designed: original text
                                  u"\nSollen diese überschreiben werden?"_s,
                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        if (answer != QMessageBox::Yes)
+        if (answer != QMessageBox::Yes) {
+            notSaved(u"Nicht gespeichert: die Dateien in %1 bleiben, wie sie waren"_s.arg(shown));
             return;
+        }
     }
     FileSetSaver saver(m_run.values(), m_run.views(), m_settings.values(), *m_reporter);
+    QElapsedTimer clock;
+    clock.start();
     if (guarded([&] { saver.SaveZurezereFiles(directory); })) {
         m_lastSaveFolder = directory;
         const int files = FilesSaved(directory, m_run.values().InFile);
+        m_reporter->setStatusText(0, u"Gespeichert in "_s + ReadableDuration(clock.elapsed()));
         m_reporter->setStatusText(
             1, u"%1 %2 gespeichert in %3"_s.arg(files).arg(files == 1 ? u"Datei"_s : u"Dateien"_s, shown));
+    } else {
+        notSaved(u"Nicht gespeichert in %1"_s.arg(shown));
     }
     // Saving put the product groups in another order; the other views are as they were.
     for (LineListModel* model : m_models) {

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 class QAction;
+class QCheckBox;
 class QLabel;
 class QMenu;
 class QMimeData;
@@ -80,6 +81,9 @@ private:
     // The window's size at creation, within the screen.
     void fitToScreen();
     void buildViews();
+    QWidget* buildErrorPage(LineView* view);
+    // Names the mapping file of the last run above the messages.
+    void showMappingFileUsed();
     void buildMenu();
     void updateCommands();
     void openStartWorkbook();
@@ -118,6 +122,8 @@ private:
     QAction* m_MapFile1 = nullptr;
     QAction* m_Beenden1 = nullptr;
     QTabWidget* m_tabs = nullptr;
+    QCheckBox* m_errorsOnly = nullptr;
+    QLabel* m_mappingInfo = nullptr;
     int m_shownTab = 0; // the tab in front, never the hidden one
     std::array<LineListModel*, 5> m_models{};
 };

@@ -1,9 +1,13 @@
 #include "app/gui/LineListModel.h"
 
 #include "zurezere/LineList.h"
+#include "zurezere/LineOrigins.h"
 
 #include <algorithm>
 #include <limits>
+#include <QLocale>
+
+using namespace Qt::StringLiterals;
 
 namespace zz {
 
@@ -29,15 +33,27 @@ QVariant LineListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows)
         return QVariant();
+    const qsizetype line = lineOf(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return DisplayText(m_lines.line(index.row()));
+        return DisplayText(m_lines.line(line));
     case Qt::ToolTipRole:
     case Qt::EditRole:
-        return m_lines.line(index.row());
+        return m_lines.line(line);
+    case OriginRole: {
+        const LineOrigins::Origin* origin = m_origins ? m_origins->find(line) : nullptr;
+        if (!origin)
+            return QString();
+        return u"Zeile %1 · %2"_s.arg(QLocale().toString(origin->row), origin->article);
+    }
     default:
         return QVariant();
     }
+}
+
+bool LineListModel::hasOrigins() const
+{
+    return m_origins && !m_origins->isEmpty();
 }
 
 QString LineListModel::DisplayText(const QString& line)
@@ -76,58 +92,78 @@ QString LineListModel::DisplayText(const QString& line)
 void LineListModel::detach()
 {
     beginResetModel();
-    m_rows = 0;
-    m_longest = 0;
-    m_longestRow = -1;
+    m_shown.clear();
+    m_scanned = m_rows = m_longest = m_counted = 0;
     endResetModel();
     Q_EMIT longestLineChanged(m_longest);
-    Q_EMIT rowsShownChanged(m_rows);
+    Q_EMIT rowsShownChanged(m_rows, m_counted);
 }
 
 void LineListModel::refresh()
 {
-    const qsizetype count = std::min(m_lines.count(), MaxRows);
-    if (count < m_rows) {
+    const qsizetype count = m_lines.count();
+    if (count < m_scanned) {
         reset();
         return;
     }
-    if (count == m_rows)
+    if (count == m_scanned)
         return;
-    const qsizetype from = m_rows;
-    beginInsertRows(QModelIndex(), static_cast<int>(from), static_cast<int>(count - 1));
-    m_rows = count;
-    endInsertRows();
-    measure(from, count);
-    Q_EMIT rowsShownChanged(m_rows);
+    const qsizetype longestBefore = m_longest;
+    const qsizetype rowsBefore = m_rows;
+    scan(count);
+    if (m_rows > rowsBefore) {
+        // The rows are counted first and announced after, as the view expects them.
+        const qsizetype rows = m_rows;
+        m_rows = rowsBefore;
+        beginInsertRows(QModelIndex(), static_cast<int>(rowsBefore), static_cast<int>(rows - 1));
+        m_rows = rows;
+        endInsertRows();
+    }
+    if (m_longest != longestBefore)
+        Q_EMIT longestLineChanged(m_longest);
+    Q_EMIT rowsShownChanged(m_rows, m_counted);
 }
 
 void LineListModel::reset()
 {
     beginResetModel();
-    m_rows = std::min(m_lines.count(), MaxRows);
-    m_longest = 0;
-    m_longestRow = -1;
+    m_shown.clear();
+    m_scanned = m_rows = m_longest = m_counted = 0;
+    scan(m_lines.count());
     endResetModel();
-    measure(0, m_rows);
-    Q_EMIT rowsShownChanged(m_rows);
+    Q_EMIT longestLineChanged(m_longest);
+    Q_EMIT rowsShownChanged(m_rows, m_counted);
 }
 
-void LineListModel::measure(qsizetype from, qsizetype to)
+void LineListModel::setCountedPrefix(const QByteArray& prefix)
 {
-    const qsizetype before = m_longest;
-    for (qsizetype i = from; i < to; ++i) {
-        // The stored UTF-8 is at least as long as the text; only a candidate is decoded.
-        const qsizetype bytes = m_lines.lineBytes(i).size();
-        if (bytes <= m_longest)
+    m_prefix = prefix;
+    reset();
+}
+
+void LineListModel::setLineFilter(std::function<bool(QByteArrayView)> keep)
+{
+    m_keep = std::move(keep);
+    reset();
+}
+
+void LineListModel::scan(qsizetype to)
+{
+    const QByteArrayView prefix(m_prefix);
+    for (qsizetype i = m_scanned; i < to; ++i) {
+        const QByteArrayView stored = m_lines.lineBytes(i);
+        if (stored.startsWith(prefix))
+            ++m_counted;
+        if (m_rows >= MaxRows || (m_keep && !m_keep(stored)))
             continue;
-        const qsizetype length = m_lines.line(i).size();
-        if (length > m_longest) {
-            m_longest = length;
-            m_longestRow = i;
-        }
+        if (m_keep)
+            m_shown.push_back(i);
+        ++m_rows;
+        // The stored UTF-8 is at least as long as the text; only a candidate is decoded.
+        if (stored.size() > m_longest)
+            m_longest = std::max(m_longest, m_lines.line(i).size());
     }
-    if (m_longest != before)
-        Q_EMIT longestLineChanged(m_longest);
+    m_scanned = to;
 }
 
 } // namespace zz

@@ -8,13 +8,62 @@
 #include <QClipboard>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace zz {
 
-LineView::LineView(LineListModel* model, QWidget* parent) : QListView(parent)
+namespace {
+
+// Draws a line with the row and article it is about in a grey column in front of the text.
+class OriginDelegate : public QStyledItemDelegate {
+public:
+    OriginDelegate(const LineView& view) : QStyledItemDelegate(const_cast<LineView*>(&view)), m_view(view) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const int column = m_view.originColumnWidth();
+        if (column == 0) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        const QString text = item.text;
+        item.text.clear();
+        const QStyle* style = item.widget ? item.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, item.widget);
+
+        const bool selected = item.state & QStyle::State_Selected;
+        const QPalette::ColorGroup group =
+            item.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+        QRect origin = item.rect;
+        origin.setWidth(column);
+        origin.adjust(4, 0, -8, 0);
+        QRect message = item.rect;
+        message.setLeft(item.rect.left() + column);
+        painter->save();
+        painter->setFont(item.font);
+        painter->setPen(
+            item.palette.color(group, selected ? QPalette::HighlightedText : QPalette::PlaceholderText));
+        painter->drawText(origin, Qt::AlignLeft | Qt::AlignVCenter,
+                          item.fontMetrics.elidedText(index.data(LineListModel::OriginRole).toString(),
+                                                      Qt::ElideRight, origin.width()));
+        painter->setPen(item.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(message, Qt::AlignLeft | Qt::AlignVCenter, text);
+        painter->restore();
+    }
+
+private:
+    const LineView& m_view;
+};
+
+} // namespace
+
+LineView::LineView(LineListModel* model, QWidget* parent) : QListView(parent), m_lines(model)
 {
     setModel(model);
     QFont font(QStringLiteral("Arial"));
@@ -85,13 +134,35 @@ void LineView::keyPressEvent(QKeyEvent* event)
     QListView::keyPressEvent(event);
 }
 
+void LineView::setOriginColumn(bool shown)
+{
+    m_originColumn = shown;
+    if (shown) {
+        setItemDelegate(new OriginDelegate(*this));
+        // A run's first tagged line shows the column; the width follows.
+        connect(m_lines, &LineListModel::rowsShownChanged, this,
+                [this] { updateWidth(m_lines->longestLine()); });
+    }
+    updateWidth(m_lines->longestLine());
+}
+
+int LineView::originColumnWidth() const
+{
+    if (!m_originColumn || !m_lines->hasOrigins())
+        return 0;
+    // Room for a row of the largest sheet and an article number of fifteen characters.
+    const QFontMetrics metrics(font());
+    return metrics.horizontalAdvance(u"Zeile 1.048.576 · "_s) + metrics.averageCharWidth() * 16;
+}
+
 void LineView::updateWidth(qsizetype longestLine)
 {
     // All lines share one size (uniform items); its width is that of the longest line, so the
     // horizontal scroll bar reaches the end of every line.
     const QFontMetrics metrics(font());
     const int width =
-        static_cast<int>(std::min<qsizetype>(longestLine + 2, 1 << 16)) * metrics.averageCharWidth() * 5 / 4;
+        static_cast<int>(std::min<qsizetype>(longestLine + 2, 1 << 16)) * metrics.averageCharWidth() * 5 / 4 +
+        originColumnWidth();
     const int height = metrics.height() + 2;
     setGridSize(QSize(std::max(width, 1), height));
 }

@@ -17,6 +17,11 @@ class LineView : public QListView {
 public:
     explicit LineView(LineListModel* model, QWidget* parent = nullptr);
 
+    // Shows beside each line the data row and article it is about (LineListModel::OriginRole), in
+    // a column of its own drawn apart from the text, while the model has any.
+    void setOriginColumn(bool shown);
+    int originColumnWidth() const;
+
     // The selected lines, in order, one per line; a line break inside a line is copied as one.
     QString selectedText() const;
     void copySelection() const;
@@ -26,6 +31,9 @@ protected:
 
 private:
     void updateWidth(qsizetype longestLine);
+
+    LineListModel* m_lines = nullptr;
+    bool m_originColumn = false;
 
     QAction* m_copy = nullptr;
     QAction* m_selectAll = nullptr;

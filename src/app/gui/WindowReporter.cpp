@@ -45,8 +45,26 @@ void WindowReporter::processEvents()
     m_sinceEvents.start();
 }
 
+namespace {
+
+// Adds the time a dialog stood to the reporter's waiting time.
+class UserWait {
+public:
+    explicit UserWait(qint64& total) : m_total(total) { m_clock.start(); }
+    ~UserWait() { m_total += m_clock.elapsed(); }
+    UserWait(const UserWait&) = delete;
+    UserWait& operator=(const UserWait&) = delete;
+
+private:
+    qint64& m_total;
+    QElapsedTimer m_clock;
+};
+
+} // namespace
+
 void WindowReporter::showMessage(const QString& text)
 {
+    const UserWait wait(m_userWaitMs);
     // A window not yet shown (the batch) is no parent: the box stands on its own.
     QWidget* parent = m_window && m_window->isVisible() ? m_window : nullptr;
     MessageBox::show(parent, QMessageBox::Information, ApplicationTitle(), text);
@@ -54,6 +72,7 @@ void WindowReporter::showMessage(const QString& text)
 
 bool WindowReporter::askFieldMapping(FieldMappingRequest& request)
 {
+    const UserWait wait(m_userWaitMs);
     if (m_fieldMapping)
         return m_fieldMapping(request.headings.keys, request.table);
     QWidget* parent = m_window && m_window->isVisible() ? m_window : nullptr;

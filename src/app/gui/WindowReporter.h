@@ -21,6 +21,7 @@ public:
     void processEvents() override;
     void showMessage(const QString& text) override;
     bool askFieldMapping(FieldMappingRequest& request) override;
+    qint64 userWaitMs() const override { return m_userWaitMs; }
 
     // Called before pending events are processed (the window refreshes its views).
     void setBeforeEvents(std::function<void()> hook) { m_beforeEvents = std::move(hook); }
@@ -41,6 +42,7 @@ private:
     std::function<void()> m_beforeEvents;
     QElapsedTimer m_sinceEvents; // since the window last took its events
     FieldMappingAnswerer m_fieldMapping;
+    qint64 m_userWaitMs = 0;
 };
 
 } // namespace zz

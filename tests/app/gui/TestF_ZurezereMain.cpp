@@ -13,6 +13,7 @@
 #include <QAbstractItemDelegate>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -265,7 +266,9 @@ private Q_SLOTS:
         QVERIFY(rows(u"Data"_s) > 1);
         QCOMPARE(row(u"Waren"_s, 0), m_window->run().views().Waren.line(0));
         QCOMPARE(child<QLabel>(u"StatusPanel1"_s)->text(), u"Tabelle: "_s + m_workbook);
-        QVERIFY(child<QLabel>(u"StatusPanel0"_s)->text().endsWith(u"ms  "_s));
+        QVERIFY2(
+            QRegularExpression(u"^\\d+ ms$"_s).match(child<QLabel>(u"StatusPanel0"_s)->text()).hasMatch(),
+            qPrintable(child<QLabel>(u"StatusPanel0"_s)->text()));
         QVERIFY(m_boxes.isEmpty());
         QCOMPARE(m_folderDialogs, 0); // no automatic save unless the settings say so
     }
@@ -599,31 +602,48 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::clipboard()->text(), expected.join(u'\n'));
     }
 
-    // Each tab's badge counts the lines of its view, the hidden discount view included, and
-    // follows a new run.
-    void badgesCountLines_data()
+    // Each tab's badge counts what the tab is named after (articles, product groups, prices,
+    // discount groups; every message), the hidden discount view included, with the number of lines
+    // in its tooltip, and follows a new run.
+    void badgesCountRecords_data()
     {
         QTest::addColumn<QString>("view");
-        for (const char* view : {"RichEdit_Error", "Waren", "Data", "Preise", "Rabatte"})
-            QTest::newRow(view) << QString::fromLatin1(view);
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("messages: every line") << u"RichEdit_Error"_s << QString();
+        QTest::newRow("product groups: the S records") << u"Waren"_s << u"S;"_s;
+        QTest::newRow("articles: the A records") << u"Data"_s << u"A;"_s;
+        QTest::newRow("prices: the P records") << u"Preise"_s << u"P;"_s;
+        QTest::newRow("discount groups: the R records") << u"Rabatte"_s << u"R;"_s;
     }
 
-    void badgesCountLines()
+    void badgesCountRecords()
     {
         QFETCH(QString, view);
+        QFETCH(QString, prefix);
         const QLocale german(QLocale::German, QLocale::Germany);
         const DefaultLocaleGuard locale(german);
         auto* badge = child<QLabel>(u"Badge"_s + view);
-        auto count = [&] { return german.toString(child<QListView>(view)->model()->rowCount()); };
+        auto* model = child<QListView>(view)->model();
+        auto lines = [&] { return model->rowCount(); };
+        auto records = [&] {
+            int n = 0;
+            for (int row = 0; row < model->rowCount(); ++row)
+                n += model->index(row, 0).data(Qt::EditRole).toString().startsWith(prefix) ? 1 : 0;
+            return n;
+        };
+        auto tip = [&] { return german.toString(lines()) + (lines() == 1 ? u" Zeile"_s : u" Zeilen"_s); };
         m_window->show();
-        QCOMPARE(badge->text(), count());
+        QCOMPARE(badge->text(), german.toString(records()));
         m_book.rows = {Headings};
         for (int i = 0; i < 1200; ++i)
             m_book.rows.push_back({u"A-%1"_s.arg(i), u"Bügel"_s, u"Gruppe %1"_s.arg(i % 3)});
         m_window->OpenWorkbook(m_workbook);
-        QCOMPARE(badge->text(), count());
-        if (view == u"Data"_s)
-            QVERIFY2(badge->text().contains(u'.'), qPrintable(badge->text())); // 1.200 and more
+        QCOMPARE(badge->text(), german.toString(records()));
+        QCOMPARE(badge->toolTip(), tip());
+        if (view == u"Data"_s) {
+            QCOMPARE(badge->text(), u"1.200"_s); // one A record an article
+            QVERIFY(lines() > 1200);
+        }
         // The tab grew with its badge: the badge stays inside its own tab.
         auto* tabs = child<QTabWidget>(u"AdvSmoothTabPager1"_s);
         const int tab = tabs->indexOf(child<QListView>(view));
@@ -633,7 +653,49 @@ private Q_SLOTS:
         }
         accepted();
         m_window->OpenWorkbook(m_workbook);
-        QCOMPARE(badge->text(), count());
+        QCOMPARE(badge->text(), german.toString(records()));
+        QCOMPARE(badge->toolTip(), tip());
+    }
+
+    // The error view shows beside each message from an article its row and article number, can
+    // show the errors alone, and names the mapping file the run used.
+    void errorViewShowsRowsAndFiltersErrors()
+    {
+        m_book.rows = {{u"Artikel-Nr."_s, u"Bezeichnung1"_s, u"Warengruppenbezeichnung"_s, u"Listenpreis"_s},
+                       {u"A-1"_s, u"Gut"_s, u"Gruppe"_s, u"1"_s},
+                       {u"A-2"_s, u"Falsch"_s, u"Gruppe"_s, u"zwölf"_s}};
+        m_window->show();
+        m_window->OpenWorkbook(m_workbook);
+        auto* view = child<QListView>(u"RichEdit_Error"_s);
+        QAbstractItemModel* model = view->model();
+        const int all = model->rowCount();
+        QStringList origins;
+        for (int i = 0; i < all; ++i) {
+            const QString origin = model->index(i, 0).data(LineListModel::OriginRole).toString();
+            if (model->index(i, 0).data().toString().startsWith(u"Error"_s))
+                origins.append(origin);
+            else if (model->index(i, 0).data().toString().startsWith(u"Hinweis"_s))
+                QCOMPARE(origin, QString());
+        }
+        QCOMPARE(origins, QStringList{u"Zeile 3 · A-2"_s});
+        QCOMPARE(child<QLabel>(u"MappingDateiInfo"_s)->text(), u"Ohne Mapping-Datei"_s);
+        const QString badge = child<QLabel>(u"BadgeRichEdit_Error"_s)->text();
+
+        auto* only = child<QCheckBox>(u"CB_NurFehler"_s);
+        only->setChecked(true);
+        QCOMPARE(model->rowCount(), 1);
+        QVERIFY(model->index(0, 0).data().toString().startsWith(u"Error Money"_s));
+        QCOMPARE(model->index(0, 0).data(LineListModel::OriginRole).toString(), u"Zeile 3 · A-2"_s);
+        QCOMPARE(child<QLabel>(u"BadgeRichEdit_Error"_s)->text(), badge); // still every message
+        // The filter stays for the next run, and the view still shows only its errors.
+        m_window->OpenWorkbook(m_workbook);
+        QCOMPARE(model->rowCount(), 1);
+        only->setChecked(false);
+        QCOMPARE(model->rowCount(), all);
+        // Painting the column does not change what is copied: the message as worded.
+        QVERIFY(view->grab().width() > 0);
+        view->selectAll();
+        QVERIFY(!static_cast<LineView*>(view)->selectedText().contains(u"Zeile 3"_s));
     }
 
     // After a save the status bar names the folder and the number of files; the chooser starts
@@ -654,12 +716,24 @@ private Q_SLOTS:
             child<QLabel>(u"StatusPanel1"_s)->text(),
             u"%1 Dateien gespeichert in %2"_s.arg(written.size()).arg(QDir::toNativeSeparators(m_folder)));
         QVERIFY2(written.size() >= 4, qPrintable(written.join(u' ')));
+        const QString time = child<QLabel>(u"StatusPanel0"_s)->text();
+        QVERIFY2(QRegularExpression(u"^Gespeichert in \\d+ ms$"_s).match(time).hasMatch(), qPrintable(time));
+
+        // "Nein" to the overwrite question: the status no longer claims the files of the save before.
+        m_answer = QMessageBox::No;
+        child<QPushButton>(u"But3"_s)->click();
+        QCOMPARE(child<QLabel>(u"StatusPanel1"_s)->text(),
+                 u"Nicht gespeichert: die Dateien in %1 bleiben, wie sie waren"_s.arg(
+                     QDir::toNativeSeparators(m_folder)));
+        QCOMPARE(child<QLabel>(u"StatusPanel0"_s)->text(), QString());
+        m_answer = QMessageBox::Ok;
 
         m_folder = m_dir->filePath(u"zweiter Ordner"_s);
         child<QPushButton>(u"But3"_s)->click();
         m_window->OpenWorkbook(m_workbook);
         child<QPushButton>(u"But3"_s)->click();
-        QCOMPARE(starts, (QStringList{m_dir->path(), m_dir->filePath(u"out"_s), m_folder}));
+        QCOMPARE(starts, (QStringList{m_dir->path(), m_dir->filePath(u"out"_s), m_dir->filePath(u"out"_s),
+                                      m_folder}));
     }
 
     // Only the kinds of the open dialog are opened; anything else gets a message and the result

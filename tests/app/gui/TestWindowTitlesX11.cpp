@@ -21,9 +21,7 @@ namespace {
 const QString MainCaption = u"Plexa Verir2ERUDUDOV 4 KonverterII V2025"_s;
 const QString ApplicationTitle = u"Plexa Verir2ERUDUDOV 4 Konverter 2024"_s;
 const QString OpenTitle = u"Exceldatei mit den Stammdaten für die Konvertierung öffnen"_s;
-const QString FolderTitle =
-    u"Bitte wählen Sie das Verzeichnis, in dem die Zurezere-Hauptdatei (ZUREZERE.001) und die zugehörige "
-    u"Warengruppen-Datei (ZUREZERE.WRG) sowie die Rabattgruppendatei (ZUREZERE.RAB) gespeichert werden sollen!"_s;
+const QString FolderTitle = u"Verzeichnis für die Zurezere-Dateien wählen"_s;
 const QString MappingTitle = u"Projekt Feldmapping Verir2ERUDUDOV"_s;
 
 // A value as xprop prints it: bytes beyond ASCII as octal escapes ("\\303\\274"), quotes and
@@ -79,10 +77,10 @@ class TestWindowTitlesX11 : public QObject {
         return zz::test::RunProcess(program, arguments, environment(), {}, 10000).out;
     }
 
-    // The _NET_WM_NAME of every visible top-level window, sorted.
-    QStringList windowNames() const
+    // The id and _NET_WM_NAME of every visible top-level window that has a name.
+    QList<std::pair<QString, QString>> windows() const
     {
-        QStringList names;
+        QList<std::pair<QString, QString>> found;
         const QStringList ids = tool(m_xdotool, {u"search"_s, u"--onlyvisible"_s, u"--name"_s, u""_s})
                                     .split(u'\n', Qt::SkipEmptyParts);
         static const QRegularExpression value(u"^_NET_WM_NAME\\(UTF8_STRING\\) = \"(.*)\"$"_s);
@@ -90,8 +88,17 @@ class TestWindowTitlesX11 : public QObject {
             const QString line = tool(m_xprop, {u"-id"_s, id, u"_NET_WM_NAME"_s}).trimmed();
             const QRegularExpressionMatch match = value.match(line);
             if (match.hasMatch())
-                names.append(Unescape(match.captured(1)));
+                found.append({id, Unescape(match.captured(1))});
         }
+        return found;
+    }
+
+    // The names of the visible top-level windows, sorted.
+    QStringList windowNames() const
+    {
+        QStringList names;
+        for (const auto& window : windows())
+            names.append(window.second);
         names.sort();
         return names;
     }
@@ -112,14 +119,13 @@ class TestWindowTitlesX11 : public QObject {
         return false;
     }
 
-    // The id of the visible window with this name.
+    // The id of the visible window with this name (as the window system holds it, umlauts and
+    // all).
     QString windowId(const QString& name) const
     {
-        const QStringList ids = tool(m_xdotool, {u"search"_s, u"--onlyvisible"_s, u"--name"_s, u""_s})
-                                    .split(u'\n', Qt::SkipEmptyParts);
-        for (const QString& id : ids) {
-            if (tool(m_xprop, {u"-id"_s, id, u"_NET_WM_NAME"_s}).contains(u'"' + name + u'"'))
-                return id;
+        for (const auto& window : windows()) {
+            if (window.second == name)
+                return window.first;
         }
         return QString();
     }
@@ -129,33 +135,60 @@ class TestWindowTitlesX11 : public QObject {
         tool(m_xdotool, QStringList{u"key"_s, u"--delay"_s, u"50"_s} + sequence);
     }
     void type(const QString& text) { tool(m_xdotool, {u"type"_s, u"--delay"_s, u"10"_s, text}); }
-    void focus(const QString& name)
-    {
-        const QString id = windowId(name);
-        if (!id.isEmpty())
-            tool(m_xdotool, {u"windowfocus"_s, u"--sync"_s, id});
-    }
 
-    // Return after typing a path into a file dialog. Its completer may still be open (a second
-    // window of the same title); Return then only closes that, so Return is pressed again once the
-    // dialog stands alone, until it is gone.
-    void acceptFileDialog(const QString& title)
+    // Gives the window of this name the input focus and waits until the server says it has it:
+    // keys sent before that would go to the window that had it, on a busy machine even while the
+    // new dialog is already on screen.
+    bool focus(const QString& name)
     {
-        keys({u"Return"_s});
         QElapsedTimer clock;
         clock.start();
-        QElapsedTimer pressed;
-        pressed.start();
         while (clock.elapsed() < 60000) {
+            const QString id = windowId(name);
+            if (!id.isEmpty()) {
+                tool(m_xdotool, {u"windowfocus"_s, u"--sync"_s, id});
+                if (tool(m_xdotool, {u"getwindowfocus"_s}).trimmed() == id)
+                    return true;
+            }
+            QTest::qWait(100);
+        }
+        return false;
+    }
+
+    // Keys and text go only to a window that has the focus.
+    void keysTo(const QString& name, const QStringList& sequence)
+    {
+        QVERIFY2(focus(name), qPrintable(u"the window \""_s + name + u"\" never had the focus"_s));
+        keys(sequence);
+    }
+
+    // Types a path into a file dialog's name field and accepts it, until the dialog is gone. Its
+    // completer may still be open (a second window of the same title); Return then only closes
+    // that, so Return is pressed again once the dialog stands alone. A dialog still there after
+    // that gets the whole path again: on a loaded machine a key can be lost in between.
+    void acceptFileDialog(const QString& title, const QString& path)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        int tries = 0;
+        while (clock.elapsed() < 90000) {
             const QStringList names = windowNames();
             if (!names.contains(title))
                 return;
-            if (names.count(title) == 1 && pressed.elapsed() > 3000) {
-                keys({u"Return"_s});
-                pressed.restart();
+            if (names.count(title) == 1) {
+                if (tries % 3 == 0) {
+                    keysTo(title, {u"ctrl+a"_s});
+                    type(path);
+                }
+                keysTo(title, {u"Return"_s});
+                ++tries;
             }
-            QTest::qWait(200);
+            QElapsedTimer shown;
+            shown.start();
+            while (shown.elapsed() < 3000 && windowNames().contains(title))
+                QTest::qWait(100);
         }
+        QFAIL(qPrintable(u"the dialog \""_s + title + u"\" did not take "_s + path));
     }
 
     // The save command is enabled only once the run is over, which under the sanitizers may take
@@ -165,8 +198,7 @@ class TestWindowTitlesX11 : public QObject {
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < 60000) {
-            focus(MainCaption);
-            keys({u"ctrl+s"_s});
+            keysTo(MainCaption, {u"ctrl+s"_s});
             QElapsedTimer shown;
             shown.start();
             while (shown.elapsed() < 3000) {
@@ -271,41 +303,34 @@ private Q_SLOTS:
         QVERIFY(m_program.waitForStarted());
         EXPECT_WINDOWS(MainCaption);
 
-        focus(MainCaption);
-        keys({u"ctrl+e"_s});
+        keysTo(MainCaption, {u"ctrl+e"_s});
         EXPECT_WINDOWS(MainCaption, u"Einstellungen"_s);
-        keys({u"Return"_s}); // Enter in a field is OK
+        keysTo(u"Einstellungen"_s, {u"Return"_s}); // Enter in a field is OK
         EXPECT_WINDOWS(MainCaption);
 
-        focus(MainCaption);
-        keys({u"ctrl+o"_s});
+        keysTo(MainCaption, {u"ctrl+o"_s});
         EXPECT_WINDOWS(MainCaption, OpenTitle);
-        type(rejected);
-        acceptFileDialog(OpenTitle);
+        acceptFileDialog(OpenTitle, rejected);
         EXPECT_WINDOWS(MainCaption, MappingTitle);
-        keys({u"Escape"_s});                           // the field-mapping dialog is cancelled
+        keysTo(MappingTitle, {u"Escape"_s});           // the field-mapping dialog is cancelled
         EXPECT_WINDOWS(MainCaption, ApplicationTitle); // the missing headings
-        keys({u"Return"_s});
+        keysTo(ApplicationTitle, {u"Return"_s});
         EXPECT_WINDOWS(MainCaption, ApplicationTitle); // "Fehler beim Konvertieren"
-        keys({u"Return"_s});
+        keysTo(ApplicationTitle, {u"Return"_s});
         EXPECT_WINDOWS(MainCaption);
 
-        focus(MainCaption);
-        keys({u"ctrl+o"_s});
+        keysTo(MainCaption, {u"ctrl+o"_s});
         EXPECT_WINDOWS(MainCaption, OpenTitle);
-        type(workbook);
-        acceptFileDialog(OpenTitle);
+        acceptFileDialog(OpenTitle, workbook);
         EXPECT_WINDOWS(MainCaption);
         openFolderChooser(FolderTitle);
         EXPECT_WINDOWS(MainCaption, FolderTitle);
-        type(out);
-        acceptFileDialog(FolderTitle);
+        acceptFileDialog(FolderTitle, out);
         EXPECT_WINDOWS(MainCaption, u"Warnung"_s);
-        keys({u"Escape"_s}); // No
+        keysTo(u"Warnung"_s, {u"Escape"_s}); // No
         EXPECT_WINDOWS(MainCaption);
 
-        focus(MainCaption);
-        keys({u"ctrl+F4"_s});
+        keysTo(MainCaption, {u"ctrl+F4"_s});
         QVERIFY(m_program.waitForFinished(20000));
         QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(m_program.exitCode(), 0);

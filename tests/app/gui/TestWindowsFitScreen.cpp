@@ -158,8 +158,7 @@ int RunChild()
     mapping.hide();
 
     CheckModal(
-        u"folder chooser"_s,
-        [&] { FileChooser::chooseDirectory(&window, FileChooser::DirectoryTitle, dir.path()); }, failures);
+        u"folder chooser"_s, [&] { FileChooser::chooseDirectory(&window, dir.path()); }, failures);
     CheckModal(
         u"message box"_s,
         [&] {
