@@ -104,6 +104,8 @@ private Q_SLOTS:
     void anyReadingOrder();
     void wantedColumns();
     void megabyteCell();
+    void sheetChoice_data();
+    void sheetChoice();
     void damagedParts_data();
     void damagedParts();
     void damagedArchive_data();
@@ -175,6 +177,63 @@ void TestXlsxReader::megabyteCell()
     QCOMPARE(cell.size(), 500000);
     QCOMPARE(cell.count(u'ä'), 500000);
     QCOMPARE(source.readCell(1, 0), u"2"_s);
+}
+
+// The sheet read is the one a spreadsheet program opens with: the active one, else the first
+// visible one.
+void TestXlsxReader::sheetChoice_data()
+{
+    QTest::addColumn<QByteArray>("workbook"); // the <bookViews> and <sheets> of three sheets A, B, C
+    QTest::addColumn<QString>("read");        // the text of A1 of the sheet read
+
+    const auto sheets = [](const char* a, const char* b, const char* c) {
+        return QByteArray(R"(<sheets><sheet name="A" sheetId="1" r:id="rId1")") + a +
+               R"(/><sheet name="B" sheetId="2" r:id="rId3")" + b +
+               R"(/><sheet name="C" sheetId="3" r:id="rId4")" + c + "/></sheets>";
+    };
+    QTest::newRow("no view, all visible: the first sheet") << sheets("", "", "") << u"A"_s;
+    QTest::newRow("no view, the first hidden: the second") << sheets(R"( state="hidden")", "", "") << u"B"_s;
+    QTest::newRow("view without active tab, the first two hidden: the third")
+        << "<bookViews><workbookView/></bookViews>" +
+               sheets(R"( state="hidden")", R"( state="veryHidden")", "")
+        << u"C"_s;
+    QTest::newRow("state visible written out counts as visible")
+        << sheets(R"( state="visible")", "", "") << u"A"_s;
+    QTest::newRow("the active tab is read even after a hidden sheet")
+        << R"(<bookViews><workbookView activeTab="2"/></bookViews>)" + sheets(R"( state="hidden")", "", "")
+        << u"C"_s;
+    QTest::newRow("active tab out of range: the first visible sheet")
+        << R"(<bookViews><workbookView activeTab="7"/></bookViews>)" + sheets(R"( state="hidden")", "", "")
+        << u"B"_s;
+    QTest::newRow("all hidden: the first sheet")
+        << sheets(R"( state="hidden")", R"( state="hidden")", R"( state="hidden")") << u"A"_s;
+}
+
+void TestXlsxReader::sheetChoice()
+{
+    QFETCH(QByteArray, workbook);
+    QFETCH(QString, read);
+    const auto sheet = [](const char* text) {
+        return std::string(
+                   R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>)") +
+               text + "</t></is></c></row></sheetData></worksheet>";
+    };
+    WorkbookBuilder()
+        .part(
+            "xl/workbook.xml",
+            R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)" +
+                workbook.toStdString() + "</workbook>")
+        .part(
+            "xl/_rels/workbook.xml.rels",
+            R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/><Relationship Id="rId3" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet2.xml"/><Relationship Id="rId4" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet3.xml"/></Relationships>)")
+        .remove("xl/sharedStrings.xml")
+        .part("xl/worksheets/sheet1.xml", sheet("A"))
+        .part("xl/worksheets/sheet2.xml", sheet("B"))
+        .part("xl/worksheets/sheet3.xml", sheet("C"))
+        .write(path("sheets.xlsx"));
+    zz::XlsxCellSource source;
+    source.open(path("sheets.xlsx"));
+    QCOMPARE(source.readCell(0, 0), read);
 }
 
 void TestXlsxReader::damagedParts_data()
