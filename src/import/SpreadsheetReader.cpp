@@ -181,6 +181,7 @@ std::int32_t ReadArtikelFromExcel(const QString& path, LineSink& errors, bool ke
         if constexpr (RowTraceWritten)
             WriteLog(u"Readline:"_s + QString::number(row), RowTraceLevel);
         run.ReadArticleRow(row, material);
+        material.Row = row;
         if constexpr (RowTraceWritten)
             WriteLog(u"Callback:"_s + material.ArtikelNr.toString() + u" - "_s + material.Bezeichnung1,
                      RowTraceLevel);

@@ -1,7 +1,6 @@
 #include "zurezere/ArticleConverter.h"
 
 #include "support/Cp1252.h"
-#include "support/Error.h"
 #include "zurezere/TextShaping.h"
 
 #include <charconv>
@@ -241,15 +240,54 @@ void WriteLongTextRecords(RunContext& run, TMaterial& m, std::int64_t longTextKe
     }
 }
 
-// A price in hundredths; it is not 0 here, so it is written as its number.
-std::int64_t Hundredths(long double amount, const FixedText<15>& artikelNr)
+// A record field holds a whole number of at most 15 digits: hundredths of a price, hundredths of
+// a percent, or a graduated price in the general number format. Beyond 15 digits a
+// double-precision amount carries no digit of its own, and the general format turns to
+// exponent form, which no trade program reads as an amount.
+constexpr long double kFieldLimit = 1e15L;
+
+// The amount's whole number for its field, or std::nullopt when it needs more than 15 digits.
+std::optional<std::int64_t> FieldNumber(long double scaled)
 {
-    const std::optional<std::int64_t> value = RoundHalfEven(amount * 100.0L);
-    if (!value) {
-        throw Error(u"Der Preis des Artikels %1 ist zu groß: er passt in Hundertsteln nicht in eine "
-                    u"64-Bit-Ganzzahl."_s.arg(artikelNr.toString()));
+    const std::optional<std::int64_t> value = RoundHalfEven(scaled);
+    if (!value || *value <= -static_cast<std::int64_t>(kFieldLimit) ||
+        *value >= static_cast<std::int64_t>(kFieldLimit))
+        return std::nullopt;
+    return value;
+}
+
+// True when the general number format writes the value without an exponent: below 1E15 once
+// rounded to 15 significant digits (a half rounds to the even neighbour, 1E15).
+bool FitsGeneralField(long double value)
+{
+    return std::fabs(value) < kFieldLimit - 0.5L;
+}
+
+// The one message for every amount too large for its field; the article goes on without it.
+void ReportTooLarge(Views& views, const TMaterial& m, const QString& amount, long double value,
+                    const QString& unit = QString())
+{
+    GeneralText text;
+    QString line = u"Error Betrag zu groß für sein Feld: "_s;
+    if (m.Row > 0)
+        line += u"Zeile "_s + QString::number(m.Row) + u", "_s;
+    line += u"Artikel "_s + m.ArtikelNr.toString() + u", "_s + amount + u' ' +
+            FormatGeneral(value, text).toString() + unit + u" wird weggelassen"_s;
+    views.RichEdit_Error.append(line);
+}
+
+// 7. (before) A customer or list price too large for its field is left out: the article goes on
+//    as if its cell had been empty.
+void DropOversizedPrices(TMaterial& m, Views& views)
+{
+    if (m.Kundenpreis != 0 && !FieldNumber(m.Kundenpreis * 100.0L)) {
+        ReportTooLarge(views, m, u"Kundenpreis"_s, m.Kundenpreis);
+        m.Kundenpreis = 0;
     }
-    return *value;
+    if (m.Listenpreis != 0 && !FieldNumber(m.Listenpreis * 100.0L)) {
+        ReportTooLarge(views, m, u"Listenpreis"_s, m.Listenpreis);
+        m.Listenpreis = 0;
+    }
 }
 
 struct ArticlePrice {
@@ -257,35 +295,47 @@ struct ArticlePrice {
     std::int64_t hundredths = 0;
 };
 
-// 7. Price of the A record: the customer price, else the list price.
+// 7. Price of the A record: the customer price, else the list price (both fit their field).
 ArticlePrice PriceOf(const TMaterial& m)
 {
     ArticlePrice price;
     if (m.Kundenpreis != 0) {
-        price.hundredths = Hundredths(m.Kundenpreis, m.ArtikelNr);
+        price.hundredths = FieldNumber(m.Kundenpreis * 100.0L).value_or(0);
     } else if (m.Listenpreis != 0) {
         price.mark = u'1';
-        price.hundredths = Hundredths(m.Listenpreis, m.ArtikelNr);
+        price.hundredths = FieldNumber(m.Listenpreis * 100.0L).value_or(0);
     }
     return price;
 }
 
-// 8. P record: list price and the discount in hundredths of a percent.
+// 8. P record: list price and the discount in hundredths of a percent. A discount too large for
+//    its field leaves the record out, as the record says nothing without it.
 void WritePriceRecord(const TMaterial& m, Views& views)
 {
     if (m.Kundenpreis == 0 || m.Listenpreis == 0)
         return;
     const long double discount = 1.0L - m.Kundenpreis / m.Listenpreis;
-    const std::optional<std::int64_t> listPrice = RoundHalfEven(m.Listenpreis * 100.0L);
-    const std::optional<std::int64_t> rounded = RoundHalfEven(discount * 10000.0L);
-    if (listPrice && rounded) {
-        GeneralText discountText;
-        LineBuilder& p = RecordLine();
-        p << "P;A;" << m.ArtikelNr << ";1;" << *listPrice << ";1;"
-          << FormatGeneral(static_cast<long double>(*rounded), discountText) << ";;;;;;;;;;;;;;;;;;;;;;;;";
-        views.Preise.append(p);
-    } else {
-        views.RichEdit_Error.append(u"Error Berechnung Rabatt"_s);
+    const std::optional<std::int64_t> rounded = FieldNumber(discount * 10000.0L);
+    if (!rounded) {
+        ReportTooLarge(views, m, u"Rabatt"_s, discount * 100.0L, u" %"_s);
+        return;
+    }
+    GeneralText discountText;
+    LineBuilder& p = RecordLine();
+    p << "P;A;" << m.ArtikelNr << ";1;" << FieldNumber(m.Listenpreis * 100.0L).value_or(0) << ";1;"
+      << FormatGeneral(static_cast<long double>(*rounded), discountText) << ";;;;;;;;;;;;;;;;;;;;;;;;";
+    views.Preise.append(p);
+}
+
+// 11. (before) A graduated price too large for its field is left out with its Z record.
+void DropOversizedGraduatedPrices(TMaterial& m, Views& views)
+{
+    for (std::size_t k = 0; k < m.Staffel.size(); ++k) {
+        StaffelSlot& slot = m.Staffel[k];
+        if (slot.Menge != 0 && slot.Preis != 0 && !FitsGeneralField(slot.Preis)) {
+            ReportTooLarge(views, m, u"Staffelpreis"_s + QString::number(k + 1), slot.Preis);
+            slot.Preis = 0;
+        }
     }
 }
 
@@ -376,11 +426,13 @@ void ConvertArticle(RunContext& run, const TMaterial& article)
     if (m.ME.isEmpty())
         m.ME = run.values.Mengeneinheit.left(4);
     AssignFixed(rabattgruppe, m.Rabattgruppe);
+    DropOversizedPrices(m, run.views);
     const ArticlePrice price = PriceOf(m);
     WritePriceRecord(m, run.views);
     WriteArticleRecord(m, run.views, price, rabattgruppe, mainGroup, longTextKey);
     WriteBasicRecord(m, run.views, warengruppe);
     // 11. Graduated prices.
+    DropOversizedGraduatedPrices(m, run.views);
     for (const StaffelSlot& slot : m.Staffel)
         WriteStaffelRecord(run, m.ArtikelNr, slot.Menge, slot.Preis);
     WriteDiscountGroup(run, m, rabattgruppe);

@@ -25,12 +25,16 @@ const QString Path = u"/daten/Preisliste.xlsx"_s;
 
 const QStringList MinimalHeadings{u"Artikel-Nr."_s, u"Bezeichnung1"_s, u"Warengruppenbezeichnung"_s};
 
-// "ArtikelNr|Bezeichnung1" of every article handed to the callback.
+// "ArtikelNr|Bezeichnung1" of every article handed to the callback, and the row it came from.
 struct Articles {
     QStringList seen;
+    QList<int> rows;
     ArticleCallback callback()
     {
-        return [this](const TMaterial& m) { seen.append(m.ArtikelNr.toString() + u'|' + m.Bezeichnung1); };
+        return [this](const TMaterial& m) {
+            seen.append(m.ArtikelNr.toString() + u'|' + m.Bezeichnung1);
+            rows.append(m.Row);
+        };
     }
 };
 
@@ -115,6 +119,10 @@ void TestSpreadsheetReader::rowLoop()
     QCOMPARE(ReadArtikelFromExcel(Path, errors, false, seen.callback(), reporter, test::FakeFactory(book)),
              0);
     QCOMPARE(seen.seen, articles);
+    QList<int> rows; // the articles come from the rows below the headings, one after the other
+    for (int row = 2; row < 2 + articles.size(); ++row)
+        rows.append(row);
+    QCOMPARE(seen.rows, rows);
     QCOMPARE(reporter.dialogCalls, 0);
     QCOMPARE(book.opened, 1);
     QCOMPARE(book.closed, 1);
