@@ -184,6 +184,21 @@ void TestCsvCellSource::dialects_data()
          "A;B\nGr\xF6\xDF"
          "e \x80;\x84x\x93\n",
          {{u"A"_s, u"B"_s}, {umlauts, u"„x“"_s}}},
+        {"Mac Roman as Excel for Mac saves it, with CR line ends",
+         "Artikel;Text\rB-1;Gr\x9A\xA7"
+         "enverstellbarer \x86"
+         "bergangsbogen\rB-2;5 \xDB Pfand, Ma\xA7 \x80u\xA7"
+         "erst\r",
+         {{u"Artikel"_s, u"Text"_s},
+          {u"B-1"_s, u"Größenverstellbarer Übergangsbogen"_s},
+          {u"B-2"_s, u"5 € Pfand, Maß Äußerst"_s}}},
+        {"Windows-1252 whose signs stand apart from words is no Mac Roman",
+         "A;B\nusw\x85;5\x80 \xA7 3 \x86\n",
+         {{u"A"_s, u"B"_s}, {u"usw…"_s, u"5€ § 3 †"_s}}},
+        {"Windows-1252 with more umlauts than Mac Roman letters",
+         "A\nGr\xF6\xDF"
+         "e Ka\x9Aparov\n",
+         {{u"A"_s}, {u"Größe Kašparov"_s}}},
         {"UTF-16 LE with byte-order mark",
          Utf16(u"A;B\r\n"_s + umlauts + u";\U0001F527\r\n"_s, true),
          {{u"A"_s, u"B"_s}, {umlauts, u"\U0001F527"_s}}},
