@@ -71,7 +71,7 @@ public:
         if (m_table[FeldRabattgruppe] != 0 && m_table[FeldRabatt] != 0 &&
             m_table[FeldRabattgruppenbezeichnung] != 0) {
             m.Rabattgruppe = text(r, FeldRabattgruppe);
-            m.Rabatt = text(r, FeldRabatt).toString();
+            m.Rabatt = DiscountText(text(r, FeldRabatt));
             m.RabattgruppenBez = text(r, FeldRabattgruppenbezeichnung);
         }
         // A graduated price is read only as a pair of quantity and price.

@@ -194,7 +194,7 @@ void TestSpreadsheetReader::articleFields()
     set(11, u"4006381333931"_s);
     set(12, u"SCHR-M8"_s);
     set(13, u"R1"_s);
-    set(14, u"35%"_s);
+    set(14, u"35,5 %"_s);
     set(15, u"Schrauben"_s);
     for (int k = 1; k <= 5; ++k) {
         set(14 + 2 * k, QString::number(10 * k));
@@ -226,7 +226,7 @@ void TestSpreadsheetReader::articleFields()
     QCOMPARE(m.EAN.toString(), u"4006381333931"_s);
     QCOMPARE(m.Matchcode.toString(), u"SCHR-M8"_s);
     QCOMPARE(m.Rabattgruppe.toString(), u"R1"_s);
-    QCOMPARE(m.Rabatt, u"35%"_s);
+    QCOMPARE(m.Rabatt, u"35,5"_s); // as the converter reads a discount: no percent sign
     QCOMPARE(m.RabattgruppenBez.toString(), u"Schrauben"_s);
     for (int k = 1; k <= 5; ++k) {
         QCOMPARE(m.Staffel[k - 1].Menge, 10 * k);
