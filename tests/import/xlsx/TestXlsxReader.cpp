@@ -106,6 +106,8 @@ private Q_SLOTS:
     void megabyteCell();
     void sheetChoice_data();
     void sheetChoice();
+    void byteOrderMarkKept_data();
+    void byteOrderMarkKept();
     void damagedParts_data();
     void damagedParts();
     void damagedArchive_data();
@@ -234,6 +236,52 @@ void TestXlsxReader::sheetChoice()
     zz::XlsxCellSource source;
     source.open(path("sheets.xlsx"));
     QCOMPARE(source.readCell(0, 0), read);
+}
+
+// A U+FEFF at the start of a text cell is a character of the cell, as in a CSV field.
+void TestXlsxReader::byteOrderMarkKept_data()
+{
+    QTest::addColumn<QByteArray>("strings"); // the <si> items of the shared strings
+    QTest::addColumn<QByteArray>("cell");    // the cell A1
+    QTest::addColumn<QString>("text");
+    const QByteArray mark = "\xEF\xBB\xBF";
+    const QByteArray none = "<si><t>-</t></si>";
+    QTest::newRow("shared string") << "<si><t>" + mark + "Kugelhahn</t></si>"
+                                   << QByteArray(R"(<c r="A1" t="s"><v>0</v></c>)") << u"\uFEFFKugelhahn"_s;
+    QTest::newRow("shared string of two marks, umlauts after them")
+        << "<si><t>" + mark + mark +
+               "Gr\xC3\xB6\xC3\x9F"
+               "e</t></si>"
+        << QByteArray(R"(<c r="A1" t="s"><v>0</v></c>)") << u"\uFEFF\uFEFFGröße"_s;
+    QTest::newRow("shared string of the mark only")
+        << "<si><t>" + mark + "</t></si>" << QByteArray(R"(<c r="A1" t="s"><v>0</v></c>)") << u"\uFEFF"_s;
+    QTest::newRow("shared string as an escape")
+        << QByteArray("<si><t>_xFEFF_Rohr</t></si>") << QByteArray(R"(<c r="A1" t="s"><v>0</v></c>)")
+        << u"\uFEFFRohr"_s;
+    QTest::newRow("inline string") << none
+                                   << R"(<c r="A1" t="inlineStr"><is><t>)" + mark + "Rohr</t></is></c>"
+                                   << u"\uFEFFRohr"_s;
+    QTest::newRow("formula text") << none << R"(<c r="A1" t="str"><f>A2</f><v>)" + mark + "Rohr</v></c>"
+                                  << u"\uFEFFRohr"_s;
+}
+
+void TestXlsxReader::byteOrderMarkKept()
+{
+    QFETCH(QByteArray, strings);
+    QFETCH(QByteArray, cell);
+    QFETCH(QString, text);
+    WorkbookBuilder()
+        .part("xl/sharedStrings.xml",
+              R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)" +
+                  strings.toStdString() + "</sst>")
+        .sheetData(R"(<row r="1">)" + cell.toStdString() + "</row>")
+        .write(path("mark.xlsx"));
+    zz::XlsxCellSource source;
+    source.open(path("mark.xlsx"));
+    QCOMPARE(source.readCell(0, 0), text);
+    QCOMPARE(source.readCellView(0, 0), text);
+    const auto first = std::make_pair(0, 0);
+    QCOMPARE(SerialCells(path("mark.xlsx"))[first], text);
 }
 
 void TestXlsxReader::damagedParts_data()
