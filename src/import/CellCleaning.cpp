@@ -297,11 +297,16 @@ QString DiscountText(QStringView text)
         while (!number.isEmpty() && (number.back() == u' ' || number.back() == u'\u00A0'))
             number.chop(1);
     }
-    const QChar decimal = DecimalSeparator();
-    const QChar group = decimal == u',' ? u'.' : u',';
-    if (number.contains(group)) {
-        if (std::optional<QString> plain = WithoutGrouping(number, decimal))
-            return *plain;
+    // Most discounts are a few digits: a group separator is looked for only where there is a
+    // point or a comma at all.
+    const auto separator = [](QChar c) { return c == u'.' || c == u','; };
+    if (std::any_of(number.begin(), number.end(), separator)) {
+        const QChar decimal = DecimalSeparator();
+        const QChar group = decimal == u',' ? u'.' : u',';
+        if (number.contains(group)) {
+            if (std::optional<QString> plain = WithoutGrouping(number, decimal))
+                return *plain;
+        }
     }
     return number.toString();
 }
