@@ -4,6 +4,7 @@
 #include "import/csv/CsvCellSource.h"
 #include "import/csv/CsvTextFile.h"
 #include "support/Cp1252.h"
+#include "support/MacRoman.h"
 #include "TestConfig.h"
 #include "testsupport/TestHelpers.h"
 #include "testsupport/ZipEntries.h"
@@ -39,6 +40,25 @@ QByteArray ReadAll(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// The text in Mac Roman, or std::nullopt when it holds a character that Mac Roman has not.
+std::optional<QByteArray> MacRoman(const QString& text)
+{
+    QByteArray bytes;
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            bytes.append(char(c.unicode()));
+            continue;
+        }
+        int byte = 0x80;
+        while (byte <= 0xFF && zz::FromMacRomanChar(static_cast<unsigned char>(byte)) != c.unicode())
+            ++byte;
+        if (byte > 0xFF)
+            return std::nullopt;
+        bytes.append(char(byte));
+    }
+    return bytes;
 }
 
 QByteArray Utf16(const QString& text, bool littleEndian)
@@ -487,6 +507,12 @@ void TestCsvCellSource::batchModeGivesTheWorkbooksFileSet_data()
             << folder << base + u".csv"_s << csv;
         QTest::addRow("%s, UTF-16 with tabs named .txt", qPrintable(folder))
             << folder << base + u".txt"_s << utf16;
+        // As Excel for Mac saves "CSV (Macintosh)": Mac Roman, records ending in CR. A list with
+        // a character that Mac Roman has not (full.csv's "½") has no such form.
+        if (const auto mac = MacRoman(zz::FromCp1252(csv).replace(u"\r\n"_s, u"\r"_s))) {
+            QTest::addRow("%s, Mac Roman with CR line ends", qPrintable(folder))
+                << folder << base + u".csv"_s << *mac;
+        }
     }
 }
 
