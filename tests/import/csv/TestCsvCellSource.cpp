@@ -496,7 +496,7 @@ void TestCsvCellSource::batchModeGivesTheWorkbooksFileSet_data()
         const QStringList workbooks =
             QDir(GoldenDir + folder).entryList({u"*.xlsx"_s, u"*.xlsm"_s}, QDir::Files);
         if (workbooks.isEmpty())
-            continue; // a case of a text file already
+            continue; // a text file already, or a workbook of another kind
         const QString base = QFileInfo(workbooks.first()).completeBaseName();
         const QString form = DataDir + base + u".csv"_s;
         QVERIFY2(QFileInfo::exists(form),
