@@ -234,6 +234,83 @@ QString KeepLettersAndDigits(const QString& text)
     return result;
 }
 
+std::optional<QString> WithoutGrouping(QStringView text, QChar decimalSeparator)
+{
+    char16_t group = 0;
+    if (decimalSeparator == u',')
+        group = u'.';
+    else if (decimalSeparator == u'.')
+        group = u',';
+    else
+        return std::nullopt;
+    const char16_t decimal = decimalSeparator.unicode();
+    const char16_t* p = text.utf16();
+    const qsizetype n = text.size();
+    const auto isDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+
+    qsizetype i = 0;
+    while (i < n && p[i] == u' ')
+        ++i;
+    if (i < n && (p[i] == u'-' || p[i] == u'+'))
+        ++i;
+    const qsizetype digitsFrom = i;
+    while (i < n && isDigit(p[i]))
+        ++i;
+    const qsizetype first = i - digitsFrom;
+    if (first < 1 || first > 3)
+        return std::nullopt;
+    // Every further group: the group separator and exactly three digits.
+    int groups = 0;
+    while (i + 3 < n && p[i] == group && isDigit(p[i + 1]) && isDigit(p[i + 2]) && isDigit(p[i + 3]) &&
+           (i + 4 == n || !isDigit(p[i + 4]))) {
+        i += 4;
+        ++groups;
+    }
+    bool fraction = false;
+    if (i < n && p[i] == decimal) {
+        const qsizetype fractionFrom = ++i;
+        while (i < n && isDigit(p[i]))
+            ++i;
+        if (i == fractionFrom)
+            return std::nullopt;
+        fraction = true;
+    }
+    while (i < n && p[i] == u' ')
+        ++i;
+    if (i != n || groups == 0 || (!fraction && groups < 2))
+        return std::nullopt;
+
+    QString plain;
+    plain.reserve(n - groups);
+    for (qsizetype k = 0; k < n; ++k) {
+        if (p[k] != group)
+            plain.append(QChar(p[k]));
+    }
+    return plain;
+}
+
+QString DiscountText(QStringView text)
+{
+    QStringView number = text;
+    if (number.endsWith(u'%')) {
+        number.chop(1);
+        while (!number.isEmpty() && (number.back() == u' ' || number.back() == u'\u00A0'))
+            number.chop(1);
+    }
+    // Most discounts are a few digits: a group separator is looked for only where there is a
+    // point or a comma at all.
+    const auto separator = [](QChar c) { return c == u'.' || c == u','; };
+    if (std::any_of(number.begin(), number.end(), separator)) {
+        const QChar decimal = DecimalSeparator();
+        const QChar group = decimal == u',' ? u'.' : u',';
+        if (number.contains(group)) {
+            if (std::optional<QString> plain = WithoutGrouping(number, decimal))
+                return *plain;
+        }
+    }
+    return number.toString();
+}
+
 long double ParseMoney(QStringView text, LineSink& errors)
 {
     if (text.isEmpty())
@@ -242,6 +319,10 @@ long double ParseMoney(QStringView text, LineSink& errors)
     double value = 0;
     if (ReadLocaleDouble(text, separator, value))
         return RoundToHundredths(value);
+    if (const std::optional<QString> plain = WithoutGrouping(text, separator)) {
+        if (ReadLocaleDouble(*plain, separator, value))
+            return RoundToHundredths(value);
+    }
 
     errors.appendLine(u"Info Money (Nur Zahl erwartet) . -> , : "_s + text.toString());
     const QString replaced = ReplaceChar(u'.', u',', text.toString());

@@ -32,9 +32,24 @@ QString RemoveInvalidChars(const QString& text, LineSink& errors);
 QString KeepLettersAndDigits(const QString& text);
 
 // A price: a number in the locale's form (zz::DecimalSeparator()), rounded to hundredths with
-// halves to even. A text that is no number is tried once more with "." read as ","; when that
+// halves to even. A number with the locale's grouping (WithoutGrouping) reads as that number,
+// silently. Any other text that is no number is tried once more with "." read as ","; when that
 // fails too the result is 0. Both attempts are reported; an empty text gives 0 silently.
 long double ParseMoney(QStringView text, LineSink& errors);
+
+// A number written with the locale's grouping, as a spreadsheet exports a "#,##0.00" cell:
+// the same number without its group separators, or std::nullopt when the text is none. The
+// group separator is the point where the decimal separator is the comma, and the other way
+// round. Only an unambiguous grouping counts: the decimal separator after one group separator
+// or more ("1.234,5", "-2.000,00"), or two group separators or more ("1.234.567"); every group
+// after the first has three digits, the first one to three. A lone separator ("1.234") is no
+// grouping. Blanks around the number and a sign before it stay as they are.
+std::optional<QString> WithoutGrouping(QStringView text, QChar decimalSeparator);
+
+// The discount as the converter reads it (a plain number in the locale's form): a percent sign
+// at the end, also after a blank ("35,5 %"), is dropped, and a number with the locale's
+// grouping loses its group separators. Any other text is handed back as it is.
+QString DiscountText(QStringView text);
 
 // Whole-number readings of a cell (ParseWholeNumber in support/Numbers.h): `defaultValue` for an empty text,
 // any other text and a number outside the width, without a message.

@@ -70,7 +70,7 @@ public:
         if (m_table[FeldRabattgruppe] != 0 && m_table[FeldRabatt] != 0 &&
             m_table[FeldRabattgruppenbezeichnung] != 0) {
             m.Rabattgruppe = text(r, FeldRabattgruppe);
-            m.Rabatt = text(r, FeldRabatt).toString();
+            m.Rabatt = DiscountText(text(r, FeldRabatt));
             m.RabattgruppenBez = text(r, FeldRabattgruppenbezeichnung);
         }
         // A graduated price is read only as a pair of quantity and price.
@@ -172,6 +172,7 @@ std::int32_t ReadArtikelFromExcel(const QString& path, LineSink& errors, bool ke
             WriteLog(u"Readline:"_s + QString::number(row), RowTraceLevel);
         errors.beginRow(row);
         run.ReadArticleRow(row, material);
+        material.Row = row;
         if constexpr (RowTraceWritten)
             WriteLog(u"Callback:"_s + material.ArtikelNr.toString() + u" - "_s + material.Bezeichnung1,
                      RowTraceLevel);

@@ -88,6 +88,8 @@ struct TMaterial {
     FixedText<40> RabattgruppenBez;
     // Slot k (1 to 5) is Staffel[k - 1].
     std::array<StaffelSlot, 5> Staffel{};
+    // The 1-based spreadsheet row the article was read from, for messages; 0 when unknown.
+    std::int32_t Row = 0;
 };
 
 // Every field to zero: strings and fixed texts empty, numbers 0, Textkennzeichen the zero character.

@@ -1,7 +1,6 @@
 #include "zurezere/ArticleConverter.h"
 
 #include "support/Cp1252.h"
-#include "support/Error.h"
 #include "zurezere/TextShaping.h"
 
 #include <charconv>
@@ -59,17 +58,58 @@ template <int N> LineBuilder& operator<<(LineBuilder& line, const FixedText<N>& 
     return line.appendCp1252(text.data(), text.size());
 }
 
-// One graduated price: a Z record when the quantity and the price are both not 0.
-void WriteStaffelRecord(RunContext& run, const FixedText<15>& artikelNr, std::int32_t menge,
-                        long double preis)
+// A record field holds a whole number of at most 15 digits: hundredths of a price, hundredths of
+// a percent, or a graduated price in the general number format. Beyond 15 digits a
+// double-precision amount carries no digit of its own, and the general format turns to
+// exponent form, which no trade program reads as an amount.
+constexpr long double kFieldLimit = 1e15L;
+
+// The amount's whole number for its field, or std::nullopt when it needs more than 15 digits.
+std::optional<std::int64_t> FieldNumber(long double scaled)
 {
-    const long double quantity = menge;
+    const std::optional<std::int64_t> value = RoundHalfEven(scaled);
+    if (!value || *value <= -static_cast<std::int64_t>(kFieldLimit) ||
+        *value >= static_cast<std::int64_t>(kFieldLimit))
+        return std::nullopt;
+    return value;
+}
+
+// True when the general number format writes the value without an exponent: below 1E15 once
+// rounded to 15 significant digits (a half rounds to the even neighbour, 1E15).
+bool FitsGeneralField(long double value)
+{
+    return std::fabs(value) < kFieldLimit - 0.5L;
+}
+
+// The one message for every amount too large for its field; the article goes on without it.
+void ReportTooLarge(Views& views, const TMaterial& m, const QString& amount, long double value,
+                    const QString& unit = QString())
+{
+    GeneralText text;
+    QString line = u"Error Betrag zu groß für sein Feld: "_s;
+    if (m.Row > 0)
+        line += u"Zeile "_s + QString::number(m.Row) + u", "_s;
+    line += u"Artikel "_s + m.ArtikelNr.toString() + u", "_s + amount + u' ' +
+            FormatGeneral(value, text).toString() + unit + u" wird weggelassen"_s;
+    views.RichEdit_Error.append(line);
+}
+
+// 11. One graduated price: a Z record when the quantity and the price are both not 0. A price
+//     too large for its field is left out with its record.
+void WriteStaffelRecord(RunContext& run, const TMaterial& m, std::size_t slot)
+{
+    const long double quantity = m.Staffel[slot].Menge;
+    const long double preis = m.Staffel[slot].Preis;
     if (quantity == 0 || preis == 0)
         return;
+    if (!FitsGeneralField(preis)) {
+        ReportTooLarge(run.views, m, u"Staffelpreis"_s + QString::number(slot + 1), preis);
+        return;
+    }
     LineBuilder& line = RecordLine();
     GeneralText priceText;
     GeneralText quantityText;
-    line << "Z;N;" << artikelNr << ";1;1;1;;1;" << FormatGeneral(preis, priceText) << ";"
+    line << "Z;N;" << m.ArtikelNr << ";1;1;1;;1;" << FormatGeneral(preis, priceText) << ";"
          << FormatGeneral(quantity, quantityText) << ";;";
     run.views.Data.append(line);
 }
@@ -241,15 +281,34 @@ void WriteLongTextRecords(RunContext& run, TMaterial& m, std::int64_t longTextKe
     }
 }
 
-// A price in hundredths; it is not 0 here, so it is written as its number.
-std::int64_t Hundredths(long double amount, const FixedText<15>& artikelNr)
+// The prices of the A and P records in hundredths, both fitting their field.
+struct ArticlePrices {
+    std::int64_t kunde = 0;
+    std::int64_t liste = 0;
+};
+
+// 7. (before) A customer or list price too large for its field is left out: the article goes on
+//    as if its cell had been empty.
+ArticlePrices FitPrices(TMaterial& m, Views& views)
 {
-    const std::optional<std::int64_t> value = RoundHalfEven(amount * 100.0L);
-    if (!value) {
-        throw Error(u"Der Preis des Artikels %1 ist zu groß: er passt in Hundertsteln nicht in eine "
-                    u"64-Bit-Ganzzahl."_s.arg(artikelNr.toString()));
+    ArticlePrices prices;
+    if (m.Kundenpreis != 0) {
+        if (const std::optional<std::int64_t> kunde = FieldNumber(m.Kundenpreis * 100.0L)) {
+            prices.kunde = *kunde;
+        } else {
+            ReportTooLarge(views, m, u"Kundenpreis"_s, m.Kundenpreis);
+            m.Kundenpreis = 0;
+        }
     }
-    return *value;
+    if (m.Listenpreis != 0) {
+        if (const std::optional<std::int64_t> liste = FieldNumber(m.Listenpreis * 100.0L)) {
+            prices.liste = *liste;
+        } else {
+            ReportTooLarge(views, m, u"Listenpreis"_s, m.Listenpreis);
+            m.Listenpreis = 0;
+        }
+    }
+    return prices;
 }
 
 struct ArticlePrice {
@@ -258,35 +317,35 @@ struct ArticlePrice {
 };
 
 // 7. Price of the A record: the customer price, else the list price.
-ArticlePrice PriceOf(const TMaterial& m)
+ArticlePrice PriceOf(const TMaterial& m, const ArticlePrices& prices)
 {
     ArticlePrice price;
     if (m.Kundenpreis != 0) {
-        price.hundredths = Hundredths(m.Kundenpreis, m.ArtikelNr);
+        price.hundredths = prices.kunde;
     } else if (m.Listenpreis != 0) {
         price.mark = u'1';
-        price.hundredths = Hundredths(m.Listenpreis, m.ArtikelNr);
+        price.hundredths = prices.liste;
     }
     return price;
 }
 
-// 8. P record: list price and the discount in hundredths of a percent.
-void WritePriceRecord(const TMaterial& m, Views& views)
+// 8. P record: list price and the discount in hundredths of a percent. A discount too large for
+//    its field leaves the record out, as the record says nothing without it.
+void WritePriceRecord(const TMaterial& m, const ArticlePrices& prices, Views& views)
 {
     if (m.Kundenpreis == 0 || m.Listenpreis == 0)
         return;
     const long double discount = 1.0L - m.Kundenpreis / m.Listenpreis;
-    const std::optional<std::int64_t> listPrice = RoundHalfEven(m.Listenpreis * 100.0L);
-    const std::optional<std::int64_t> rounded = RoundHalfEven(discount * 10000.0L);
-    if (listPrice && rounded) {
-        GeneralText discountText;
-        LineBuilder& p = RecordLine();
-        p << "P;A;" << m.ArtikelNr << ";1;" << *listPrice << ";1;"
-          << FormatGeneral(static_cast<long double>(*rounded), discountText) << ";;;;;;;;;;;;;;;;;;;;;;;;";
-        views.Preise.append(p);
-    } else {
-        views.RichEdit_Error.append(u"Error Berechnung Rabatt"_s);
+    const std::optional<std::int64_t> rounded = FieldNumber(discount * 10000.0L);
+    if (!rounded) {
+        ReportTooLarge(views, m, u"Rabatt"_s, discount * 100.0L, u" %"_s);
+        return;
     }
+    GeneralText discountText;
+    LineBuilder& p = RecordLine();
+    p << "P;A;" << m.ArtikelNr << ";1;" << prices.liste << ";1;"
+      << FormatGeneral(static_cast<long double>(*rounded), discountText) << ";;;;;;;;;;;;;;;;;;;;;;;;";
+    views.Preise.append(p);
 }
 
 // 9. A record (another view than the P record): up to the main group, then the long-text
@@ -376,13 +435,14 @@ void ConvertArticle(RunContext& run, const TMaterial& article)
     if (m.ME.isEmpty())
         m.ME = run.values.Mengeneinheit.left(4);
     AssignFixed(rabattgruppe, m.Rabattgruppe);
-    const ArticlePrice price = PriceOf(m);
-    WritePriceRecord(m, run.views);
+    const ArticlePrices prices = FitPrices(m, run.views);
+    const ArticlePrice price = PriceOf(m, prices);
+    WritePriceRecord(m, prices, run.views);
     WriteArticleRecord(m, run.views, price, rabattgruppe, mainGroup, longTextKey);
     WriteBasicRecord(m, run.views, warengruppe);
     // 11. Graduated prices.
-    for (const StaffelSlot& slot : m.Staffel)
-        WriteStaffelRecord(run, m.ArtikelNr, slot.Menge, slot.Preis);
+    for (std::size_t slot = 0; slot < m.Staffel.size(); ++slot)
+        WriteStaffelRecord(run, m, slot);
     WriteDiscountGroup(run, m, rabattgruppe);
     CountArticle(run);
 }

@@ -33,6 +33,8 @@ private Q_SLOTS:
     void keepLettersAndDigits();
     void parseMoney_data();
     void parseMoney();
+    void discountText_data();
+    void discountText();
     void wholeNumbers_data();
     void wholeNumbers();
 };
@@ -229,8 +231,25 @@ void TestCellCleaning::parseMoney_data()
 
     QTest::newRow("de 12,50") << de << u"12,50"_s << 12.5 << QStringList{};
     QTest::newRow("de 12.50 falls back") << de << u"12.50"_s << 12.5 << QStringList{info(u"12.50"_s)};
-    QTest::newRow("de 1.234,56 fails")
-        << de << u"1.234,56"_s << 0.0 << QStringList{info(u"1.234,56"_s), error(u"1,234,56"_s)};
+    // The locale's grouping, as a spreadsheet exports "#,##0.00"; a lone separator keeps the rule
+    // above.
+    QTest::newRow("de 1.234,56 with grouping") << de << u"1.234,56"_s << 1234.56 << QStringList{};
+    QTest::newRow("de 1.234.567,89 with grouping") << de << u"1.234.567,89"_s << 1234567.89 << QStringList{};
+    QTest::newRow("de -2.000,00 with grouping") << de << u"-2.000,00"_s << -2000.0 << QStringList{};
+    QTest::newRow("de 1.234.567 groups of three in place")
+        << de << u"1.234.567"_s << 1234567.0 << QStringList{};
+    QTest::newRow("de 1.234 lone separator falls back")
+        << de << u"1.234"_s << 1.23 << QStringList{info(u"1.234"_s)};
+    QTest::newRow("de 12.34,5 groups out of place fail")
+        << de << u"12.34,5"_s << 0.0 << QStringList{info(u"12.34,5"_s), error(u"12,34,5"_s)};
+    QTest::newRow("de 1.2345.678 groups out of place fail")
+        << de << u"1.2345.678"_s << 0.0 << QStringList{info(u"1.2345.678"_s), error(u"1,2345,678"_s)};
+    QTest::newRow("de 1234.567,5 first group too long fails")
+        << de << u"1234.567,5"_s << 0.0 << QStringList{info(u"1234.567,5"_s), error(u"1234,567,5"_s)};
+    QTest::newRow("de 1.234, without fraction digits fails")
+        << de << u"1.234,"_s << 0.0 << QStringList{info(u"1.234,"_s), error(u"1,234,"_s)};
+    QTest::newRow("de 1,234.56 English grouping fails")
+        << de << u"1,234.56"_s << 0.0 << QStringList{info(u"1,234.56"_s), error(u"1,234,56"_s)};
     QTest::newRow("de empty, silent") << de << QString() << 0.0 << QStringList{};
     QTest::newRow("de 0,125 half to even down") << de << u"0,125"_s << 0.12 << QStringList{};
     QTest::newRow("de 0,375 half to even up") << de << u"0,375"_s << 0.38 << QStringList{};
@@ -250,6 +269,37 @@ void TestCellCleaning::parseMoney_data()
                                    << QStringList{info(u"12,50"_s), error(u"12,50"_s)};
     QTest::newRow("C 0.125") << c << u"0.125"_s << 0.12 << QStringList{};
     QTest::newRow("C separator only") << c << u"."_s << 0.0 << QStringList{info(u"."_s), error(u","_s)};
+    QTest::newRow("C 1,234,567.89 with grouping") << c << u"1,234,567.89"_s << 1234567.89 << QStringList{};
+    QTest::newRow("C 1,234 lone separator fails")
+        << c << u"1,234"_s << 0.0 << QStringList{info(u"1,234"_s), error(u"1,234"_s)};
+}
+
+// The discount as the converter reads it: no percent sign, no grouping.
+void TestCellCleaning::discountText_data()
+{
+    QTest::addColumn<QChar>("separator");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("discount");
+    const QChar de(u',');
+    const QChar c(u'.');
+    QTest::newRow("de plain number unchanged") << de << u"35,5"_s << u"35,5"_s;
+    QTest::newRow("de percent sign dropped") << de << u"35,5%"_s << u"35,5"_s;
+    QTest::newRow("de percent sign after a blank dropped") << de << u"35,5 %"_s << u"35,5"_s;
+    QTest::newRow("de percent sign after a no-break space dropped") << de << u"35,5\u00A0%"_s << u"35,5"_s;
+    QTest::newRow("de grouping dropped") << de << u"1.000,5 %"_s << u"1000,5"_s;
+    QTest::newRow("de lone point stays") << de << u"12.5"_s << u"12.5"_s;
+    QTest::newRow("de percent sign alone gives nothing") << de << u"%"_s << QString();
+    QTest::newRow("de percent sign inside stays") << de << u"3%5"_s << u"3%5"_s;
+    QTest::newRow("C percent sign dropped") << c << u"12.5%"_s << u"12.5"_s;
+}
+
+void TestCellCleaning::discountText()
+{
+    QFETCH(QChar, separator);
+    QFETCH(QString, text);
+    QFETCH(QString, discount);
+    test::DecimalSeparatorGuard guard(separator);
+    QCOMPARE(DiscountText(text), discount);
 }
 
 void TestCellCleaning::parseMoney()

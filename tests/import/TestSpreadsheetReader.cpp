@@ -23,12 +23,16 @@ const QString Path = u"/daten/Preisliste.xlsx"_s;
 
 const QStringList MinimalHeadings{u"Artikel-Nr."_s, u"Bezeichnung1"_s, u"Warengruppenbezeichnung"_s};
 
-// "ArtikelNr|Bezeichnung1" of every article handed to the callback.
+// "ArtikelNr|Bezeichnung1" of every article handed to the callback, and the row it came from.
 struct Articles {
     QStringList seen;
+    QList<int> rows;
     ArticleCallback callback()
     {
-        return [this](const TMaterial& m) { seen.append(m.ArtikelNr.toString() + u'|' + m.Bezeichnung1); };
+        return [this](const TMaterial& m) {
+            seen.append(m.ArtikelNr.toString() + u'|' + m.Bezeichnung1);
+            rows.append(m.Row);
+        };
     }
 };
 
@@ -116,6 +120,10 @@ void TestSpreadsheetReader::rowLoop()
                                   Options(test::FakeFactory(book))),
              0);
     QCOMPARE(seen.seen, articles);
+    QList<int> rows; // the articles come from the rows below the headings, one after the other
+    for (int row = 2; row < 2 + articles.size(); ++row)
+        rows.append(row);
+    QCOMPARE(seen.rows, rows);
     QCOMPARE(reporter.dialogCalls, 0);
     QCOMPARE(book.opened, 1);
     QCOMPARE(book.closed, 1);
@@ -189,7 +197,7 @@ void TestSpreadsheetReader::articleFields()
     set(11, u"4006381333931"_s);
     set(12, u"SCHR-M8"_s);
     set(13, u"R1"_s);
-    set(14, u"35%"_s);
+    set(14, u"35,5 %"_s);
     set(15, u"Schrauben"_s);
     for (int k = 1; k <= 5; ++k) {
         set(14 + 2 * k, QString::number(10 * k));
@@ -221,7 +229,7 @@ void TestSpreadsheetReader::articleFields()
     QCOMPARE(m.EAN.toString(), u"4006381333931"_s);
     QCOMPARE(m.Matchcode.toString(), u"SCHR-M8"_s);
     QCOMPARE(m.Rabattgruppe.toString(), u"R1"_s);
-    QCOMPARE(m.Rabatt, u"35%"_s);
+    QCOMPARE(m.Rabatt, u"35,5"_s); // as the converter reads a discount: no percent sign
     QCOMPARE(m.RabattgruppenBez.toString(), u"Schrauben"_s);
     for (int k = 1; k <= 5; ++k) {
         QCOMPARE(m.Staffel[k - 1].Menge, 10 * k);

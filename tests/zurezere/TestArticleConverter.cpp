@@ -189,15 +189,19 @@ private Q_SLOTS:
                            u"A;N;2;01;Rohr;;2;0;ST;0;;ZUV; ;"_s, B(u"2"_s)}
             << noGroup << QStringList{} << QStringList{} << QStringList{};
 
-        QTest::newRow("list price beyond 64 bits: no P record, the rest written")
+        QTest::newRow("list price too large for its field: left out, the rest written")
             << german
             << Articles{Article(u"1"_s, u"Rohr"_s).liste(1e17L).kunde(1).rabatt(u"10"_s, u"5"_s, u"Rohre"_s)}
             << QStringList{u"A;N;1;01;Rohr;;2;0;ST;100;10;ZUV; ;"_s, B(u"1"_s)} << noGroup << QStringList{}
-            << QStringList{u"R;;10;1;500;Rohre;"_s} << QStringList{u"Error Berechnung Rabatt"_s};
-        QTest::newRow("discount beyond 64 bits: no P record")
+            << QStringList{u"R;;10;1;500;Rohre;"_s}
+            << QStringList{
+                   u"Error Betrag zu groß für sein Feld: Artikel 1, Listenpreis 1E17 wird weggelassen"_s};
+        QTest::newRow("discount too large for its field: no P record")
             << german << Articles{Article(u"1"_s, u"Rohr"_s).liste(1e-10L).kunde(1e10L)}
             << QStringList{u"A;N;1;01;Rohr;;2;0;ST;1000000000000;;ZUV; ;"_s, B(u"1"_s)} << noGroup
-            << QStringList{} << QStringList{} << QStringList{u"Error Berechnung Rabatt"_s};
+            << QStringList{} << QStringList{}
+            << QStringList{
+                   u"Error Betrag zu groß für sein Feld: Artikel 1, Rabatt -1E22 % wird weggelassen"_s};
 
         // Units.
         RunSetup unit = german;
@@ -524,13 +528,68 @@ private Q_SLOTS:
         QVERIFY(lent.Textkennzeichen == 0);
     }
 
-    // A price that cannot be written in hundredths ends the call; the failure goes to the reader.
-    void customerPriceBeyond64BitsEndsTheCall()
+    // An amount too large for its record field (more than 15 digits there) is one error line
+    // naming the row and the article; the article goes on without that amount, the run goes on.
+    void amountTooLargeForItsField_data()
     {
+        QTest::addColumn<TMaterial>("article");
+        QTest::addColumn<QStringList>("records"); // Data after the V record, then Preise after it
+        QTest::addColumn<QString>("error");       // empty: none
+
+        const auto at = [](Article article) {
+            article.m.Row = 7;
+            return article;
+        };
+        const QString a = u"A;N;1;01;Rohr;;"_s;
+        const QString too = u"Error Betrag zu groß für sein Feld: Zeile 7, Artikel 1, "_s;
+        QTest::newRow("customer price 9.2E16: the list price takes its place")
+            << TMaterial(at(Article(u"1"_s, u"Rohr"_s).kunde(9.2e16L).liste(12)))
+            << QStringList{a + u"1;0;ST;1200;;ZUV; ;"_s, B(u"1"_s)}
+            << too + u"Kundenpreis 9,2E16 wird weggelassen"_s;
+        QTest::newRow("customer price of 15 digits in hundredths still fits")
+            << TMaterial(at(Article(u"1"_s, u"Rohr"_s).kunde(9999999999999.99L)))
+            << QStringList{a + u"2;0;ST;999999999999999;;ZUV; ;"_s, B(u"1"_s)} << QString();
+        QTest::newRow("customer price of 16 digits in hundredths, negative")
+            << TMaterial(at(Article(u"1"_s, u"Rohr"_s).kunde(-1e13L)))
+            << QStringList{a + u"2;0;ST;0;;ZUV; ;"_s, B(u"1"_s)}
+            << too + u"Kundenpreis -10000000000000 wird weggelassen"_s;
+        QTest::newRow("list price 9.2E16 beside a customer price: no P record")
+            << TMaterial(at(Article(u"1"_s, u"Rohr"_s).kunde(5).liste(9.2e16L)))
+            << QStringList{a + u"2;0;ST;500;;ZUV; ;"_s, B(u"1"_s)}
+            << too + u"Listenpreis 9,2E16 wird weggelassen"_s;
+        QTest::newRow("graduated price 1E308: no Z record, the next slot written")
+            << TMaterial(at(Article(u"1"_s, u"Rohr"_s).staffel(1, 10, 1e308L).staffel(2, 20, 9.5L)))
+            << QStringList{a + u"2;0;ST;0;;ZUV; ;"_s, B(u"1"_s), u"Z;N;1;1;1;1;;1;9,5;20;;"_s}
+            << too + u"Staffelpreis1 1E308 wird weggelassen"_s;
+        QTest::newRow("graduated price that rounds to 1E15 in 15 digits")
+            << TMaterial(at(Article(u"1"_s, u"Rohr"_s).staffel(3, 1, 999999999999999.5L)))
+            << QStringList{a + u"2;0;ST;0;;ZUV; ;"_s, B(u"1"_s)}
+            << too + u"Staffelpreis3 1E15 wird weggelassen"_s;
+        QTest::newRow("graduated price of 15 digits")
+            << TMaterial(at(Article(u"1"_s, u"Rohr"_s).staffel(1, 1, 999999999999999.0L)))
+            << QStringList{a + u"2;0;ST;0;;ZUV; ;"_s, B(u"1"_s), u"Z;N;1;1;1;1;;1;999999999999999;1;;"_s}
+            << QString();
+        QTest::newRow("discount of 16 digits in hundredths of a percent: no P record")
+            << TMaterial(at(Article(u"1"_s, u"Rohr"_s).liste(0.01L).kunde(1e10L)))
+            << QStringList{a + u"2;0;ST;1000000000000;;ZUV; ;"_s, B(u"1"_s)}
+            << too + u"Rabatt -99999999999900 % wird weggelassen"_s;
+    }
+
+    void amountTooLargeForItsField()
+    {
+        QFETCH(TMaterial, article);
+        QFETCH(QStringList, records);
+        QFETCH(QString, error);
+        DecimalSeparatorGuard locale(u',');
         RunFixture f;
         StartRun(f, RunSetup{});
-        QVERIFY_THROWS_EXCEPTION(Error, ConvertArticle(f.run, Article(u"1"_s, u"Rohr"_s).kunde(1e18L)));
-        QCOMPARE(f.views.Data.count(), 1);
+        ConvertArticle(f.run, article);
+        ConvertArticle(f.run, Article(u"2"_s, u"Muffe"_s).kunde(3));
+
+        const QStringList next{u"A;N;2;01;Muffe;;2;0;ST;300;;ZUV; ;"_s, B(u"2"_s)};
+        QCOMPARE(Lines(f.views.Data, 1) + Lines(f.views.Preise, 1), records + next);
+        QCOMPARE(Lines(f.views.RichEdit_Error), error.isEmpty() ? QStringList() : QStringList{error});
+        QCOMPARE(f.values.ArticleCount, 2);
     }
 
     void progressEveryHundredArticles()

@@ -89,11 +89,32 @@ struct CsvRecordReader {
         atEnd = false;
         while (!atEnd && filled < CsvDialectSampleBytes)
             refill(limits.chunkBytes);
+        checkControlShare();
         const CsvDialect dialect = DetectCsvDialect(buffer.data(), filled, atEnd);
         tokenizer = CsvTokenizer(dialect.separator);
         next = dialect.skipBytes;
         nextLine = 1 + dialect.skippedLines;
         return dialect;
+    }
+
+    // Binary data without a NUL byte: far more control characters at the start of the file than
+    // any text has. A text's control characters are its line ends and tabs, and now and then a
+    // backspace or another one that a cell held; in bytes drawn at random every tenth is one.
+    void checkControlShare() const
+    {
+        constexpr std::size_t kLeastCount = 32;
+        constexpr std::size_t kShare = 10; // more than one byte in this many
+        // The same bytes whatever the chunk size: the sample, not all that was read.
+        const std::size_t sample = std::min(filled, CsvDialectSampleBytes);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.data());
+        const std::size_t count = std::size_t(std::count_if(bytes, bytes + sample, [](unsigned char b) {
+            return b < 0x20 && b != '\t' && b != '\n' && b != '\v' && b != '\f' && b != '\r';
+        }));
+        if (count >= kLeastCount && count * kShare > sample) {
+            throw WorkbookDamaged(
+                u"Die Datei %1 ist keine Textdatei: %2 der ersten %3 Bytes sind Steuerzeichen."_s.arg(
+                    shown, QString::number(count), QString::number(sample)));
+        }
     }
 
     QString longRecord() const

@@ -2,9 +2,11 @@
 
 #include "support/Cp1252.h"
 #include "support/Error.h"
+#include "support/MacRoman.h"
 #include "support/Simd.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <QByteArrayView>
 #include <QFile>
@@ -29,7 +31,56 @@ std::size_t CompleteUtf8Prefix(const char* data, std::size_t size)
     return size;
 }
 
+constexpr bool IsAsciiLetter(unsigned char b)
+{
+    return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+}
+
 } // namespace
+
+bool LooksLikeMacRoman(const char* data, std::size_t size)
+{
+    // What a byte says about the code page.
+    enum Hint : unsigned char { None, WindowsLetter, MacSmall, MacCapital, MacOnly };
+    static constexpr auto kHints = [] {
+        std::array<Hint, 256> hints{};
+        for (const unsigned char b : {0xE4, 0xF6, 0xFC, 0xC4, 0xD6, 0xDC, 0xDF})
+            hints[b] = WindowsLetter; // ä ö ü Ä Ö Ü ß in Windows-1252
+        for (const unsigned char b : {0x8A, 0x9A, 0x9F, 0xA7})
+            hints[b] = MacSmall; // ä ö ü ß in Mac Roman; š Ÿ § in Windows-1252
+        for (const unsigned char b : {0x80, 0x85, 0x86})
+            hints[b] = MacCapital; // Ä Ö Ü in Mac Roman; € … † in Windows-1252
+        for (const unsigned char b : {0x81, 0x8D, 0x8F, 0x90, 0x9D})
+            hints[b] = MacOnly; // no character in Windows-1252; Å ç è ê ù in Mac Roman
+        return hints;
+    }();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    const auto letterAt = [&](std::size_t i) { return i < size && IsAsciiLetter(bytes[i]); };
+    std::size_t mac = 0;
+    std::size_t windows = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        switch (kHints[bytes[i]]) {
+        case None:
+            break;
+        case WindowsLetter:
+            ++windows;
+            break;
+        case MacSmall:
+            // A small letter stands inside a word or at its end; the signs stand apart.
+            mac += (i > 0 && letterAt(i - 1)) || letterAt(i + 1) ? 1 : 0;
+            break;
+        case MacCapital:
+            // A capital begins a word or stands in one ("Übergang", "GRÖSSE"); the euro sign,
+            // the ellipsis and the dagger are not followed by a letter.
+            mac += letterAt(i + 1) ? 1 : 0;
+            break;
+        case MacOnly:
+            ++mac;
+            break;
+        }
+    }
+    return mac > windows;
+}
 
 struct CsvTextFile::State {
     QFile file;
@@ -118,8 +169,13 @@ void CsvTextFile::open(const QString& path, const std::function<void()>& busy)
                 busy();
             }
         }
-        if (!valid)
-            m->encoding = CsvEncoding::Cp1252;
+        if (!valid) {
+            rewind();
+            std::vector<char> head(std::min(CheckChunk, std::size_t(size)));
+            head.resize(std::size_t(m->readRaw(head.data(), qint64(head.size()))));
+            m->encoding =
+                LooksLikeMacRoman(head.data(), head.size()) ? CsvEncoding::MacRoman : CsvEncoding::Cp1252;
+        }
     }
     rewind();
 }
@@ -185,6 +241,11 @@ void CsvTextFile::Decode(CsvEncoding encoding, const char* data, std::size_t siz
     if (encoding == CsvEncoding::Cp1252) {
         for (std::size_t i = 0; i < size; ++i)
             target[i] = QChar(FromCp1252Char(static_cast<unsigned char>(data[i])));
+        return;
+    }
+    if (encoding == CsvEncoding::MacRoman) {
+        for (std::size_t i = 0; i < size; ++i)
+            target[i] = QChar(FromMacRomanChar(static_cast<unsigned char>(data[i])));
         return;
     }
     // Most fields are ASCII: those bytes are widened as they are, and the decoder takes the rest

@@ -4,10 +4,9 @@ namespace zz {
 
 CsvTokenizer::CsvTokenizer(char separator) : m_separator(separator)
 {
-    for (int b = 0; b < 0x20; ++b)
-        m_class[std::size_t(b)] = Control;
-    for (const int allowed : {'\t', '\v', '\f'})
-        m_class[std::size_t(allowed)] = Plain;
+    // A cell of a workbook holds every other control character (a backspace keeps a text
+    // together when it is wrapped): only NUL shows a binary file.
+    m_class[0] = Control;
     m_class['\r'] = Cr;
     m_class['\n'] = Lf;
     m_class['"'] = Quote;

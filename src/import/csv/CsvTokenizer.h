@@ -18,7 +18,7 @@ enum class CsvScan {
     Record,   // a whole record; fields() and recordEnd() describe it
     NeedMore, // the buffer ends inside the record and more bytes may follow
     End,      // no bytes left
-    Binary,   // a control character that no text holds (problemOffset())
+    Binary,   // a NUL byte, which no text holds (problemOffset())
     Unclosed, // the last record opens a quote that the data never closes
 };
 
@@ -26,8 +26,8 @@ enum class CsvScan {
 // line ends are ASCII, as in UTF-8 and Windows-1252. A field that starts with a quote runs to the
 // matching quote, with doubled quotes, separators and line breaks inside it; anything after the
 // closing quote, and a quote anywhere else, is ordinary text. Line ends are CR LF, LF or CR.
-// Control characters other than tab, line feed, vertical tab, form feed and carriage return make
-// the data binary. The tokenizer only finds boundaries: CsvUnquote() gives a field's text.
+// A NUL byte makes the data binary; every other control character is text, as in a workbook's
+// cells. The tokenizer only finds boundaries: CsvUnquote() gives a field's text.
 class CsvTokenizer {
 public:
     explicit CsvTokenizer(char separator);

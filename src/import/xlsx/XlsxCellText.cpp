@@ -52,8 +52,14 @@ std::optional<double> ParseNumber(std::string_view text)
     return value;
 }
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// A cell's text: a U+FEFF at its start is a character of the cell, kept as the CSV reader keeps
+// it (QString::fromUtf8 alone takes it for a byte-order mark and drops it).
 QString FromUtf8(std::string_view text)
 {
+    if (text.starts_with(kByteOrderMark))
+        return QChar(u'\uFEFF') + FromUtf8(text.substr(kByteOrderMark.size()));
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
@@ -139,7 +145,7 @@ bool AppendPlainDecimal(std::string_view text, std::u16string& out)
     return true;
 }
 
-// Decodes UTF-8 as QString::fromUtf8 does. ASCII, and two- and three-byte sequences of
+// Decodes UTF-8 as FromUtf8 does (a U+FEFF at the start kept). ASCII, and two- and three-byte sequences of
 // characters in the BMP (umlauts, the euro sign), are decoded here, several times faster than by
 // Qt's general decoder; from the first other sequence on (four bytes, or anything malformed) the
 // rest goes to Qt's decoder, which starts clean there as it would be after a whole character.
@@ -147,9 +153,6 @@ void AppendDecodedUtf8(std::u16string& out, std::string_view utf8)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
     const auto* const end = p + utf8.size();
-    // A byte order mark at the start is dropped, as fromUtf8 does.
-    if (end - p >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
-        p += 3;
     const std::size_t start = out.size();
     out.resize(start + std::size_t(end - p)); // never more code units than bytes
     char16_t* o = out.data() + start;
@@ -184,7 +187,8 @@ void AppendDecodedUtf8(std::u16string& out, std::string_view utf8)
     if (p == end)
         return;
 
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     const std::size_t restAt = out.size();
     const auto restBytes = qsizetype(end - p);
     out.resize(restAt + std::size_t(decoder.requiredSpace(restBytes)));

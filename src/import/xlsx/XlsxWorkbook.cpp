@@ -3,6 +3,7 @@
 #include "import/xlsx/XlsxXml.h"
 #include "support/Numbers.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,7 @@ private:
 struct SheetEntry {
     QString name;
     std::string relationshipId;
+    bool hidden = false; // state "hidden" or "veryHidden"
 };
 
 class WorkbookParser : public XmlGuard {
@@ -97,7 +99,7 @@ public:
     }
 
     std::vector<SheetEntry> sheets;
-    int activeTab = 0;
+    std::optional<int> activeTab; // none when the first workbook view names no active sheet
     bool date1904 = false;
 
 private:
@@ -116,7 +118,8 @@ private:
             self->date1904 = IsTrue(Attribute(attributes, "date1904"));
         } else if (local == "workbookView" && !self->m_seenView) {
             self->m_seenView = true;
-            self->activeTab = IntAttribute(Attribute(attributes, "activeTab"), self->activeTab);
+            if (const char* tab = Attribute(attributes, "activeTab"))
+                self->activeTab = IntAttribute(tab, -1);
         } else if (local == "sheet") {
             SheetEntry entry;
             for (const XML_Char** a = attributes; a[0] != nullptr; a += 2) {
@@ -127,6 +130,8 @@ private:
                 if (cut == std::string_view::npos) {
                     if (attribute == "name")
                         entry.name = QString::fromUtf8(a[1]);
+                    else if (attribute == "state")
+                        entry.hidden = std::string_view(a[1]) != "visible";
                 } else if (attribute.substr(cut + 1) == "id" &&
                            attribute.substr(0, cut).ends_with("relationships")) {
                     entry.relationshipId = a[1];
@@ -234,13 +239,20 @@ WorkbookParts LocateWorkbookParts(const XlsxArchive& archive, int maxDepth)
     };
     const SheetEntry* chosen = nullptr;
     const Relationship* sheetRelationship = nullptr;
-    if (workbook.activeTab >= 0 && std::size_t(workbook.activeTab) < workbook.sheets.size()) {
-        chosen = &workbook.sheets[std::size_t(workbook.activeTab)];
+    const int activeTab = workbook.activeTab.value_or(-1);
+    if (activeTab >= 0 && std::size_t(activeTab) < workbook.sheets.size()) {
+        chosen = &workbook.sheets[std::size_t(activeTab)];
         sheetRelationship = worksheetOf(*chosen);
     }
-    for (std::size_t i = 0; sheetRelationship == nullptr && i < workbook.sheets.size(); ++i) {
-        chosen = &workbook.sheets[i];
-        sheetRelationship = worksheetOf(*chosen);
+    // Without an active sheet, the one a spreadsheet program shows first: the first visible
+    // worksheet, else the first worksheet at all.
+    for (const bool visibleOnly : {true, false}) {
+        for (std::size_t i = 0; sheetRelationship == nullptr && i < workbook.sheets.size(); ++i) {
+            if (visibleOnly && workbook.sheets[i].hidden)
+                continue;
+            chosen = &workbook.sheets[i];
+            sheetRelationship = worksheetOf(*chosen);
+        }
     }
     if (sheetRelationship == nullptr)
         throw XlsxFailure(u"Die Arbeitsmappe enthält kein Tabellenblatt."_s);

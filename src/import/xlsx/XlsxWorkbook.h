@@ -17,8 +17,9 @@ struct WorkbookParts {
     bool date1904 = false;
 };
 
-// The active worksheet (activeTab of the first workbook view; the first worksheet when there is
-// none or it names no worksheet). Throws XlsxFailure when a needed part is missing or malformed.
+// The active worksheet (activeTab of the first workbook view); when there is none or it names no
+// worksheet, the first visible worksheet, and the first worksheet when all are hidden. Throws XlsxFailure
+// when a needed part is missing or malformed.
 WorkbookParts LocateWorkbookParts(const XlsxArchive& archive, int maxDepth);
 
 // A relationship target resolved against the folder of its source part ("xl/"), as a part name.

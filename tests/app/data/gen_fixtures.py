@@ -53,3 +53,38 @@ workbook("rejected.xlsx",
 workbook("mapped.xlsx",
          ["Art.Nr.", "Kurztext", "WG-Text", "Bruttopreis"],
          [["M-1", "Muffe 15 mm", "Fittings", 2.5]])
+
+# Long texts that keep phrases together between backspaces, as a cell stores them (_x0008_):
+# a protected phrase longer than a T line, a designation that becomes the long text, and short
+# phrases around a line break. The golden case langtext-backspace converts this workbook; its
+# CSV form (Windows-1252, semicolons, as German Excel saves one) is written beside the text
+# reader's tests and must give the same set.
+LANGTEXT_HEADINGS = ["Artikel-Nr.", "Bezeichnung1", "Bezeichnung2", "Warengruppe",
+                     "Warengruppenbezeichnung", "Listenpreis", "Kundenpreis", "Mengeneinheit",
+                     "Verpackungseinheit", "Langtext"]
+LANGTEXT_ROWS = [
+    ["R-1", "Kupferrohr hart", None, "ROH", "Rohre", 45.8, 39.9, "M", 1,
+     "Kupferrohr in Stangen zu 5 m nach \bDIN EN 1057, R290 halbhart, für Trinkwasser\b "
+     "geeignet und geprüft."],
+    ["R-2", "Pressfitting Bogen 90 Grad \bInnen-/Außengewinde 3/4 Zoll x 22 mm\b aus Rotguss "
+     "für Heizung und Sanitär", None, "FIT", "Fittings", 12.35, None, "ST", 10, None],
+    ["R-3", "Überwurfmutter", "mit Dichtung", "FIT", "Fittings", None, 2.1, "ST", 5,
+     "Montage nur durch \bFachbetrieb\b.\nZubehör: \b2 Dichtungen\b, \b1 Mutter\b."],
+]
+workbook(os.path.join("golden", "langtext-backspace", "langtext.xlsx"), LANGTEXT_HEADINGS,
+         LANGTEXT_ROWS)
+
+
+def csv_form(path, headings, rows):
+    def field(value):
+        text = "" if value is None else str(value)
+        if any(c in text for c in ";\"\r\n"):
+            text = '"' + text.replace('"', '""') + '"'
+        return text
+    with open(path, "wb") as out:
+        for row in [headings] + rows:
+            out.write((";".join(field(v) for v in row) + "\r\n").encode("cp1252"))
+
+
+csv_form(os.path.join(HERE, "..", "..", "import", "csv", "data", "langtext.csv"),
+         LANGTEXT_HEADINGS, LANGTEXT_ROWS)

@@ -4,6 +4,7 @@
 #include "import/csv/CsvCellSource.h"
 #include "import/csv/CsvTextFile.h"
 #include "support/Cp1252.h"
+#include "support/MacRoman.h"
 #include "TestConfig.h"
 #include "testsupport/TestHelpers.h"
 #include "testsupport/ZipEntries.h"
@@ -39,6 +40,25 @@ QByteArray ReadAll(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// The text in Mac Roman, or std::nullopt when it holds a character that Mac Roman has not.
+std::optional<QByteArray> MacRoman(const QString& text)
+{
+    QByteArray bytes;
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            bytes.append(char(c.unicode()));
+            continue;
+        }
+        int byte = 0x80;
+        while (byte <= 0xFF && zz::FromMacRomanChar(static_cast<unsigned char>(byte)) != c.unicode())
+            ++byte;
+        if (byte > 0xFF)
+            return std::nullopt;
+        bytes.append(char(byte));
+    }
+    return bytes;
 }
 
 QByteArray Utf16(const QString& text, bool littleEndian)
@@ -184,6 +204,21 @@ void TestCsvCellSource::dialects_data()
          "A;B\nGr\xF6\xDF"
          "e \x80;\x84x\x93\n",
          {{u"A"_s, u"B"_s}, {umlauts, u"„x“"_s}}},
+        {"Mac Roman as Excel for Mac saves it, with CR line ends",
+         "Artikel;Text\rB-1;Gr\x9A\xA7"
+         "enverstellbarer \x86"
+         "bergangsbogen\rB-2;5 \xDB Pfand, Ma\xA7 \x80u\xA7"
+         "erst\r",
+         {{u"Artikel"_s, u"Text"_s},
+          {u"B-1"_s, u"Größenverstellbarer Übergangsbogen"_s},
+          {u"B-2"_s, u"5 € Pfand, Maß Äußerst"_s}}},
+        {"Windows-1252 whose signs stand apart from words is no Mac Roman",
+         "A;B\nusw\x85;5\x80 \xA7 3 \x86\n",
+         {{u"A"_s, u"B"_s}, {u"usw…"_s, u"5€ § 3 †"_s}}},
+        {"Windows-1252 with more umlauts than Mac Roman letters",
+         "A\nGr\xF6\xDF"
+         "e Ka\x9Aparov\n",
+         {{u"A"_s}, {u"Größe Kašparov"_s}}},
         {"UTF-16 LE with byte-order mark",
          Utf16(u"A;B\r\n"_s + umlauts + u";\U0001F527\r\n"_s, true),
          {{u"A"_s, u"B"_s}, {umlauts, u"\U0001F527"_s}}},
@@ -198,6 +233,14 @@ void TestCsvCellSource::dialects_data()
          {{u"A"_s, u"B"_s}, {umlauts, u"x"_s}}},
         {"a sep= line after a byte-order mark", "\xEF\xBB\xBFsep=\t\nA;B\tC\n", {{u"A;B"_s, u"C"_s}}},
         {"a Ctrl-Z at the very end is dropped", "A;B\r\n1;2\r\n\x1A", {{u"A"_s, u"B"_s}, {u"1"_s, u"2"_s}}},
+        {"control characters that a cell holds are text, a Ctrl-Z inside too",
+         "A;B\r\n\bKupferrohr hart\b;\"\x1B[0m\x01\x1A\x1F\"\r\n\xC4rger;\x07\r\n",
+         {{u"A"_s, u"B"_s},
+          {u"\bKupferrohr hart\b"_s, u"\u001B[0m\u0001\u001A\u001F"_s},
+          {u"Ärger"_s, u"\u0007"_s}}},
+        {"a text whose every line keeps a phrase together with backspaces is text",
+         "A;B\n" + QByteArray("\bKupferrohr hart, 5 m\b;1\n").repeated(40),
+         Grid{{u"A"_s, u"B"_s}} + Grid(40, {u"\bKupferrohr hart, 5 m\b"_s, u"1"_s})},
     };
     // Small chunks cut records, quotes, CR LF pairs and UTF-16 pairs at every place.
     for (const Case& c : cases) {
@@ -263,16 +306,19 @@ void TestCsvCellSource::damaged_data()
         << u"Die Datei $FILE ist keine Textdatei: Zeile 4 enthält das Steuerzeichen 00 hex."_s;
     QTest::newRow("a zip archive named .csv fails the open")
         << QByteArray("PK\x03\x04\x14\x00\x06\x00", 8) << true
-        << u"Die Datei $FILE ist keine Textdatei: Zeile 1 enthält das Steuerzeichen 03 hex."_s;
+        << u"Die Datei $FILE ist keine Textdatei: Zeile 1 enthält das Steuerzeichen 00 hex."_s;
     QTest::newRow("UTF-16 without byte-order mark is no text")
         << QByteArray("A\0;\0B\0", 6) << true
         << u"Die Datei $FILE ist keine Textdatei: Zeile 1 enthält das Steuerzeichen 00 hex."_s;
     QTest::newRow("a NUL character in UTF-16 is no text")
         << Utf16(u"A;B\r\n1;x\u0000y\r\n"_s, false) << false
         << u"Die Datei $FILE ist keine Textdatei: Zeile 2 enthält das Steuerzeichen 00 hex."_s;
-    QTest::newRow("an escape character in Windows-1252 text is no text")
-        << QByteArray("A;B\r\n\xC4rger;\x1B[0m\r\n") << false
-        << u"Die Datei $FILE ist keine Textdatei: Zeile 2 enthält das Steuerzeichen 1B hex."_s;
+    QByteArray controls = "A;B\n";
+    for (int i = 0; i < 40; ++i)
+        controls.append("x\x01yz;abc\n");
+    QTest::newRow("one byte in nine a control character, without NUL, is no text")
+        << controls << true
+        << u"Die Datei $FILE ist keine Textdatei: 40 der ersten 364 Bytes sind Steuerzeichen."_s;
     QTest::newRow("UTF-16 ending in half a character")
         << QByteArray("\xFF\xFE"
                       "A\0B",
@@ -338,8 +384,7 @@ void TestCsvCellSource::damageFarAheadReachesTheReaderInTurn()
     QByteArray bytes = "Nr;Text\n";
     for (int i = 1; i < 3000; ++i)
         bytes += QByteArray::number(i) + ";Rohr " + QByteArray::number(i) + "\n";
-    bytes += QByteArray("3000;a\x01"
-                        "b\n4000;x\n");
+    bytes += QByteArray("3000;a\0b\n4000;x\n", 15);
     const QString path = WriteFile(dir, u"liste.csv"_s, bytes);
     {
         // A reader that stops early never meets it, and closing does not wait for the rest.
@@ -357,7 +402,7 @@ void TestCsvCellSource::damageFarAheadReachesTheReaderInTurn()
         QFAIL("the damage was not reported");
     } catch (const zz::WorkbookDamaged& e) {
         QCOMPARE(e.message(),
-                 u"Die Datei %1 ist keine Textdatei: Zeile 3001 enthält das Steuerzeichen 01 hex."_s.arg(
+                 u"Die Datei %1 ist keine Textdatei: Zeile 3001 enthält das Steuerzeichen 00 hex."_s.arg(
                      QDir::toNativeSeparators(path)));
     }
     QVERIFY_THROWS_EXCEPTION(zz::WorkbookDamaged, source.readCell(0, 5));
@@ -443,17 +488,31 @@ void TestCsvCellSource::batchModeGivesTheWorkbooksFileSet_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");
 
-    // full.csv holds, as Windows-1252 with semicolons, the texts that the cells of the golden
-    // workbook show; the same list as UTF-16 with tabs converts alike. No field holds a semicolon.
-    const QByteArray csv = ReadAll(DataDir + u"full.csv"_s);
-    const QByteArray utf16 = Utf16(zz::FromCp1252(csv).replace(u';', u'\t'), true);
+    // Every golden case converting a workbook has its CSV form here, named after the workbook
+    // (full.xlsx: full.csv): as Windows-1252 with semicolons, the texts that the workbook's cells
+    // show, control characters such as backspaces included. The same list as UTF-16 with tabs
+    // converts alike. No field holds a semicolon.
     for (const QString& folder : QDir(GoldenDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (!QFileInfo::exists(GoldenDir + folder + u"/full.xlsx"_s))
-            continue; // a case of another workbook
+        const QStringList workbooks =
+            QDir(GoldenDir + folder).entryList({u"*.xlsx"_s, u"*.xlsm"_s}, QDir::Files);
+        if (workbooks.isEmpty())
+            continue; // a text file already, or a workbook of another kind
+        const QString base = QFileInfo(workbooks.first()).completeBaseName();
+        const QString form = DataDir + base + u".csv"_s;
+        QVERIFY2(QFileInfo::exists(form),
+                 qPrintable(u"the golden case "_s + folder + u" has no CSV form "_s + form));
+        const QByteArray csv = ReadAll(form);
+        const QByteArray utf16 = Utf16(zz::FromCp1252(csv).replace(u';', u'\t'), true);
         QTest::addRow("%s, Windows-1252 with semicolons", qPrintable(folder))
-            << folder << u"full.csv"_s << csv;
+            << folder << base + u".csv"_s << csv;
         QTest::addRow("%s, UTF-16 with tabs named .txt", qPrintable(folder))
-            << folder << u"full.txt"_s << utf16;
+            << folder << base + u".txt"_s << utf16;
+        // As Excel for Mac saves "CSV (Macintosh)": Mac Roman, records ending in CR. A list with
+        // a character that Mac Roman has not (full.csv's "½") has no such form.
+        if (const auto mac = MacRoman(zz::FromCp1252(csv).replace(u"\r\n"_s, u"\r"_s))) {
+            QTest::addRow("%s, Mac Roman with CR line ends", qPrintable(folder))
+                << folder << base + u".csv"_s << *mac;
+        }
     }
 }
 
@@ -468,19 +527,30 @@ void TestCsvCellSource::batchModeGivesTheWorkbooksFileSet()
     QVERIFY(QDir().mkpath(home + u"/cfg/ZUV"_s));
     QVERIFY(QFile::copy(GoldenDir + folder + u"/Zurezere.conf"_s, home + u"/cfg/ZUV/Zurezere.conf"_s));
 
-    const Run run =
-        Start(QStringLiteral(ZZ_ZUREZERE_EXE), {u"InFile="_s + path, u"OutDir="_s + dir.filePath(u"out"_s)},
-              zz::test::BatchEnvironment(home));
+    QProcessEnvironment environment = zz::test::BatchEnvironment(home);
+    if (QFileInfo::exists(GoldenDir + folder + u"/locale"_s)) {
+        const QString locale = QString::fromUtf8(ReadAll(GoldenDir + folder + u"/locale"_s).trimmed());
+        environment.insert(u"LC_ALL"_s, locale);
+        environment.insert(u"LANG"_s, locale);
+    }
+    const Run run = Start(QStringLiteral(ZZ_ZUREZERE_EXE),
+                          {u"InFile="_s + path, u"OutDir="_s + dir.filePath(u"out"_s)}, environment);
     QCOMPARE(run.err, QString());
     QCOMPARE(run.status, 0);
-    const QStringList dataFiles{u"ZUREZERE.RAB"_s, u"DATPREIS.001"_s, u"ZUREZERE.001"_s, u"ZUREZERE.WRG"_s};
-    for (const QString& file : dataFiles + QStringList{u"PlexaZUREZERE4Konverter.LOG"_s})
+    // The files the workbook gives, in the order the archive holds them.
+    const QStringList expected = QDir(GoldenDir + folder + u"/expected"_s).entryList(QDir::Files);
+    QStringList dataFiles;
+    for (const QString& file : {u"ZUREZERE.RAB"_s, u"DATPREIS.001"_s, u"ZUREZERE.001"_s, u"ZUREZERE.WRG"_s}) {
+        if (expected.contains(file))
+            dataFiles.append(file);
+    }
+    for (const QString& file : expected)
         QCOMPARE(MaskDate(ReadAll(dir.filePath(u"out/"_s + file))),
                  ReadAll(GoldenDir + folder + u"/expected/"_s + file));
     const QString archive = u"ZUREZERE_"_s + name + u".zip"_s;
-    QCOMPARE(QDir(dir.filePath(u"out"_s)).entryList(QDir::Files, QDir::Name),
-             (QStringList{u"DATPREIS.001"_s, u"PlexaZUREZERE4Konverter.LOG"_s, u"ZUREZERE.001"_s,
-                          u"ZUREZERE.RAB"_s, u"ZUREZERE.WRG"_s, archive}));
+    QStringList written = expected + QStringList{archive};
+    written.sort();
+    QCOMPARE(QDir(dir.filePath(u"out"_s)).entryList(QDir::Files, QDir::Name), written);
     const auto entries = zz::test::ZipEntries(dir.filePath(u"out/"_s + archive));
     QCOMPARE(entries.size(), dataFiles.size());
     for (qsizetype i = 0; i < entries.size(); ++i) {

@@ -104,6 +104,10 @@ private Q_SLOTS:
     void anyReadingOrder();
     void wantedColumns();
     void megabyteCell();
+    void sheetChoice_data();
+    void sheetChoice();
+    void byteOrderMarkKept_data();
+    void byteOrderMarkKept();
     void damagedParts_data();
     void damagedParts();
     void damagedArchive_data();
@@ -175,6 +179,109 @@ void TestXlsxReader::megabyteCell()
     QCOMPARE(cell.size(), 500000);
     QCOMPARE(cell.count(u'ä'), 500000);
     QCOMPARE(source.readCell(1, 0), u"2"_s);
+}
+
+// The sheet read is the one a spreadsheet program opens with: the active one, else the first
+// visible one.
+void TestXlsxReader::sheetChoice_data()
+{
+    QTest::addColumn<QByteArray>("workbook"); // the <bookViews> and <sheets> of three sheets A, B, C
+    QTest::addColumn<QString>("read");        // the text of A1 of the sheet read
+
+    const auto sheets = [](const char* a, const char* b, const char* c) {
+        return QByteArray(R"(<sheets><sheet name="A" sheetId="1" r:id="rId1")") + a +
+               R"(/><sheet name="B" sheetId="2" r:id="rId3")" + b +
+               R"(/><sheet name="C" sheetId="3" r:id="rId4")" + c + "/></sheets>";
+    };
+    QTest::newRow("no view, all visible: the first sheet") << sheets("", "", "") << u"A"_s;
+    QTest::newRow("no view, the first hidden: the second") << sheets(R"( state="hidden")", "", "") << u"B"_s;
+    QTest::newRow("view without active tab, the first two hidden: the third")
+        << "<bookViews><workbookView/></bookViews>" +
+               sheets(R"( state="hidden")", R"( state="veryHidden")", "")
+        << u"C"_s;
+    QTest::newRow("state visible written out counts as visible")
+        << sheets(R"( state="visible")", "", "") << u"A"_s;
+    QTest::newRow("the active tab is read even after a hidden sheet")
+        << R"(<bookViews><workbookView activeTab="2"/></bookViews>)" + sheets(R"( state="hidden")", "", "")
+        << u"C"_s;
+    QTest::newRow("active tab out of range: the first visible sheet")
+        << R"(<bookViews><workbookView activeTab="7"/></bookViews>)" + sheets(R"( state="hidden")", "", "")
+        << u"B"_s;
+    QTest::newRow("all hidden: the first sheet")
+        << sheets(R"( state="hidden")", R"( state="hidden")", R"( state="hidden")") << u"A"_s;
+}
+
+void TestXlsxReader::sheetChoice()
+{
+    QFETCH(QByteArray, workbook);
+    QFETCH(QString, read);
+    const auto sheet = [](const char* text) {
+        return std::string(
+                   R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>)") +
+               text + "</t></is></c></row></sheetData></worksheet>";
+    };
+    WorkbookBuilder()
+        .part(
+            "xl/workbook.xml",
+            R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)" +
+                workbook.toStdString() + "</workbook>")
+        .part(
+            "xl/_rels/workbook.xml.rels",
+            R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/><Relationship Id="rId3" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet2.xml"/><Relationship Id="rId4" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet3.xml"/></Relationships>)")
+        .remove("xl/sharedStrings.xml")
+        .part("xl/worksheets/sheet1.xml", sheet("A"))
+        .part("xl/worksheets/sheet2.xml", sheet("B"))
+        .part("xl/worksheets/sheet3.xml", sheet("C"))
+        .write(path("sheets.xlsx"));
+    zz::XlsxCellSource source;
+    source.open(path("sheets.xlsx"));
+    QCOMPARE(source.readCell(0, 0), read);
+}
+
+// A U+FEFF at the start of a text cell is a character of the cell, as in a CSV field.
+void TestXlsxReader::byteOrderMarkKept_data()
+{
+    QTest::addColumn<QByteArray>("strings"); // the <si> items of the shared strings
+    QTest::addColumn<QByteArray>("cell");    // the cell A1
+    QTest::addColumn<QString>("text");
+    const QByteArray mark = "\xEF\xBB\xBF";
+    const QByteArray none = "<si><t>-</t></si>";
+    QTest::newRow("shared string") << "<si><t>" + mark + "Kugelhahn</t></si>"
+                                   << QByteArray(R"(<c r="A1" t="s"><v>0</v></c>)") << u"\uFEFFKugelhahn"_s;
+    QTest::newRow("shared string of two marks, umlauts after them")
+        << "<si><t>" + mark + mark +
+               "Gr\xC3\xB6\xC3\x9F"
+               "e</t></si>"
+        << QByteArray(R"(<c r="A1" t="s"><v>0</v></c>)") << u"\uFEFF\uFEFFGröße"_s;
+    QTest::newRow("shared string of the mark only")
+        << "<si><t>" + mark + "</t></si>" << QByteArray(R"(<c r="A1" t="s"><v>0</v></c>)") << u"\uFEFF"_s;
+    QTest::newRow("shared string as an escape")
+        << QByteArray("<si><t>_xFEFF_Rohr</t></si>") << QByteArray(R"(<c r="A1" t="s"><v>0</v></c>)")
+        << u"\uFEFFRohr"_s;
+    QTest::newRow("inline string") << none
+                                   << R"(<c r="A1" t="inlineStr"><is><t>)" + mark + "Rohr</t></is></c>"
+                                   << u"\uFEFFRohr"_s;
+    QTest::newRow("formula text") << none << R"(<c r="A1" t="str"><f>A2</f><v>)" + mark + "Rohr</v></c>"
+                                  << u"\uFEFFRohr"_s;
+}
+
+void TestXlsxReader::byteOrderMarkKept()
+{
+    QFETCH(QByteArray, strings);
+    QFETCH(QByteArray, cell);
+    QFETCH(QString, text);
+    WorkbookBuilder()
+        .part("xl/sharedStrings.xml",
+              R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)" +
+                  strings.toStdString() + "</sst>")
+        .sheetData(R"(<row r="1">)" + cell.toStdString() + "</row>")
+        .write(path("mark.xlsx"));
+    zz::XlsxCellSource source;
+    source.open(path("mark.xlsx"));
+    QCOMPARE(source.readCell(0, 0), text);
+    QCOMPARE(source.readCellView(0, 0), text);
+    const auto first = std::make_pair(0, 0);
+    QCOMPARE(SerialCells(path("mark.xlsx"))[first], text);
 }
 
 void TestXlsxReader::damagedParts_data()
