@@ -4,6 +4,7 @@
 #include "testsupport/TestHelpers.h"
 #include "testsupport/ZipEntries.h"
 
+#include <csignal>
 #include <memory>
 #include <QDir>
 #include <QFile>
@@ -545,6 +546,76 @@ private Q_SLOTS:
         // The article line carries the mapping file's main product group.
         QCOMPARE(data.contains("A;N;M-1;"), status == 0);
         QCOMPARE(data.contains(";MAP;"), status == 0);
+    }
+
+    // SIGTERM, SIGINT or SIGHUP while LibreOffice reads: LibreOffice ends with everything it
+    // started, the converted copy and the profile are gone, and the status is 128 + the signal.
+    // After SIGKILL, which leaves them, the next run removes them.
+    void endSignalsLeaveNothingBehind_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+        QTest::newRow("SIGKILL, then the next run") << int(SIGKILL);
+    }
+
+    void endSignalsLeaveNothingBehind()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("the stand-in for LibreOffice is a shell script, and its processes are looked up in /proc");
+#else
+        QFETCH(int, signal);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString temp = dir.filePath(u"tmp"_s);
+        QVERIFY(QDir().mkpath(temp));
+        const QString pids = dir.filePath(u"pids"_s);
+        // The stand-in starts a helper of its own, as LibreOffice does, and says when it runs.
+        const QString soffice = dir.filePath(u"soffice"_s);
+        WriteFile(
+            soffice,
+            u"#!/bin/sh\nsleep 300 &\necho $$ $! > '%1.new'\nmv '%1.new' '%1'\nwait\n"_s.arg(pids).toUtf8());
+        QFile::setPermissions(soffice, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        WriteFile(dir.filePath(u"Preise.xls"_s), "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 compound file");
+        QProcessEnvironment environment = zz::test::BatchEnvironment(dir.filePath(u"home"_s));
+        environment.insert(u"TMPDIR"_s, temp);
+        environment.insert(u"ZUREZERE_SOFFICE"_s, soffice);
+
+        QProcess process;
+        zz::test::StartProcess(
+            process, QStringLiteral(ZZ_ZUREZERE_EXE),
+            {u"InFile="_s + dir.filePath(u"Preise.xls"_s), u"OutDir="_s + dir.filePath(u"out"_s)},
+            environment, dir.path());
+        QVERIFY(process.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pids), 60000);
+        const QList<QByteArray> ids = ReadFile(pids).trimmed().split(' ');
+        QCOMPARE(ids.size(), 2);
+        const qint64 standIn = ids[0].toLongLong();
+        const qint64 helper = ids[1].toLongLong();
+        QCOMPARE(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 2);
+        QCOMPARE(process.state(), QProcess::Running); // the signal comes while LibreOffice reads
+
+        QCOMPARE(::kill(static_cast<pid_t>(process.processId()), signal), 0);
+        QVERIFY(process.waitForFinished(60000));
+        if (signal == SIGKILL) {
+            QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+            QCOMPARE(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 2);
+            ::kill(-static_cast<pid_t>(standIn), SIGKILL); // nothing ended it
+            QProcess next;
+            zz::test::StartProcess(next, QStringLiteral(ZZ_ZUREZERE_EXE), {u"InFile=fehlt.xlsx"_s},
+                                   environment, dir.path());
+            QCOMPARE(zz::test::FinishProcess(next, 60000).status, 2);
+        } else {
+            QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(process.exitCode(), 128 + signal);
+        }
+        QVERIFY(!zz::test::ProcessRuns(standIn));
+        QTRY_VERIFY(!zz::test::ProcessRuns(helper));
+        QCOMPARE(QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList());
+        QVERIFY(!QFileInfo::exists(dir.filePath(u"out"_s)));
+#endif
     }
 };
 

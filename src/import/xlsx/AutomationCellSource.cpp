@@ -88,10 +88,15 @@ void AutomationCellSource::convert(const QString& path, const QString& shown)
     const QString soffice = program();
     if (soffice.isEmpty())
         Fail(shown, u"Die Tabellenkalkulation (LibreOffice, Programm \"soffice\") ist nicht installiert."_s);
-    // Named after the program file, not the application name (which holds blanks).
-    const QString folders = QDir(QDir::tempPath()).filePath(u"zurezere-soffice-XXXXXX"_s);
+    // Named after the program file, not the application name (which holds blanks), and this
+    // process, so that a later run can tell them from a user's files if this one is killed.
+    const QString folders = QDir(QDir::tempPath()).filePath(TemporaryName(u"soffice"_s) + u"-XXXXXX"_s);
     m_profile = std::make_unique<QTemporaryDir>(folders);
+    if (m_profile->isValid())
+        m_profileCleanup = CleanupOnSignal::RemovePath(m_profile->path());
     m_output = std::make_unique<QTemporaryDir>(folders);
+    if (m_output->isValid())
+        m_outputCleanup = CleanupOnSignal::RemovePath(m_output->path());
     if (!m_profile->isValid() || !m_output->isValid())
         Fail(shown, u"Kein temporärer Ordner für die Umwandlung (%1)."_s.arg(m_output->errorString()));
 
@@ -113,8 +118,12 @@ void AutomationCellSource::convert(const QString& path, const QString& shown)
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     platform::StartInOwnGroup(process);
+    // Unregistered only after the guard has ended the group.
+    CleanupOnSignal groupCleanup;
     const ProcessGroupGuard guard(process);
     process.start(soffice, arguments);
+    if (process.processId() > 0)
+        groupCleanup = CleanupOnSignal::EndProcessGroup(process.processId());
     if (!process.waitForStarted(30000))
         Fail(shown, u"Die Tabellenkalkulation %1 konnte nicht gestartet werden (%2)."_s.arg(
                         soffice, process.errorString()));
@@ -196,6 +205,8 @@ void AutomationCellSource::close()
     m_cells.close();
     m_output.reset();
     m_profile.reset();
+    m_outputCleanup.release();
+    m_profileCleanup.release();
 }
 
 } // namespace zz
