@@ -1,6 +1,7 @@
 #include "settings/ZurezereSettings.h"
 
 #include "support/Error.h"
+#include "support/ErrorCauses.h"
 #include "support/Platform.h"
 #include "support/Text.h"
 
@@ -49,15 +50,15 @@ QString WriteFailureReason(const QSettings& writer)
     if (info.isFile() && !info.isWritable()) {
         QFile file(path);
         if (!file.open(QIODevice::ReadWrite)) {
-            return file.errorString();
+            return GermanCauses(file.errorString());
         }
     }
     QSaveFile probe(path);
     if (!probe.open(QIODevice::WriteOnly)) {
-        return probe.errorString();
+        return GermanCauses(probe.errorString());
     }
     if (probe.write(QByteArray(4096, '\n')) != 4096 || !probe.flush()) {
-        return probe.errorString();
+        return GermanCauses(probe.errorString());
     }
     probe.cancelWriting();
     return writer.status() == QSettings::FormatError ? u"die Datei hat ein ungültiges Format"_s

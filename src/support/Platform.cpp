@@ -183,6 +183,11 @@ bool AppendWhole(const QString& path, const QByteArray& bytes)
 
 #if defined(ZZ_PLATFORM_UNIX) && !defined(ZZ_PORTABLE)
 
+int MakeFolder(const QString& path)
+{
+    return ::mkdir(QFile::encodeName(path).constData(), 0777) == 0 ? 0 : errno;
+}
+
 PathKind KindOfPath(const QString& path)
 {
     struct stat status {};
@@ -200,6 +205,11 @@ PathKind KindOfPath(const QString& path)
 }
 
 #else
+
+int MakeFolder(const QString& path)
+{
+    return QDir().mkdir(path) ? 0 : -1;
+}
 
 PathKind KindOfPath(const QString& path)
 {

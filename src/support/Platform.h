@@ -50,6 +50,10 @@ void SyncData(int handle);
 // `path` is no regular file (a pipe, a device, a folder): that is seen without waiting.
 bool AppendWhole(const QString& path, const QByteArray& bytes);
 
+// Creates the one folder `path` (its parent must exist): 0, or the errno of the failure (-1
+// where the system gives none).
+int MakeFolder(const QString& path);
+
 // What stands at `path`, links followed; seen without opening it.
 enum class PathKind { Missing, File, Folder, Pipe, Device, Other };
 PathKind KindOfPath(const QString& path);

@@ -11,6 +11,7 @@
 #include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 #include <zip.h>
 
 using namespace Qt::StringLiterals;
@@ -197,12 +198,30 @@ private Q_SLOTS:
                u"[MapFile=<Feldmappingdatei>] \n InFile=$DIR/fehlt.xlsx\n OutDir=\n MapFile=\n"_s;
         QTest::newRow("a folder is no workbook")
             << QStringList{u"$DIR"_s} << 2 << QString() << u" InFile=$DIR\n"_s;
+        // What is wrong with the workbook comes first, then the usage.
+        QTest::newRow("missing workbook: said first")
+            << QStringList{u"InFile=$DIR/fehlt.xlsx"_s} << 2 << QString()
+            << u"Die Datei $DIR/fehlt.xlsx gibt es nicht.\nFalsche Commandline Parameter!\n"_s;
+        QTest::newRow("a folder: said first") << QStringList{u"$DIR"_s} << 2 << QString()
+                                              << u"$DIR ist ein Ordner, keine Datei.\nFalsche Commandline"_s;
+        QTest::newRow("a pipe: said first, never waited on")
+            << QStringList{u"$DIR/pipe.xlsx"_s} << 2 << QString()
+            << u"$DIR/pipe.xlsx ist eine Pipe (FIFO), keine Datei.\nFalsche Commandline"_s;
+        QTest::newRow("a device: said first")
+            << QStringList{u"/dev/null"_s} << 2 << QString()
+            << u"/dev/null ist ein Gerät, keine Datei.\nFalsche Commandline"_s;
         QTest::newRow("no workbook but a damaged file: status 3 with the cause")
             << QStringList{u"InFile=$DIR/damaged.xlsx"_s, u"OutDir=$DIR/out"_s} << 3 << QString()
             << u"Excel konnte nicht gestartet werden!\n"_s;
-        QTest::newRow("output folder cannot be created: status 3 naming the file")
+        QTest::newRow("output folder cannot be created: status 3 naming the folder and why")
             << QStringList{u"InFile=$DIR/full.xlsx"_s, u"OutDir=$DIR/full.xlsx/out"_s} << 3 << QString()
-            << u"Excel konnte nicht gestartet werden!\nDie Datei $DIR/full.xlsx/out/ZUREZERE.001"_s;
+            << u"Excel konnte nicht gestartet werden!\nDer Ausgabeordner $DIR/full.xlsx/out kann nicht "
+               u"angelegt "
+               u"werden: $DIR/full.xlsx ist eine Datei, kein Ordner.\n"_s;
+        QTest::newRow("a device where a folder of the output folder should be: status 3 naming it")
+            << QStringList{u"InFile=$DIR/full.xlsx"_s, u"OutDir=/dev/null/a/b"_s} << 3 << QString()
+            << u"Excel konnte nicht gestartet werden!\nDer Ausgabeordner /dev/null/a/b kann nicht angelegt "
+               u"werden: /dev/null ist ein Gerät, kein Ordner.\n"_s;
     }
 
     void arguments()
@@ -214,6 +233,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         copyFixture(dir, u"full.xlsx"_s);
         WriteFile(dir.filePath(u"damaged.xlsx"_s), "PK\x03\x04 not a workbook");
+        QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(u"pipe.xlsx"_s)).constData(), 0600), 0);
         for (QString& argument : arguments)
             argument.replace(u"$DIR"_s, dir.path());
 
@@ -241,6 +261,13 @@ private Q_SLOTS:
         QTest::newRow("--help: the usage on standard output, status 0")
             << QStringList{u"--help"_s} << 0 << u"InFile=<ExcelDatei> [OutDir=<Ausgabeverzeichnis>]"_s
             << QString();
+        QTest::newRow("--help: the options")
+            << QStringList{u"--help"_s} << 0 << u" --open [DATEI] "_s << QString();
+        QTest::newRow("--help: the exit statuses")
+            << QStringList{u"--help"_s} << 0
+            << u"Rückgabewerte:\n  0    umgewandelt und gespeichert\n  1    Tabelle abgelehnt"_s << QString();
+        QTest::newRow("--help: where the log is")
+            << QStringList{u"--help"_s} << 0 << u"\nProgrammprotokoll: "_s << QString();
         QTest::newRow("-h as --help, further arguments ignored")
             << QStringList{u"-h"_s, u"$DIR/full.xlsx"_s} << 0 << u"InFile=<ExcelDatei>"_s << QString();
         QTest::newRow("--version: program and version")
@@ -269,6 +296,8 @@ private Q_SLOTS:
 
         const ProcessRun result = run(dir, arguments);
         QCOMPARE(result.status, status);
+        // Help is no complaint: the usage message for wrong arguments is not in it.
+        QVERIFY2(!result.out.contains(u"Falsche Commandline Parameter!"_s), qPrintable(result.out));
         if (stdoutHas.isEmpty())
             QCOMPARE(result.out, QString());
         else
@@ -460,8 +489,8 @@ private Q_SLOTS:
             << QStringList{u"$DIR/damaged.xlsx: Excel konnte nicht gestartet werden!\n"_s};
         QTest::newRow("a save that fails")
             << QStringList{u"InFile=$DIR/full.xlsx"_s, u"OutDir=$DIR/full.xlsx/out"_s} << 3
-            << QStringList{u"$DIR/full.xlsx: Excel konnte nicht gestartet werden!\nDie Datei "
-                           u"$DIR/full.xlsx/out/ZUREZERE.001"_s};
+            << QStringList{u"$DIR/full.xlsx: Excel konnte nicht gestartet werden!\nDer Ausgabeordner "
+                           u"$DIR/full.xlsx/out kann nicht angelegt werden"_s};
     }
 
     void messagesNameTheWorkbook()

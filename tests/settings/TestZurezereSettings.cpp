@@ -1,5 +1,6 @@
 #include "settings/ZurezereSettings.h"
 #include "support/Error.h"
+#include "support/ErrorCauses.h"
 
 #include <cerrno>
 #include <csignal>
@@ -481,11 +482,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("reason");
         QTest::newRow("a file where the store's folder should be")
             << u"kein-ordner"_s << false << false << u"kein-ordner/ZUV/Zurezere.conf"_s
-            << QString::fromLocal8Bit(std::strerror(ENOTDIR));
+            << GermanCauses(QString::fromLocal8Bit(std::strerror(ENOTDIR)));
         QTest::newRow("a folder where the store should be")
-            << u"ordner.conf"_s << true << false << u"ordner.conf"_s << u"Filename refers to a directory"_s;
+            << u"ordner.conf"_s << true << false << u"ordner.conf"_s << u"der Name ist der eines Ordners"_s;
         QTest::newRow("a full disk") << QString() << false << true << u"voll.conf"_s
-                                     << QString::fromLocal8Bit(std::strerror(EFBIG));
+                                     << GermanCauses(QString::fromLocal8Bit(std::strerror(EFBIG)));
     }
 
     void storeCannotBeWritten()

@@ -85,7 +85,7 @@ std::optional<int> AnswerOnTerminal(int argc, char** argv, bool headless)
     if (start.mode() == zz::StartOptions::Help) {
         zz::HeadlessReporter reporter;
         zz::ConversionRun run(reporter);
-        text = zz::BatchMode(run, zz::SettingsValues()).usageText();
+        text = zz::BatchMode(run, zz::SettingsValues()).helpText();
     }
     std::fputs(qPrintable(text + u'\n'), stdout);
     return 0;

@@ -1,5 +1,6 @@
 #include "import/xlsx/AutomationCellSource.h"
 
+#include "support/ErrorCauses.h"
 #include "support/Platform.h"
 
 #include <QDir>
@@ -31,7 +32,7 @@ void CheckLooksLikeWorkbook(const QString& path, const QString& shown)
     if (!file.exists())
         Fail(shown, u"Die Datei ist nicht vorhanden."_s);
     if (!file.open(QIODevice::ReadOnly))
-        Fail(shown, u"Die Datei kann nicht geöffnet werden (%1)."_s.arg(file.errorString()));
+        Fail(shown, u"Die Datei kann nicht geöffnet werden (%1)."_s.arg(GermanCauses(file.errorString())));
     QByteArray head = file.read(512);
     if (head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") || head.startsWith("PK\x03\x04"))
         return;
@@ -98,7 +99,8 @@ void AutomationCellSource::convert(const QString& path, const QString& shown)
     if (m_output->isValid())
         m_outputCleanup = CleanupOnSignal::RemovePath(m_output->path());
     if (!m_profile->isValid() || !m_output->isValid())
-        Fail(shown, u"Kein temporärer Ordner für die Umwandlung (%1)."_s.arg(m_output->errorString()));
+        Fail(shown,
+             u"Kein temporärer Ordner für die Umwandlung (%1)."_s.arg(GermanCauses(m_output->errorString())));
 
     const QString input = QFileInfo(path).absoluteFilePath();
     const QStringList arguments{
@@ -126,7 +128,7 @@ void AutomationCellSource::convert(const QString& path, const QString& shown)
         groupCleanup = CleanupOnSignal::EndProcessGroup(process.processId());
     if (!process.waitForStarted(30000))
         Fail(shown, u"Die Tabellenkalkulation %1 konnte nicht gestartet werden (%2)."_s.arg(
-                        soffice, process.errorString()));
+                        soffice, GermanCauses(process.errorString())));
     const QString fileName = QFileInfo(input).fileName();
     QElapsedTimer clock;
     clock.start();

@@ -217,7 +217,10 @@ private Q_SLOTS:
             QVERIFY(QFile::exists(m_workbook + u".zurezere/ZUREZERE.001"_s));
         } else {
             QCOMPARE(m_boxes.size(), 1);
-            QVERIFY(m_boxes[0].text.startsWith(u"Falsche Commandline Parameter!\n"_s));
+            // What is wrong, then the usage.
+            QVERIFY(m_boxes[0].text.startsWith(
+                u"Die Datei MapFile=%1 gibt es nicht.\nFalsche Commandline Parameter!\n"_s.arg(
+                    m_dir->filePath(u"m.txt"_s))));
             QVERIFY(m_boxes[0].text.endsWith(u"\n MapFile="_s + m_dir->filePath(u"m.txt"_s)));
             QCOMPARE(m_window->run().values().MapFile, m_dir->filePath(u"m.txt"_s));
             QVERIFY(!m_window->busy());
