@@ -2,6 +2,7 @@
 
 #include "app/ConversionRun.h"
 #include "app/FileSetSaver.h"
+#include "app/HeadlessReporter.h"
 #include "import/ImportReporter.h"
 #include "support/Error.h"
 #include "support/ErrorCauses.h"
@@ -186,7 +187,11 @@ BatchMode::Status BatchMode::run()
         if (values.InFile.isEmpty() || !QFileInfo(values.InFile).isFile()) {
             // What is wrong first, then how to call the program.
             const QString problem = values.InFile.isEmpty() ? QString() : PathProblem(values.InFile);
-            m_run.reporter().showMessage(problem.isEmpty() ? usageText() : problem + u'\n' + usageText());
+            const QString message = problem.isEmpty() ? usageText() : problem + u'\n' + usageText();
+            // With a display the box alone would leave a script that started the program blind.
+            if (!IsHeadless())
+                WriteTerminalMessage(stderr, QString(), message);
+            m_run.reporter().showMessage(message);
             return Usage;
         }
         if (values.OutDir.isEmpty())

@@ -19,7 +19,9 @@ public:
     void setStatusText(int panel, const QString& text) override;
     QString statusText(int panel) const override;
     void processEvents() override;
+    // A batch's message (one with a workbook set) also goes to standard error, as without a window.
     void showMessage(const QString& text) override;
+    void setWorkbook(const QString& path) override { m_workbook = path; }
     bool showFieldMapping(const QStringList& headerList, SpaltenIndexTable& table) override;
     bool askFieldMapping(FieldMappingRequest& request) override;
 
@@ -42,6 +44,7 @@ private:
     std::function<void()> m_beforeEvents;
     QElapsedTimer m_sinceEvents; // since the window last took its events
     FieldMappingAnswerer m_fieldMapping;
+    QString m_workbook; // set by the batch only
 };
 
 } // namespace zz
