@@ -188,6 +188,19 @@ int MakeFolder(const QString& path)
     return ::mkdir(QFile::encodeName(path).constData(), 0777) == 0 ? 0 : errno;
 }
 
+#else
+
+int MakeFolder(const QString& path)
+{
+    return QDir().mkdir(path) ? 0 : -1;
+}
+
+#endif
+
+// Every Unix build tells pipes and devices apart, the portable one included: a pipe opened in
+// the place of a file holds the program.
+#ifdef ZZ_PLATFORM_UNIX
+
 PathKind KindOfPath(const QString& path)
 {
     struct stat status {};
@@ -205,11 +218,6 @@ PathKind KindOfPath(const QString& path)
 }
 
 #else
-
-int MakeFolder(const QString& path)
-{
-    return QDir().mkdir(path) ? 0 : -1;
-}
 
 PathKind KindOfPath(const QString& path)
 {
