@@ -15,6 +15,8 @@ namespace zz {
 // Holds the signals back in every thread and starts the thread that takes them. Call first thing
 // in main, before any other thread is started. Where the system has no such signals it does
 // nothing, and the signals end the process as they always did.
+// A child process inherits the held signals: start children with platform::StartInOwnGroup,
+// which lets them through again in the child.
 void StartSignalCleanup();
 
 // Call when main ends: a signal that came before waits for its cleanup, which ends the process;

@@ -10,6 +10,7 @@
 #include "import/xlsx/XlsxCellSource.h"
 #include "import/xlsx/XlsxCellText.h"
 #include "support/PathProblem.h"
+#include "support/SignalCleanup.h"
 
 #include <cstdio>
 #include <QCoreApplication>
@@ -47,6 +48,8 @@ int Usage()
 
 int main(int argc, char* argv[])
 {
+    // Ctrl+C while LibreOffice reads ends it and removes its folders, as in the program.
+    zz::StartSignalCleanup();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     QString path;
