@@ -13,6 +13,7 @@
 #include "import/xlsx/AutomationCellSource.h"
 #include "settings/ZurezereSettings.h"
 #include "support/Error.h"
+#include "support/ErrorCauses.h"
 #include "support/Log.h"
 
 #include <exception>
@@ -291,9 +292,11 @@ bool TForm_ZurezereMain::guarded(const std::function<void()>& command)
         command();
         return true;
     } catch (const Error& error) {
-        message = error.message();
+        // The causes in German, whatever the locale.
+        message = GermanCauses(error.message());
     } catch (const std::exception& error) {
-        message = QString::fromLocal8Bit(error.what());
+        WriteLog(QString::fromLocal8Bit(error.what()), 1);
+        message = ExceptionCause(error);
     }
     refreshViews();
     WriteLog(message, 1);
