@@ -1,4 +1,5 @@
-# Quick start: `make run` converts the shipped example, `make test` builds and runs every test.
+# Quick start: `make run` builds the program alone and converts the shipped example, `make test`
+# builds everything else and runs every test.
 .PHONY: all setup run test test-plain test-portable test-asan package bench fuzz format clean
 
 EXAMPLE ?= examples/Preisliste.xlsx
@@ -8,7 +9,8 @@ all: setup
 setup:
 	scripts/setup
 
-run: setup
+run:
+	scripts/setup program
 	scripts/run-example "$(EXAMPLE)"
 
 test: test-plain test-portable test-asan

@@ -2,14 +2,21 @@
 
 #include "app/ConversionRun.h"
 #include "app/FileSetSaver.h"
+#include "app/HeadlessReporter.h"
 #include "import/ImportReporter.h"
 #include "import/MappingFile.h"
 #include "support/Error.h"
+#include "support/ErrorCauses.h"
 #include "support/Log.h"
+#include "support/PathProblem.h"
+#include "support/Platform.h"
+#include "support/SystemErrorText.h"
 #include "zurezere/TextShaping.h"
 
+#include <cerrno>
 #include <exception>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 using namespace Qt::StringLiterals;
@@ -28,6 +35,41 @@ QString AsciiUpper(QStringView text)
         if (c >= u'a' && c <= u'z')
             c = QChar(c.unicode() - (u'a' - u'A'));
     return result;
+}
+
+// Creates the output folder with the folders above it; throws zz::Error naming the folder, the
+// one that could not be created in it, and why.
+void CreateOutputFolder(const QString& outDir)
+{
+    const QString shown = QDir::toNativeSeparators(outDir);
+    const auto fail = [&shown](const QString& why) {
+        throw Error(u"Der Ausgabeordner %1 kann nicht angelegt werden: %2."_s.arg(shown, why));
+    };
+    // The folders to create, the deepest first, up to the first that exists.
+    QStringList missing;
+    QString folder = QDir::cleanPath(QFileInfo(outDir).absoluteFilePath());
+    while (platform::KindOfPath(folder) == platform::PathKind::Missing) {
+        missing.append(folder);
+        const QString parent = QFileInfo(folder).path();
+        if (parent == folder)
+            break;
+        folder = parent;
+    }
+    if (platform::KindOfPath(folder) != platform::PathKind::Folder) {
+        const QString problem = PathProblem(folder);
+        fail(problem.isEmpty() ? u"%1 ist eine Datei, kein Ordner"_s.arg(QDir::toNativeSeparators(folder))
+                               : problem.chopped(1).replace(u", keine Datei"_s, u", kein Ordner"_s));
+    }
+    for (auto it = missing.crbegin(); it != missing.crend(); ++it) {
+        const int error = platform::MakeFolder(*it);
+        if (error == 0 || (error == EEXIST && platform::KindOfPath(*it) == platform::PathKind::Folder))
+            continue;
+        const QString cause = error < 0 ? u"der Ordner kann nicht angelegt werden"_s : SystemErrorText(error);
+        if (*it == QDir::cleanPath(QFileInfo(outDir).absoluteFilePath()))
+            fail(cause);
+        fail(u"der Ordner %1 darin kann nicht angelegt werden (%2)"_s.arg(QDir::toNativeSeparators(*it),
+                                                                          cause));
+    }
 }
 
 } // namespace
@@ -90,6 +132,51 @@ QString BatchMode::usageText() const
         .join(u'\n');
 }
 
+QString BatchMode::helpText() const
+{
+    const QString log =
+        LogDirectory().isEmpty()
+            ? ChooseLogDirectory(QFileInfo(QCoreApplication::applicationFilePath()).absolutePath(), false)
+            : LogDirectory();
+    const QString p = m_programName;
+    return QStringList{
+        u"ZUREZERE 4.0 Konverter: wandelt die Preisliste eines Großhändlers (Excel-Arbeitsmappe,"_s,
+        u"OpenDocument-Tabelle oder Textdatei) in einen ZUREZERE-4.0-Datensatz um."_s,
+        QString(),
+        u"Aufruf:"_s,
+        u"  "_s + p + u"                    öffnet das Programmfenster"_s,
+        u"  "_s + p + u" --open [DATEI]     öffnet das Programmfenster und darin DATEI"_s,
+        u"  "_s + p + u" InFile=<ExcelDatei> [OutDir=<Ausgabeverzeichnis>] [MapFile=<Feldmappingdatei>]"_s,
+        u"                              wandelt ohne Rückfrage um und speichert (Stapelbetrieb)"_s,
+        u"  "_s + p + u" --help, -h         zeigt diese Hilfe"_s,
+        u"  "_s + p + u" --version          zeigt Programmname und Version"_s,
+        QString(),
+        u"Die drei Argumente des Stapelbetriebs (Groß- und Kleinschreibung der Namen gleich):"_s,
+        u"  InFile=<ExcelDatei>          die Preisliste (.xlsx, .xls, .ods, .csv, ...); ohne \"InFile=\""_s,
+        u"                               gilt das erste Argument als Datei"_s,
+        u"  OutDir=<Ausgabeverzeichnis>  der Ordner für den Datensatz, wird bei Bedarf angelegt;"_s,
+        u"                               ohne Angabe \"<ExcelDatei>.zurezere\" neben der Preisliste"_s,
+        u"  MapFile=<Feldmappingdatei>   die Feldzuordnung; ohne Angabe \"<ExcelDatei>.txt\", wenn es"_s,
+        u"                               sie gibt"_s,
+        QString(),
+        u"Ohne Anzeige (DISPLAY, WAYLAND_DISPLAY) gehen alle Meldungen auf die Standardfehlerausgabe,"_s,
+        u"mit Anzeige zusätzlich in Meldungsfenster."_s,
+        QString(),
+        u"Rückgabewerte:"_s,
+        u"  0    umgewandelt und gespeichert"_s,
+        u"  1    Tabelle abgelehnt (\"Fehler beim Konvertieren\"); nichts gespeichert"_s,
+        u"  2    falsche Argumente, oder die Preisliste ist keine lesbare Datei"_s,
+        u"  3    Lesen oder Speichern fehlgeschlagen (\"Excel konnte nicht gestartet werden!\" und der"_s,
+        u"       Grund)"_s,
+        u"  128 + Signal   durch ein Signal beendet (130 bei Strg+C, 143 bei SIGTERM)"_s,
+        QString(),
+        u"Programmprotokoll: "_s +
+            (log.isEmpty() ? u"keines (kein beschreibbarer Ordner)"_s
+                           : QDir::toNativeSeparators(log) + u"JJJJMM.log, eine Datei je Monat"_s),
+    }
+        .join(u'\n');
+}
+
 void BatchMode::ShowCommandLineUsage()
 {
     m_run.reporter().showMessage(usageText());
@@ -100,7 +187,13 @@ BatchMode::Status BatchMode::run()
     RunValues& values = m_run.values();
     try {
         if (values.InFile.isEmpty() || !QFileInfo(values.InFile).isFile()) {
-            ShowCommandLineUsage();
+            // What is wrong first, then how to call the program.
+            const QString problem = values.InFile.isEmpty() ? QString() : PathProblem(values.InFile);
+            const QString message = problem.isEmpty() ? usageText() : problem + u'\n' + usageText();
+            // With a display the box alone would leave a script that started the program blind.
+            if (!IsHeadless())
+                WriteTerminalMessage(stderr, QString(), message);
+            m_run.reporter().showMessage(message);
             return Usage;
         }
         StandingValues& standing = m_run.standing();
@@ -117,6 +210,7 @@ BatchMode::Status BatchMode::run()
             WriteLog(u"Batch: nichts gespeichert in "_s + outDir, 1);
             return Rejected;
         }
+        CreateOutputFolder(outDir);
         FileSetSaver saver(values, m_run.views(), m_settings, m_run.reporter());
         saver.SaveZurezereFiles(outDir);
         return Saved;
@@ -125,12 +219,16 @@ BatchMode::Status BatchMode::run()
         WriteLog(u"Batch: "_s + error.message(), 1);
         m_run.reporter().showMessage(error.message());
     } catch (const Error& error) {
-        WriteLog(u"Batch: "_s + error.message(), 1);
-        m_run.reporter().showMessage(u"Excel konnte nicht gestartet werden!\n"_s + error.message());
+        // The line scripts look for stays; the next one names the file and the cause, in German
+        // whatever the locale (the system's and Qt's texts follow it).
+        const QString message = GermanCauses(error.message());
+        WriteLog(u"Batch: "_s + message, 1);
+        m_run.reporter().showMessage(u"Excel konnte nicht gestartet werden!\n"_s + message);
     } catch (const std::exception& error) {
-        const QString cause = QString::fromLocal8Bit(error.what());
-        WriteLog(u"Batch: "_s + cause, 1);
-        m_run.reporter().showMessage(u"Excel konnte nicht gestartet werden!\n"_s + cause);
+        WriteLog(u"Batch: "_s + QString::fromLocal8Bit(error.what()), 1);
+        m_run.reporter().showMessage(u"Excel konnte nicht gestartet werden!\n"_s +
+                                     QDir::toNativeSeparators(values.InFile) + u": "_s +
+                                     ExceptionCause(error));
     }
     return Failed;
 }

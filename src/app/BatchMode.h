@@ -40,8 +40,10 @@ public:
     // True when any argument was given: the program then runs as a batch.
     bool hasArguments() const { return !m_arguments.isEmpty(); }
 
-    // Converts and saves: Usage when the workbook is not a file, else the status of the run and
-    // save. Every error is caught and shown with its cause.
+    // Converts and saves: Usage when the workbook is not a file (a line saying what stands there
+    // comes before the usage), else the status of the run and save. The output folder is created
+    // with its parents before the save. Every error is caught and shown with its file and cause in
+    // German.
     Status run();
 
     // The usage message with the current values (before any default). It names the program by
@@ -49,6 +51,10 @@ public:
     // can be typed as shown.
     QString usageText() const;
     void ShowCommandLineUsage();
+
+    // The answer to --help: how to call the program, the three arguments, the options, the exit
+    // statuses and where the log is.
+    QString helpText() const;
 
     // True when no window can be shown: no X11 or Wayland display, or the offscreen platform.
     static bool IsHeadless(const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());

@@ -17,11 +17,16 @@ QString TerminalText(const QString& workbook, const QString& text)
 
 } // namespace
 
+void WriteTerminalMessage(std::FILE* out, const QString& workbook, const QString& text)
+{
+    const QByteArray bytes = TerminalText(workbook, text).toLocal8Bit() + '\n';
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), out);
+    std::fflush(out);
+}
+
 void HeadlessReporter::showMessage(const QString& text)
 {
-    const QByteArray bytes = TerminalText(m_workbook, text).toLocal8Bit() + '\n';
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), m_out);
-    std::fflush(m_out);
+    WriteTerminalMessage(m_out, m_workbook, text);
 }
 
 bool HeadlessReporter::askFieldMapping(FieldMappingRequest&)

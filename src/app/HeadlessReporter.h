@@ -11,6 +11,10 @@ namespace zz {
 // reach the terminal as LF (a CR alone would make the lines overwrite each other), and once a
 // workbook is set each message begins with its path and ": ", so that a script converting many
 // workbooks can tell which one a message is about.
+// Writes `text` to `out` as the batch writes its messages there: after "`workbook`: " when a
+// workbook is set, with LF line ends, flushed at once. The window's batch uses it as well.
+void WriteTerminalMessage(std::FILE* out, const QString& workbook, const QString& text);
+
 class HeadlessReporter : public ImportReporter {
 public:
     explicit HeadlessReporter(std::FILE* out = stderr) : m_out(out) {}

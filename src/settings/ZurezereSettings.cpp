@@ -1,6 +1,8 @@
 #include "settings/ZurezereSettings.h"
 
 #include "support/Error.h"
+#include "support/ErrorCauses.h"
+#include "support/Platform.h"
 #include "support/Text.h"
 
 #include <QDir>
@@ -48,15 +50,15 @@ QString WriteFailureReason(const QSettings& writer)
     if (info.isFile() && !info.isWritable()) {
         QFile file(path);
         if (!file.open(QIODevice::ReadWrite)) {
-            return file.errorString();
+            return GermanCauses(file.errorString());
         }
     }
     QSaveFile probe(path);
     if (!probe.open(QIODevice::WriteOnly)) {
-        return probe.errorString();
+        return GermanCauses(probe.errorString());
     }
     if (probe.write(QByteArray(4096, '\n')) != 4096 || !probe.flush()) {
-        return probe.errorString();
+        return GermanCauses(probe.errorString());
     }
     probe.cancelWriting();
     return writer.status() == QSettings::FormatError ? u"die Datei hat ein ungültiges Format"_s
@@ -83,17 +85,58 @@ QString DamagedStoreMessage(const QSettings& store)
     return u"Die Einstellungsdatei '%1' ist beschädigt; ihre unlesbaren Zeilen wurden ignoriert."_s.arg(file);
 }
 
+// Why `path` is no store file that can be read without waiting (a pipe would hold the reading
+// until a writer comes); empty for a regular file and for none at all.
+QString NotAStoreFileReason(const QString& path)
+{
+    switch (platform::KindOfPath(path)) {
+    case platform::PathKind::Missing:
+    case platform::PathKind::File:
+        return {};
+    case platform::PathKind::Folder:
+        return u"sie ist ein Ordner, keine Datei"_s;
+    case platform::PathKind::Pipe:
+        return u"sie ist eine Pipe (FIFO), keine Datei"_s;
+    case platform::PathKind::Device:
+        return u"sie ist ein Gerät, keine Datei"_s;
+    case platform::PathKind::Other:
+        break;
+    }
+    return u"sie ist keine gewöhnliche Datei"_s;
+}
+
+// The folder QSettings keeps the files of `scope` in (with its separator), as set by
+// QSettings::setPath. Asked of a store of a name no program uses, so that reading it (which
+// QSettings does at once) meets no file of ours.
+QString StoreFolder(QSettings::Scope scope)
+{
+    const QString probe = u"zurezere-store-folder"_s;
+    const QString file = QSettings(QSettings::NativeFormat, scope, probe, probe).fileName();
+    const qsizetype at = file.lastIndexOf(probe + u'/');
+    return at < 0 ? QFileInfo(file).path() + u"/../"_s : file.left(at);
+}
+
 } // namespace
 
 ZurezereSettings::ZurezereSettings(std::unique_ptr<QSettings> store, QString ownerName)
     : m_store(std::move(store)), m_ownerName(std::move(ownerName))
 {
     if (!m_store) {
-        m_store = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, u"ZUV"_s,
-                                              u"Zurezere"_s);
-        // Only the user's own store counts: no organisation-wide or system-wide values.
-        m_store->setFallbacksEnabled(false);
+        // Only the user's own store counts: no organisation-wide or system-wide values. It is
+        // opened by its file name, so that no other file is read, and only when nothing stands
+        // there that would hold the reading.
+        const QString path = StoreFolder(QSettings::UserScope) + u"ZUV/Zurezere.conf"_s;
+        m_unreadableReason = NotAStoreFileReason(path);
+        if (m_unreadableReason.isEmpty())
+            m_store = std::make_unique<QSettings>(path, QSettings::NativeFormat);
+        else
+            m_unreadablePath = path;
     }
+}
+
+QString ZurezereSettings::StoreFileName() const
+{
+    return m_store ? m_store->fileName() : m_unreadablePath;
 }
 
 ZurezereSettings::~ZurezereSettings() = default;
@@ -105,6 +148,13 @@ QStringList ZurezereSettings::FormCreate()
     // An unreadable store counts as missing; of a damaged one the readable values are used. The
     // user is told in both cases.
     QStringList messages;
+    if (!m_store) {
+        messages.append(
+            u"Die Einstellungsdatei '%1' kann nicht gelesen werden und wurde ignoriert: %2."_s.arg(
+                QDir::toNativeSeparators(m_unreadablePath), m_unreadableReason));
+        SetDefaultValues();
+        return messages;
+    }
     if (m_store->status() != QSettings::NoError) {
         messages.append(DamagedStoreMessage(*m_store));
     }
@@ -156,6 +206,15 @@ void ZurezereSettings::BitBtn1Click()
 {
     SetDefaultValues();
 
+    // Nothing is written where no store file could be read (a pipe, a folder): the user is told.
+    // A folder in the place of a given store is left to the write, which names the reason.
+    const QString reason = m_store && platform::KindOfPath(m_store->fileName()) != platform::PathKind::Folder
+                               ? NotAStoreFileReason(m_store->fileName())
+                               : m_unreadableReason;
+    if (!reason.isEmpty()) {
+        throw Error(u"Fehler beim Setzen der Daten für '%1'\n"_s.arg(SettingsTable().front().storedName) +
+                    StoreFileLine(StoreFileName(), reason));
+    }
     // A fresh handle on the same store: a QSettings keeps the first error it has seen (a damaged
     // file at start-up), and its status must tell about this write only.
     QSettings writer(m_store->fileName(), m_store->format());
@@ -186,6 +245,12 @@ void ZurezereSettings::BitbtnCancelClick()
 
 QString LoadOwnerName()
 {
+    // The system-wide files are read only when nothing stands there that would hold the reading.
+    const QString folder = StoreFolder(QSettings::SystemScope);
+    for (const QString& name : {u"ZUV/Zurezere.conf"_s, u"ZUV.conf"_s}) {
+        if (!NotAStoreFileReason(folder + name).isEmpty())
+            return SettingOf(Setting::InfoText1).initial.toString();
+    }
     const QSettings installation(QSettings::NativeFormat, QSettings::SystemScope, u"ZUV"_s, u"Zurezere"_s);
     const QVariant value = installation.value(u"OwnerName"_s);
     // A name with a comma comes back from an INI file as a list of its parts.

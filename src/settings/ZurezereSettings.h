@@ -18,14 +18,17 @@ namespace zz {
 class ZurezereSettings {
 public:
     // `store` is the QSettings to use (tests pass a temporary one); nullptr means the user's
-    // own store QSettings("ZUV", "Zurezere"). `ownerName` is the installation's owner.
+    // own store, the file ZUV/Zurezere.conf in the user's configuration folder (the one of
+    // QSettings("ZUV", "Zurezere")), which is not read when it is no regular file: a pipe there
+    // would hold the start. `ownerName` is the installation's owner.
     ZurezereSettings(std::unique_ptr<QSettings> store, QString ownerName);
     ~ZurezereSettings();
 
     // Loads the store into the values (the dialog's creation). What was ignored comes back as
     // messages for the user: a value of another type than text stops loading there (the message
     // names the value, then on a line of its own the store file and the value's type); a damaged
-    // store file gives its readable values; an unreadable one counts as missing.
+    // store file gives its readable values; an unreadable one (or a pipe, a folder, a device in
+    // its place) counts as missing.
     QStringList FormCreate();
 
     // Fills blank default-value fields: values() becomes WithDefaults(values()).
@@ -43,13 +46,17 @@ public:
     SettingsValues& values() { return m_values; }
     const SettingsValues& values() const { return m_values; }
     QString OwnerName() const { return m_ownerName; }
+    // The store's file.
+    QString StoreFileName() const;
 
 private:
     // One step of FormCreate: the stored value of `entry` into values(); throws zz::Error for a
     // value of another type than text.
     void LoadValue(const SettingEntry& entry);
 
-    std::unique_ptr<QSettings> m_store;
+    std::unique_ptr<QSettings> m_store; // null when the user's store file cannot be read
+    QString m_unreadablePath;
+    QString m_unreadableReason;
     QString m_ownerName;
     SettingsValues m_values;
     SettingsValues m_snapshot;

@@ -67,13 +67,14 @@ QDateTime AsWallClock(const QDateTime& time)
 
 } // namespace
 
-QString ChooseLogDirectory(const QString& programFolder)
+QString ChooseLogDirectory(const QString& programFolder, bool create)
 {
     // An installed program lies in a "bin" folder (/usr/bin, /usr/local/bin, /opt/.../bin) that is
     // no place for files of its own, even where it could write there (as root).
     if (QDir(programFolder).dirName() != u"bin"_s) {
         const QString besideProgram = WithTrailingSeparator(programFolder) + u"log/"_s;
-        if (QDir().mkpath(besideProgram))
+        if (create ? QDir().mkpath(besideProgram)
+                   : QFileInfo(besideProgram).isDir() || QFileInfo(programFolder).isWritable())
             return besideProgram;
     }
     // The log starts before the application object names the program: then the program file's

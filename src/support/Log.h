@@ -28,8 +28,9 @@ QString LogDirectory();
 
 // "log/" in `programFolder`, created with its parents; for an installed program (one in a "bin"
 // folder) or when that cannot be created, "log/" in the per-user data folder of the program,
-// which the first write creates. Empty when neither exists.
-QString ChooseLogDirectory(const QString& programFolder);
+// which the first write creates. Empty when neither exists. Without `create` nothing is created:
+// the folder beside the program counts when it exists or could be created there.
+QString ChooseLogDirectory(const QString& programFolder, bool create = true);
 
 // Tests: the folder to log into, and the clock to take the time (and so the month) from.
 void SetLogDirectoryForTesting(const QString& directory);

@@ -29,6 +29,9 @@
 #ifdef ZZ_PLATFORM_UNIX
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -137,14 +140,98 @@ void SyncData(int) {}
 
 #endif
 
+#if defined(ZZ_PLATFORM_UNIX) && !defined(ZZ_PORTABLE)
+
 bool AppendWhole(const QString& path, const QByteArray& bytes)
 {
+    // Opened without waiting (a pipe without a reader would hold the open, one with a reader
+    // each write), and written only when it is a regular file; then the whole line goes to the
+    // system in one write.
+    const int handle = ::open(QFile::encodeName(path).constData(),
+                              O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    if (handle < 0)
+        return false;
+    struct stat status {};
+    bool written = false;
+    if (::fstat(handle, &status) == 0 && S_ISREG(status.st_mode)) {
+        ssize_t result = 0;
+        do {
+            result = ::write(handle, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        } while (result < 0 && errno == EINTR);
+        written = result == bytes.size();
+    }
+    ::close(handle);
+    return written;
+}
+
+#else
+
+bool AppendWhole(const QString& path, const QByteArray& bytes)
+{
+    // Only a regular file (or none yet) is opened: a pipe or a device could hold the open.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        return false;
     // Opened to append and unbuffered, the whole line goes to the system in one write.
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         return false;
     return file.write(bytes) == bytes.size();
 }
+
+#endif
+
+#if defined(ZZ_PLATFORM_UNIX) && !defined(ZZ_PORTABLE)
+
+int MakeFolder(const QString& path)
+{
+    return ::mkdir(QFile::encodeName(path).constData(), 0777) == 0 ? 0 : errno;
+}
+
+#else
+
+int MakeFolder(const QString& path)
+{
+    return QDir().mkdir(path) ? 0 : -1;
+}
+
+#endif
+
+// Every Unix build tells pipes and devices apart, the portable one included: a pipe opened in
+// the place of a file holds the program.
+#ifdef ZZ_PLATFORM_UNIX
+
+PathKind KindOfPath(const QString& path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? PathKind::Missing : PathKind::Other;
+    if (S_ISREG(status.st_mode))
+        return PathKind::File;
+    if (S_ISDIR(status.st_mode))
+        return PathKind::Folder;
+    if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode))
+        return PathKind::Pipe;
+    if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
+        return PathKind::Device;
+    return PathKind::Other;
+}
+
+#else
+
+PathKind KindOfPath(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return PathKind::Missing;
+    if (info.isFile())
+        return PathKind::File;
+    if (info.isDir())
+        return PathKind::Folder;
+    return PathKind::Other;
+}
+
+#endif
 
 // --- Child processes ---
 
@@ -183,7 +270,70 @@ bool GroupAlive(pid_t group)
 
 void StartInOwnGroup(QProcess& process)
 {
-    process.setChildProcessModifier([] { ::setsid(); });
+    process.setChildProcessModifier([] {
+        ::setsid();
+        // The child inherits the signals held back for the signal cleanup; it takes them again.
+        sigset_t none;
+        sigemptyset(&none);
+        ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
+    });
+}
+
+void KillProcessGroup(std::int64_t group, int timeoutMs)
+{
+    if (group <= 0)
+        return;
+    ::kill(-static_cast<pid_t>(group), SIGKILL);
+    const QDeadlineTimer deadline(timeoutMs);
+    while (GroupAlive(static_cast<pid_t>(group)) && !deadline.hasExpired())
+        QThread::msleep(10);
+}
+
+bool ProcessExists(std::int64_t pid)
+{
+    if (pid <= 0)
+        return false;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+        return false;
+#ifdef Q_OS_LINUX
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    if (stat.open(QIODevice::ReadOnly)) {
+        const QByteArray line = stat.readAll();
+        return line.mid(line.lastIndexOf(')') + 2, 1) != "Z";
+    }
+#endif
+    return true;
+}
+
+bool HoldEndSignals()
+{
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGTERM);
+    sigaddset(&held, SIGINT);
+    sigaddset(&held, SIGHUP);
+    return ::pthread_sigmask(SIG_BLOCK, &held, nullptr) == 0;
+}
+
+void ReleaseEndSignals()
+{
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGTERM);
+    sigaddset(&held, SIGINT);
+    sigaddset(&held, SIGHUP);
+    ::pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
+}
+
+int WaitForEndSignal()
+{
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGTERM);
+    sigaddset(&held, SIGINT);
+    sigaddset(&held, SIGHUP);
+    int signal = 0;
+    return ::sigwait(&held, &signal) == 0 ? signal : 0;
 }
 
 void EndProcessGroup(QProcess& process, int timeoutMs)
@@ -202,6 +352,25 @@ void EndProcessGroup(QProcess& process, int timeoutMs)
 #else
 
 void StartInOwnGroup(QProcess&) {}
+
+void KillProcessGroup(std::int64_t, int) {}
+
+bool ProcessExists(std::int64_t)
+{
+    return true;
+}
+
+bool HoldEndSignals()
+{
+    return false;
+}
+
+void ReleaseEndSignals() {}
+
+int WaitForEndSignal()
+{
+    return 0;
+}
 
 void EndProcessGroup(QProcess& process, int timeoutMs)
 {

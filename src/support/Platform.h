@@ -46,8 +46,17 @@ void StartWriteback(int handle, std::int64_t offset, std::int64_t length);
 void SyncData(int handle);
 
 // Appends `bytes` to the file `path` (created if missing) in one write, so that lines of other
-// processes appending to the same file never fall inside it. False when it could not.
+// processes appending to the same file never fall inside it. False when it could not, and when
+// `path` is no regular file (a pipe, a device, a folder): that is seen without waiting.
 bool AppendWhole(const QString& path, const QByteArray& bytes);
+
+// Creates the one folder `path` (its parent must exist): 0, or the errno of the failure (-1
+// where the system gives none).
+int MakeFolder(const QString& path);
+
+// What stands at `path`, links followed; seen without opening it.
+enum class PathKind { Missing, File, Folder, Pipe, Device, Other };
+PathKind KindOfPath(const QString& path);
 
 // --- Child processes ---
 
@@ -58,5 +67,27 @@ void StartInOwnGroup(QProcess& process);
 // Kills the whole group of `process` (started with StartInOwnGroup) and waits up to
 // `timeoutMs` until none of its processes is left; the process alone where there are no groups.
 void EndProcessGroup(QProcess& process, int timeoutMs);
+
+// The same for the group headed by the process `group`, from any thread (the signal cleanup);
+// nothing where there are no groups.
+void KillProcessGroup(std::int64_t group, int timeoutMs);
+
+// True while the process `pid` exists (a zombie counts as ended on Linux); true where that
+// cannot be told, so that nothing of a living process is taken for a leftover.
+bool ProcessExists(std::int64_t pid);
+
+// --- Signals that end the process (SIGTERM, SIGINT, SIGHUP) ---
+
+// Holds these signals back in the calling thread and in every thread started from it later, so
+// that only WaitForEndSignal takes them. Call first thing in main, before any thread exists.
+// False where the system has no such signals to hold back: they then end the process as always.
+bool HoldEndSignals();
+
+// Lets them through again in the calling thread (when the thread that takes them cannot start).
+void ReleaseEndSignals();
+
+// Waits until one of the held signals is sent to the process and gives its number; 0 when it
+// cannot wait. Only after HoldEndSignals, on the thread that does nothing else.
+int WaitForEndSignal();
 
 } // namespace zz::platform

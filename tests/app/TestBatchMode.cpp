@@ -4,6 +4,7 @@
 #include "testsupport/TestHelpers.h"
 #include "testsupport/ZipEntries.h"
 
+#include <csignal>
 #include <memory>
 #include <QDir>
 #include <QFile>
@@ -202,12 +203,30 @@ private Q_SLOTS:
                u"[MapFile=<Feldmappingdatei>] \n InFile=$DIR/fehlt.xlsx\n OutDir=\n MapFile=\n"_s;
         QTest::newRow("a folder is no workbook")
             << QStringList{u"$DIR"_s} << 2 << QString() << u" InFile=$DIR\n"_s;
+        // What is wrong with the workbook comes first, then the usage.
+        QTest::newRow("missing workbook: said first")
+            << QStringList{u"InFile=$DIR/fehlt.xlsx"_s} << 2 << QString()
+            << u"Die Datei $DIR/fehlt.xlsx gibt es nicht.\nFalsche Commandline Parameter!\n"_s;
+        QTest::newRow("a folder: said first") << QStringList{u"$DIR"_s} << 2 << QString()
+                                              << u"$DIR ist ein Ordner, keine Datei.\nFalsche Commandline"_s;
+        QTest::newRow("a pipe: said first, never waited on")
+            << QStringList{u"$DIR/pipe.xlsx"_s} << 2 << QString()
+            << u"$DIR/pipe.xlsx ist eine Pipe (FIFO), keine Datei.\nFalsche Commandline"_s;
+        QTest::newRow("a device: said first")
+            << QStringList{u"/dev/null"_s} << 2 << QString()
+            << u"/dev/null ist ein Gerät, keine Datei.\nFalsche Commandline"_s;
         QTest::newRow("no workbook but a damaged file: status 3 with the cause")
             << QStringList{u"InFile=$DIR/damaged.xlsx"_s, u"OutDir=$DIR/out"_s} << 3 << QString()
             << u"Excel konnte nicht gestartet werden!\n"_s;
-        QTest::newRow("output folder cannot be created: status 3 naming the file")
+        QTest::newRow("output folder cannot be created: status 3 naming the folder and why")
             << QStringList{u"InFile=$DIR/full.xlsx"_s, u"OutDir=$DIR/full.xlsx/out"_s} << 3 << QString()
-            << u"Excel konnte nicht gestartet werden!\nDie Datei $DIR/full.xlsx/out/ZUREZERE.001"_s;
+            << u"Excel konnte nicht gestartet werden!\nDer Ausgabeordner $DIR/full.xlsx/out kann nicht "
+               u"angelegt "
+               u"werden: $DIR/full.xlsx ist eine Datei, kein Ordner.\n"_s;
+        QTest::newRow("a device where a folder of the output folder should be: status 3 naming it")
+            << QStringList{u"InFile=$DIR/full.xlsx"_s, u"OutDir=/dev/null/a/b"_s} << 3 << QString()
+            << u"Excel konnte nicht gestartet werden!\nDer Ausgabeordner /dev/null/a/b kann nicht angelegt "
+               u"werden: /dev/null ist ein Gerät, kein Ordner.\n"_s;
     }
 
     void arguments()
@@ -219,6 +238,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         copyFixture(dir, u"full.xlsx"_s);
         WriteFile(dir.filePath(u"damaged.xlsx"_s), "PK\x03\x04 not a workbook");
+        QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(u"pipe.xlsx"_s)).constData(), 0600), 0);
         for (QString& argument : arguments)
             argument.replace(u"$DIR"_s, dir.path());
 
@@ -246,6 +266,13 @@ private Q_SLOTS:
         QTest::newRow("--help: the usage on standard output, status 0")
             << QStringList{u"--help"_s} << 0 << u"InFile=<ExcelDatei> [OutDir=<Ausgabeverzeichnis>]"_s
             << QString();
+        QTest::newRow("--help: the options")
+            << QStringList{u"--help"_s} << 0 << u" --open [DATEI] "_s << QString();
+        QTest::newRow("--help: the exit statuses")
+            << QStringList{u"--help"_s} << 0
+            << u"Rückgabewerte:\n  0    umgewandelt und gespeichert\n  1    Tabelle abgelehnt"_s << QString();
+        QTest::newRow("--help: where the log is")
+            << QStringList{u"--help"_s} << 0 << u"\nProgrammprotokoll: "_s << QString();
         QTest::newRow("-h as --help, further arguments ignored")
             << QStringList{u"-h"_s, u"$DIR/full.xlsx"_s} << 0 << u"InFile=<ExcelDatei>"_s << QString();
         QTest::newRow("--version: program and version")
@@ -274,6 +301,8 @@ private Q_SLOTS:
 
         const ProcessRun result = run(dir, arguments);
         QCOMPARE(result.status, status);
+        // Help is no complaint: the usage message for wrong arguments is not in it.
+        QVERIFY2(!result.out.contains(u"Falsche Commandline Parameter!"_s), qPrintable(result.out));
         if (stdoutHas.isEmpty())
             QCOMPARE(result.out, QString());
         else
@@ -465,8 +494,8 @@ private Q_SLOTS:
             << QStringList{u"$DIR/damaged.xlsx: Excel konnte nicht gestartet werden!\n"_s};
         QTest::newRow("a save that fails")
             << QStringList{u"InFile=$DIR/full.xlsx"_s, u"OutDir=$DIR/full.xlsx/out"_s} << 3
-            << QStringList{u"$DIR/full.xlsx: Excel konnte nicht gestartet werden!\nDie Datei "
-                           u"$DIR/full.xlsx/out/ZUREZERE.001"_s};
+            << QStringList{u"$DIR/full.xlsx: Excel konnte nicht gestartet werden!\nDer Ausgabeordner "
+                           u"$DIR/full.xlsx/out kann nicht angelegt werden"_s};
     }
 
     void messagesNameTheWorkbook()
@@ -610,6 +639,76 @@ private Q_SLOTS:
                  qPrintable(result.err));
         QVERIFY2(result.err.contains(cause), qPrintable(result.err));
         QVERIFY(!QFileInfo::exists(dir.filePath(u"out"_s)));
+    }
+
+    // SIGTERM, SIGINT or SIGHUP while LibreOffice reads: LibreOffice ends with everything it
+    // started, the converted copy and the profile are gone, and the status is 128 + the signal.
+    // After SIGKILL, which leaves them, the next run removes them.
+    void endSignalsLeaveNothingBehind_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+        QTest::newRow("SIGKILL, then the next run") << int(SIGKILL);
+    }
+
+    void endSignalsLeaveNothingBehind()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("the stand-in for LibreOffice is a shell script, and its processes are looked up in /proc");
+#else
+        QFETCH(int, signal);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString temp = dir.filePath(u"tmp"_s);
+        QVERIFY(QDir().mkpath(temp));
+        const QString pids = dir.filePath(u"pids"_s);
+        // The stand-in starts a helper of its own, as LibreOffice does, and says when it runs.
+        const QString soffice = dir.filePath(u"soffice"_s);
+        WriteFile(
+            soffice,
+            u"#!/bin/sh\nsleep 300 &\necho $$ $! > '%1.new'\nmv '%1.new' '%1'\nwait\n"_s.arg(pids).toUtf8());
+        QFile::setPermissions(soffice, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        WriteFile(dir.filePath(u"Preise.xls"_s), "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 compound file");
+        QProcessEnvironment environment = zz::test::BatchEnvironment(dir.filePath(u"home"_s));
+        environment.insert(u"TMPDIR"_s, temp);
+        environment.insert(u"ZUREZERE_SOFFICE"_s, soffice);
+
+        QProcess process;
+        zz::test::StartProcess(
+            process, QStringLiteral(ZZ_ZUREZERE_EXE),
+            {u"InFile="_s + dir.filePath(u"Preise.xls"_s), u"OutDir="_s + dir.filePath(u"out"_s)},
+            environment, dir.path());
+        QVERIFY(process.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pids), 60000);
+        const QList<QByteArray> ids = ReadFile(pids).trimmed().split(' ');
+        QCOMPARE(ids.size(), 2);
+        const qint64 standIn = ids[0].toLongLong();
+        const qint64 helper = ids[1].toLongLong();
+        QCOMPARE(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 2);
+        QCOMPARE(process.state(), QProcess::Running); // the signal comes while LibreOffice reads
+
+        QCOMPARE(::kill(static_cast<pid_t>(process.processId()), signal), 0);
+        QVERIFY(process.waitForFinished(60000));
+        if (signal == SIGKILL) {
+            QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+            QCOMPARE(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 2);
+            ::kill(-static_cast<pid_t>(standIn), SIGKILL); // nothing ended it
+            QProcess next;
+            zz::test::StartProcess(next, QStringLiteral(ZZ_ZUREZERE_EXE), {u"InFile=fehlt.xlsx"_s},
+                                   environment, dir.path());
+            QCOMPARE(zz::test::FinishProcess(next, 60000).status, 2);
+        } else {
+            QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(process.exitCode(), 128 + signal);
+        }
+        QVERIFY(!zz::test::ProcessRuns(standIn));
+        QTRY_VERIFY(!zz::test::ProcessRuns(helper));
+        QCOMPARE(QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList());
+        QVERIFY(!QFileInfo::exists(dir.filePath(u"out"_s)));
+#endif
     }
 };
 

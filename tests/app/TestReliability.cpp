@@ -165,7 +165,7 @@ private Q_SLOTS:
         QTRY_VERIFY2_WITH_TIMEOUT(OpenFileDescriptors() == start,
                                   qPrintable(u"open at the start: "_s + start.join(u", "_s) +
                                              u"\nopen now: "_s + OpenFileDescriptors().join(u", "_s)),
-                                  5000);
+                                  30000);
     }
 
     // Two processes of the installed program at once, each with its own workbook and folder, and

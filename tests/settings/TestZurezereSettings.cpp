@@ -1,5 +1,6 @@
 #include "settings/ZurezereSettings.h"
 #include "support/Error.h"
+#include "support/ErrorCauses.h"
 
 #include <cerrno>
 #include <csignal>
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace zz;
 using namespace Qt::StringLiterals;
@@ -480,11 +482,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("reason");
         QTest::newRow("a file where the store's folder should be")
             << u"kein-ordner"_s << false << false << u"kein-ordner/ZUV/Zurezere.conf"_s
-            << QString::fromLocal8Bit(std::strerror(ENOTDIR));
+            << GermanCauses(QString::fromLocal8Bit(std::strerror(ENOTDIR)));
         QTest::newRow("a folder where the store should be")
-            << u"ordner.conf"_s << true << false << u"ordner.conf"_s << u"Filename refers to a directory"_s;
+            << u"ordner.conf"_s << true << false << u"ordner.conf"_s << u"der Name ist der eines Ordners"_s;
         QTest::newRow("a full disk") << QString() << false << true << u"voll.conf"_s
-                                     << QString::fromLocal8Bit(std::strerror(EFBIG));
+                                     << GermanCauses(QString::fromLocal8Bit(std::strerror(EFBIG)));
     }
 
     void storeCannotBeWritten()
@@ -577,6 +579,61 @@ private Q_SLOTS:
                      .value(u"Info1"_s)
                      .toString(),
                  owner);
+    }
+
+    // Something in the place of a store file that reading would wait on (a pipe) or cannot read:
+    // the start goes on at once with the defaults, the user is told which file and why, and OK
+    // writes nothing there. The system-wide file then gives no owner.
+    void storeThatIsNoFile_data()
+    {
+        QTest::addColumn<QString>("scope");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("user store a pipe")
+            << u"user"_s << u"pipe"_s << u"sie ist eine Pipe (FIFO), keine Datei"_s;
+        QTest::newRow("user store a folder")
+            << u"user"_s << u"folder"_s << u"sie ist ein Ordner, keine Datei"_s;
+        QTest::newRow("system store a pipe") << u"system"_s << u"pipe"_s << QString();
+    }
+
+    void storeThatIsNoFile()
+    {
+        QFETCH(QString, scope);
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        const QString userDir = m_dir.filePath(u"pipe-user-"_s + QString::fromUtf8(QTest::currentDataTag()));
+        const QString systemDir =
+            m_dir.filePath(u"pipe-system-"_s + QString::fromUtf8(QTest::currentDataTag()));
+        QVERIFY(QDir().mkpath(userDir + u"/ZUV"_s));
+        QVERIFY(QDir().mkpath(systemDir + u"/ZUV"_s));
+        const QString store = (scope == u"user"_s ? userDir : systemDir) + u"/ZUV/Zurezere.conf"_s;
+        if (kind == u"pipe"_s) {
+            QCOMPARE(::mkfifo(QFile::encodeName(store).constData(), 0600), 0);
+        } else {
+            QVERIFY(QDir().mkpath(store));
+        }
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, userDir);
+        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, systemDir);
+
+        QCOMPARE(LoadOwnerName(), u"Ridezizi-Roverezuv 1.0"_s);
+        ZurezereSettings settings(nullptr, LoadOwnerName());
+        const QStringList messages = settings.FormCreate();
+        VerifyControls(settings.values(), FirstStart());
+        if (reason.isEmpty()) {
+            QCOMPARE(messages, QStringList());
+            return;
+        }
+        QCOMPARE(messages, QStringList{u"Die Einstellungsdatei '%1' kann nicht gelesen werden und wurde "
+                                       u"ignoriert: %2."_s.arg(QDir::toNativeSeparators(store), reason)});
+        QString message;
+        try {
+            settings.BitBtn1Click();
+        } catch (const Error& error) {
+            message = error.message();
+        }
+        QCOMPARE(message, u"Fehler beim Setzen der Daten für 'Info1'\nEinstellungsdatei %1: %2"_s.arg(
+                              QDir::toNativeSeparators(store), reason));
+        QCOMPARE(QFileInfo(store).isFile(), false);
     }
 };
 

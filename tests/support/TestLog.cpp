@@ -4,6 +4,10 @@
 
 #include <memory>
 #include <QtTest>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 #include <thread>
 
 using namespace zz;
@@ -52,6 +56,7 @@ private Q_SLOTS:
     void profiler();
     void startupAndStop();
     void lostLinesAreSilent();
+    void logThatIsAPipeIsSkipped();
     void folderBesideProgramOrDataFolder();
     void installedProgramNeverWritesBesideItself_data();
     void installedProgramNeverWritesBesideItself();
@@ -199,6 +204,20 @@ void TestLog::lostLinesAreSilent()
     const QStringList lines = ReadLines(m_dir->filePath(u"neu/unter/ordner/202501.log"_s));
     QCOMPARE(lines.size(), 1);
     QVERIFY(lines[0].endsWith(u"angekommen"_s));
+}
+
+// A pipe in the place of this month's file: the line is lost at once, nothing waits for a reader.
+void TestLog::logThatIsAPipeIsSkipped()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("pipes as paths are a Unix matter");
+#else
+    QCOMPARE(::mkfifo(QFile::encodeName(monthFile(kJanuary)).constData(), 0600), 0);
+    WriteLog(u"verloren"_s, 1);
+    m_now = kJanuary.addMonths(1);
+    WriteLog(u"angekommen"_s, 1);
+    QCOMPARE(ReadLines(monthFile(m_now)).size(), 1);
+#endif
 }
 
 void TestLog::folderBesideProgramOrDataFolder()

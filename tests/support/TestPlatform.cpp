@@ -12,6 +12,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 class TestPlatform : public QObject {
@@ -19,6 +25,8 @@ class TestPlatform : public QObject {
 
 private Q_SLOTS:
     void appendWhole();
+    void appendWholeOnlyToRegularFiles_data();
+    void appendWholeOnlyToRegularFiles();
     void mapAligned_data();
     void mapAligned();
     void endProcessGroupEndsGrandchildren();
@@ -35,6 +43,47 @@ void TestPlatform::appendWhole()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("eins\r\nzwei\r\n"));
     QVERIFY(!zz::platform::AppendWhole(dir.filePath(u"fehlt/log.txt"_s), "x"));
+}
+
+void TestPlatform::appendWholeOnlyToRegularFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("pipe without a reader") << u"fifo"_s;
+    QTest::newRow("pipe with a reader") << u"fifo+reader"_s;
+    QTest::newRow("folder") << u"folder"_s;
+    QTest::newRow("device") << u"device"_s;
+}
+
+// What is no regular file is refused at once: a pipe would otherwise hold the writer until a
+// reader comes, or take the line away from the file it should be in.
+void TestPlatform::appendWholeOnlyToRegularFiles()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("pipes and devices as paths are a Unix matter");
+#else
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString path = dir.filePath(u"202501.log"_s);
+    int reader = -1;
+    if (kind.startsWith(u"fifo"_s)) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        if (kind.endsWith(u"reader"_s)) {
+            reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+            QVERIFY(reader >= 0);
+        }
+    } else if (kind == u"folder"_s) {
+        QVERIFY(QDir(dir.path()).mkdir(u"202501.log"_s));
+    } else {
+        path = u"/dev/null"_s;
+    }
+    QVERIFY(!zz::platform::AppendWhole(path, "eins\r\n"));
+    if (reader >= 0) {
+        char buffer[16];
+        QCOMPARE(::read(reader, buffer, sizeof buffer), ssize_t(0));
+        ::close(reader);
+    }
+#endif
 }
 
 void TestPlatform::mapAligned_data()

@@ -14,6 +14,7 @@
 #include "settings/ZurezereSettings.h"
 #include "support/Duration.h"
 #include "support/Error.h"
+#include "support/ErrorCauses.h"
 #include "support/gui/ScreenFit.h"
 #include "support/Log.h"
 
@@ -365,9 +366,11 @@ bool TForm_ZurezereMain::guarded(const std::function<void()>& command)
         command();
         return true;
     } catch (const Error& error) {
-        message = error.message();
+        // The causes in German, whatever the locale.
+        message = GermanCauses(error.message());
     } catch (const std::exception& error) {
-        message = QString::fromLocal8Bit(error.what());
+        WriteLog(QString::fromLocal8Bit(error.what()), 1);
+        message = ExceptionCause(error);
     }
     refreshViews();
     WriteLog(message, 1);

@@ -1,6 +1,7 @@
 #include "app/gui/WindowReporter.h"
 
 #include "app/gui/MessageBox.h"
+#include "app/HeadlessReporter.h"
 #include "import/gui/F_ZurezereMapping.h"
 
 #include <QApplication>
@@ -64,6 +65,8 @@ private:
 
 void WindowReporter::showMessage(const QString& text)
 {
+    if (!m_workbook.isEmpty())
+        WriteTerminalMessage(stderr, m_workbook, text);
     const UserWait wait(m_userWaitMs);
     // A window not yet shown (the batch) is no parent: the box stands on its own.
     QWidget* parent = m_window && m_window->isVisible() ? m_window : nullptr;

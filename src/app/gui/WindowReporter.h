@@ -19,7 +19,9 @@ public:
     void setStatusText(int panel, const QString& text) override;
     QString statusText(int panel) const override;
     void processEvents() override;
+    // A batch's message (one with a workbook set) also goes to standard error, as without a window.
     void showMessage(const QString& text) override;
+    void setWorkbook(const QString& path) override { m_workbook = path; }
     bool askFieldMapping(FieldMappingRequest& request) override;
     qint64 userWaitMs() const override { return m_userWaitMs; }
 
@@ -43,6 +45,7 @@ private:
     QElapsedTimer m_sinceEvents; // since the window last took its events
     FieldMappingAnswerer m_fieldMapping;
     qint64 m_userWaitMs = 0;
+    QString m_workbook; // set by the batch only
 };
 
 } // namespace zz

@@ -9,11 +9,13 @@
 #include "settings/gui/F_ZurezereSettings.h"
 #include "settings/ZurezereSettings.h"
 #include "support/Log.h"
+#include "support/SignalCleanup.h"
 
 #include <cstdio>
 #include <memory>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QLocale>
 #include <QSettings>
 #include <QTranslator>
@@ -83,7 +85,7 @@ std::optional<int> AnswerOnTerminal(int argc, char** argv, bool headless)
     if (start.mode() == zz::StartOptions::Help) {
         zz::HeadlessReporter reporter;
         zz::ConversionRun run(reporter);
-        text = zz::BatchMode(run, zz::SettingsValues()).usageText();
+        text = zz::BatchMode(run, zz::SettingsValues()).helpText();
     }
     std::fputs(qPrintable(text + u'\n'), stdout);
     return 0;
@@ -93,10 +95,15 @@ std::optional<int> AnswerOnTerminal(int argc, char** argv, bool headless)
 
 int main(int argc, char** argv)
 {
+    // Before any thread starts: SIGTERM, SIGINT and SIGHUP end LibreOffice and remove the
+    // temporary files first.
+    zz::StartSignalCleanup();
     const bool headless = zz::BatchMode::IsHeadless();
     if (const std::optional<int> answered = AnswerOnTerminal(argc, argv, headless))
         return *answered;
     zz::LogStartup();
+    // What a killed run of ours left in the temporary folder.
+    zz::RemoveLeftovers(QDir::tempPath());
     int status = 0;
     // The application object takes its own options (-platform, -style, ...) out of the arguments
     // first, as the batch has always had them.
@@ -109,5 +116,6 @@ int main(int argc, char** argv)
         status = RunWindow(app, start.batchArguments(), start.workbook());
     }
     zz::LogShutdown();
+    zz::EndSignalCleanup();
     return status;
 }

@@ -2,16 +2,19 @@
 // Prints the cells of the sheet the reader would read, as the cell sources give them (before
 // cleaning): one line per non-empty cell, the cell reference, a tab, the text with tab, CR and LF
 // written as \t, \r and \n. A workbook that cannot be read gives the error on standard error and
-// exit status 1. Delimited text (.csv, .tsv, .txt) is always read by our own text reader, as in a
-// conversion run.
+// exit status 1, as does a path that is no file (a folder, a pipe, a device). Delimited text (.csv, .tsv,
+// .txt) is always read by our own text reader, as in a conversion run.
 
 #include "import/csv/CsvCellSource.h"
 #include "import/xlsx/AutomationCellSource.h"
 #include "import/xlsx/XlsxCellSource.h"
 #include "import/xlsx/XlsxCellText.h"
+#include "support/PathProblem.h"
+#include "support/SignalCleanup.h"
 
 #include <cstdio>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QStringList>
 
 using namespace Qt::StringLiterals;
@@ -45,6 +48,8 @@ int Usage()
 
 int main(int argc, char* argv[])
 {
+    // Ctrl+C while LibreOffice reads ends it and removes its folders, as in the program.
+    zz::StartSignalCleanup();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     QString path;
@@ -62,6 +67,12 @@ int main(int argc, char* argv[])
     if (path.isEmpty() || (source != u"internal"_s && source != u"automation"_s))
         return Usage();
 
+    // A pipe or a device given as the workbook would hold the reader: only a file is opened.
+    if (const QString problem = QFileInfo::exists(path) ? zz::PathProblem(path) : QString();
+        !problem.isEmpty()) {
+        std::fputs((problem + u'\n').toUtf8().constData(), stderr);
+        return 1;
+    }
     try {
         const auto print = [](int column, int row, const QString& text) {
             const QByteArray line = (zz::CellReference(column, row) + u'\t' + Escaped(text) + u'\n').toUtf8();

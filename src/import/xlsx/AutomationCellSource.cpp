@@ -1,5 +1,6 @@
 #include "import/xlsx/AutomationCellSource.h"
 
+#include "support/ErrorCauses.h"
 #include "support/Platform.h"
 
 #include <QDir>
@@ -31,7 +32,7 @@ void CheckLooksLikeWorkbook(const QString& path, const QString& shown)
     if (!file.exists())
         Fail(shown, u"Die Datei ist nicht vorhanden."_s);
     if (!file.open(QIODevice::ReadOnly))
-        Fail(shown, u"Die Datei kann nicht geöffnet werden (%1)."_s.arg(file.errorString()));
+        Fail(shown, u"Die Datei kann nicht geöffnet werden (%1)."_s.arg(GermanCauses(file.errorString())));
     QByteArray head = file.read(512);
     if (head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") || head.startsWith("PK\x03\x04"))
         return;
@@ -88,12 +89,18 @@ void AutomationCellSource::convert(const QString& path, const QString& shown)
     const QString soffice = program();
     if (soffice.isEmpty())
         Fail(shown, u"Die Tabellenkalkulation (LibreOffice, Programm \"soffice\") ist nicht installiert."_s);
-    // Named after the program file, not the application name (which holds blanks).
-    const QString folders = QDir(QDir::tempPath()).filePath(u"zurezere-soffice-XXXXXX"_s);
+    // Named after the program file, not the application name (which holds blanks), and this
+    // process, so that a later run can tell them from a user's files if this one is killed.
+    const QString folders = QDir(QDir::tempPath()).filePath(TemporaryName(u"soffice"_s) + u"-XXXXXX"_s);
     m_profile = std::make_unique<QTemporaryDir>(folders);
+    if (m_profile->isValid())
+        m_profileCleanup = CleanupOnSignal::RemovePath(m_profile->path());
     m_output = std::make_unique<QTemporaryDir>(folders);
+    if (m_output->isValid())
+        m_outputCleanup = CleanupOnSignal::RemovePath(m_output->path());
     if (!m_profile->isValid() || !m_output->isValid())
-        Fail(shown, u"Kein temporärer Ordner für die Umwandlung (%1)."_s.arg(m_output->errorString()));
+        Fail(shown,
+             u"Kein temporärer Ordner für die Umwandlung (%1)."_s.arg(GermanCauses(m_output->errorString())));
 
     const QString input = QFileInfo(path).absoluteFilePath();
     const QStringList arguments{
@@ -113,11 +120,15 @@ void AutomationCellSource::convert(const QString& path, const QString& shown)
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     platform::StartInOwnGroup(process);
+    // Unregistered only after the guard has ended the group.
+    CleanupOnSignal groupCleanup;
     const ProcessGroupGuard guard(process);
     process.start(soffice, arguments);
+    if (process.processId() > 0)
+        groupCleanup = CleanupOnSignal::EndProcessGroup(process.processId());
     if (!process.waitForStarted(30000))
         Fail(shown, u"Die Tabellenkalkulation %1 konnte nicht gestartet werden (%2)."_s.arg(
-                        soffice, process.errorString()));
+                        soffice, GermanCauses(process.errorString())));
     const QString fileName = QFileInfo(input).fileName();
     QElapsedTimer clock;
     clock.start();
@@ -196,6 +207,8 @@ void AutomationCellSource::close()
     m_cells.close();
     m_output.reset();
     m_profile.reset();
+    m_outputCleanup.release();
+    m_profileCleanup.release();
 }
 
 } // namespace zz

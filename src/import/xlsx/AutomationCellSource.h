@@ -2,6 +2,7 @@
 
 #include "import/CellSource.h"
 #include "import/xlsx/XlsxCellSource.h"
+#include "support/SignalCleanup.h"
 
 #include <functional>
 #include <memory>
@@ -17,7 +18,9 @@ namespace zz {
 // named by the environment variable ZUREZERE_SOFFICE, started with an argument list (never a
 // shell) and bounded in time. Every failure (not installed, cannot start, times out, produces
 // nothing, the file is no workbook) throws zz::Error naming the workbook and the cause.
-// Both folders are removed by close().
+// Both folders are removed by close(). They are named TemporaryName("soffice") in TMPDIR, and
+// while they exist they are registered with the signal cleanup, as is LibreOffice's process
+// group while it runs: a signal that ends the program ends LibreOffice and removes them.
 //
 // While LibreOffice runs, open() keeps the caller's event loop turning: it calls the busy
 // handler and the wait handler about every 20 ms. LibreOffice starts as the head of a process
@@ -57,6 +60,8 @@ private:
     std::function<void(const QString& status)> m_waitHandler;
     std::unique_ptr<QTemporaryDir> m_profile;
     std::unique_ptr<QTemporaryDir> m_output;
+    CleanupOnSignal m_profileCleanup;
+    CleanupOnSignal m_outputCleanup;
     XlsxCellSource m_cells;
 };
 

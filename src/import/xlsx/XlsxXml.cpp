@@ -1,5 +1,7 @@
 #include "import/xlsx/XlsxXml.h"
 
+#include "import/xlsx/ExpatErrorText.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -61,7 +63,7 @@ void XmlGuard::throwParseError() const
         throw XlsxFailure(u"Der Teil %1 %2."_s.arg(m_partName, m_failure));
     const XML_Error code = XML_GetErrorCode(m_parser);
     throw XlsxFailure(u"Der Teil %1 ist kein gültiges XML (%2 in Zeile %3, Spalte %4)."_s.arg(m_partName)
-                          .arg(QString::fromLatin1(XML_ErrorString(code)))
+                          .arg(ExpatErrorText(code))
                           .arg(XML_GetCurrentLineNumber(m_parser))
                           .arg(XML_GetCurrentColumnNumber(m_parser) + 1));
 }

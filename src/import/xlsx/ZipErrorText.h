@@ -7,9 +7,11 @@ struct zip_file;
 
 namespace zz {
 
-// libzip's text of a failure, in the locale's encoding as libzip gives it: for the error code of
-// a call that returns one (zip_open), for the last failure on an archive, for the last failure
-// on an entry being read. The workbook reader and the archive writer both report them.
+// libzip's failure in German, lower case, with the system's or zlib's cause after a colon where
+// libzip keeps one ("Lesefehler: keine Berechtigung"): for the error code of a call that returns
+// one (zip_open), for the last failure on an archive, for the last failure on an entry being
+// read. The workbook reader and the archive writer both report them. The expat parser's texts
+// are in ExpatErrorText.h.
 QString ZipErrorText(int code);
 QString ZipErrorText(zip* archive);
 QString ZipErrorText(zip_file* file);

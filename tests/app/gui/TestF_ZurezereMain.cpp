@@ -30,6 +30,11 @@
 #include <QtTest>
 #include <QUrl>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace zz {
@@ -217,11 +222,47 @@ private Q_SLOTS:
             QVERIFY(QFile::exists(m_workbook + u".zurezere/ZUREZERE.001"_s));
         } else {
             QCOMPARE(m_boxes.size(), 1);
-            QVERIFY(m_boxes[0].text.startsWith(u"Falsche Commandline Parameter!\n"_s));
+            // What is wrong, then the usage.
+            QVERIFY(m_boxes[0].text.startsWith(
+                u"Die Datei MapFile=%1 gibt es nicht.\nFalsche Commandline Parameter!\n"_s.arg(
+                    m_dir->filePath(u"m.txt"_s))));
             QVERIFY(m_boxes[0].text.endsWith(u"\n MapFile="_s + m_dir->filePath(u"m.txt"_s)));
             QCOMPARE(m_window->run().standing().MapFile, m_dir->filePath(u"m.txt"_s));
             QVERIFY(!m_window->busy());
         }
+    }
+
+    // A batch in the window shows its messages in boxes and also writes them to standard error,
+    // as the batch without a display does, so that a script that started it can read them.
+    void batchMessagesAlsoGoToStandardError()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("standard error is caught through its file descriptor");
+#else
+        // The save fails: a file stands where the output folder's parent should be.
+        QFile(m_workbook).open(QIODevice::WriteOnly);
+        const QString inTheWay = m_dir->filePath(u"datei"_s);
+        zz::test::WriteFile(inTheWay, "x");
+        const QString caught = m_dir->filePath(u"stderr.txt"_s);
+        std::fflush(stderr);
+        const int saved = ::dup(STDERR_FILENO);
+        QVERIFY(saved >= 0);
+        const int file = ::open(QFile::encodeName(caught).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        QVERIFY(file >= 0);
+        ::dup2(file, STDERR_FILENO);
+        ::close(file);
+        m_window->setCommandLine({u"InFile="_s + m_workbook, u"OutDir="_s + inTheWay + u"/aus"_s});
+        const std::optional<int> result = m_window->FormShow();
+        std::fflush(stderr);
+        ::dup2(saved, STDERR_FILENO);
+        ::close(saved);
+        QCOMPARE(result.value_or(-1), 3);
+        QCOMPARE(m_boxes.size(), 1);
+        const QString written = QString::fromLocal8Bit(zz::test::ReadFile(caught));
+        QVERIFY2(m_boxes[0].text.startsWith(u"Excel konnte nicht gestartet werden!\n"_s),
+                 qPrintable(m_boxes[0].text));
+        QVERIFY2(written.contains(m_workbook + u": "_s + m_boxes[0].text + u'\n'), qPrintable(written));
+#endif
     }
 
     void shortcuts_data()

@@ -6,6 +6,7 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -71,6 +72,12 @@ void TestCellsTool::failures_data()
                                                    u"--source"_s, u"excel"_s}
                                     << 2 << u"Aufruf"_s;
     QTest::newRow("no workbook") << QStringList{} << 2 << u"Aufruf"_s;
+    // Made by the test in a folder of its own: never opened, so a pipe without a writer does not
+    // hold the tool.
+    QTest::newRow("pipe as workbook")
+        << QStringList{u"<pipe>"_s} << 1 << u"ist eine Pipe (FIFO), keine Datei"_s;
+    QTest::newRow("folder as workbook")
+        << QStringList{u"<folder>"_s} << 1 << u"ist ein Ordner, keine Datei"_s;
 }
 
 void TestCellsTool::failures()
@@ -78,6 +85,15 @@ void TestCellsTool::failures()
     QFETCH(QStringList, arguments);
     QFETCH(int, status);
     QFETCH(QString, message);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    if (arguments.value(0) == u"<pipe>"_s) {
+        arguments[0] = dir.filePath(u"Preise.xlsx"_s);
+        QCOMPARE(::mkfifo(QFile::encodeName(arguments[0]).constData(), 0600), 0);
+    } else if (arguments.value(0) == u"<folder>"_s) {
+        arguments[0] = dir.filePath(u"Preise.xlsx"_s);
+        QVERIFY(QDir(dir.path()).mkdir(u"Preise.xlsx"_s));
+    }
     const zz::test::ProcessRun run = Cells(arguments);
     QCOMPARE(run.status, status);
     QCOMPARE(run.out, QString());

@@ -1,0 +1,130 @@
+// The system's causes in German, whatever the locale: errno values, English texts inside
+// messages, and exceptions.
+
+#include "support/ErrorCauses.h"
+#include "support/SystemErrorTable.h"
+#include "support/SystemErrorText.h"
+
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <QtTest>
+#include <stdexcept>
+#include <system_error>
+
+#if defined(Q_OS_LINUX)
+#include <locale.h>
+#endif
+
+using namespace Qt::StringLiterals;
+
+class TestSystemErrorText : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void commonValues_data();
+    void commonValues();
+    void everyValueIsGermanAndKnowsTheSystemsText();
+    void germanCauses_data();
+    void germanCauses();
+    void exceptionCauses_data();
+    void exceptionCauses();
+};
+
+void TestSystemErrorText::commonValues_data()
+{
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("ENOSPC") << int(ENOSPC) << u"kein Speicherplatz mehr"_s;
+    QTest::newRow("EACCES") << int(EACCES) << u"keine Berechtigung"_s;
+    QTest::newRow("ENOENT") << int(ENOENT) << u"die Datei oder der Ordner existiert nicht"_s;
+    QTest::newRow("EROFS") << int(EROFS) << u"das Dateisystem ist schreibgeschützt"_s;
+    QTest::newRow("ENOMEM") << int(ENOMEM) << u"kein Arbeitsspeicher mehr"_s;
+    QTest::newRow("unknown") << 100000 << u"Systemfehler 100000"_s;
+}
+
+void TestSystemErrorText::commonValues()
+{
+    QFETCH(int, value);
+    QFETCH(QString, text);
+    QCOMPARE(zz::SystemErrorText(value), text);
+}
+
+// Each cause begins in lower case (it stands after a colon), and the English text the table
+// replaces is the one the C library gives in the C locale, as Qt's texts carry it.
+void TestSystemErrorText::everyValueIsGermanAndKnowsTheSystemsText()
+{
+#if defined(Q_OS_LINUX)
+    const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    QVERIFY(c != locale_t(0));
+#endif
+    for (const zz::SystemError& error : zz::SystemErrors()) {
+        const QString german = zz::SystemErrorText(error.code);
+        QVERIFY2(german.at(0).isLower(), qPrintable(german));
+        QVERIFY2(german != QString::fromUtf8(error.english), qPrintable(german));
+#if defined(Q_OS_LINUX)
+        if (error.code != 0)
+            QCOMPARE(QString::fromUtf8(strerror_l(error.code, c)), QString::fromUtf8(error.english));
+#endif
+    }
+#if defined(Q_OS_LINUX)
+    freelocale(c);
+#endif
+}
+
+void TestSystemErrorText::germanCauses_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("german");
+    QTest::newRow("Qt's file text")
+        << u"Die Datei /x/a.csv kann nicht geöffnet werden (Permission denied)."_s
+        << u"Die Datei /x/a.csv kann nicht geöffnet werden (keine Berechtigung)."_s;
+    QTest::newRow("the longer text first")
+        << u"/x/b: Too many open files in system"_s << u"/x/b: zu viele offene Dateien im System"_s;
+    QTest::newRow("two causes") << u"No space left on device; Read-only file system"_s
+                                << u"kein Speicherplatz mehr; das Dateisystem ist schreibgeschützt"_s;
+    QTest::newRow("the C++ library's name") << u"std::bad_alloc"_s << u"kein Arbeitsspeicher mehr"_s;
+    QTest::newRow("German stays") << u"Die Datei gibt es nicht."_s << u"Die Datei gibt es nicht."_s;
+}
+
+void TestSystemErrorText::germanCauses()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, german);
+    QCOMPARE(zz::GermanCauses(text), german);
+}
+
+void TestSystemErrorText::exceptionCauses_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("bad_alloc") << u"bad_alloc"_s << u"kein Arbeitsspeicher mehr"_s;
+    QTest::newRow("system_error") << u"system"_s << u"kein Speicherplatz mehr"_s;
+    QTest::newRow("filesystem_error") << u"filesystem"_s << u"/x/ZUREZERE.001: keine Berechtigung"_s;
+    QTest::newRow("anything else") << u"runtime"_s
+                                   << u"ein unerwarteter Fehler im Programm (die Einzelheiten stehen im "
+                                      u"Programmprotokoll)"_s;
+}
+
+void TestSystemErrorText::exceptionCauses()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, cause);
+    try {
+        if (kind == u"bad_alloc"_s)
+            throw std::bad_alloc();
+        if (kind == u"system"_s)
+            throw std::system_error(ENOSPC, std::generic_category(), "write");
+        if (kind == u"filesystem"_s)
+            throw std::filesystem::filesystem_error("create", "/x/ZUREZERE.001",
+                                                    std::error_code(EACCES, std::generic_category()));
+        throw std::runtime_error("vector::_M_range_check");
+    } catch (const std::exception& error) {
+        QCOMPARE(zz::ExceptionCause(error), cause);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestSystemErrorText)
+#include "TestSystemErrorText.moc"
