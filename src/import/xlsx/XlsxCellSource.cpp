@@ -27,7 +27,8 @@ QString PartText(const std::string& name)
 
 struct XlsxCellSource::State {
     State(const QString& path, const XlsxLimits& limits, WorkbookParts workbookParts)
-        : path(path), parts(std::move(workbookParts)), parser(PartText(parts.sheetPart), limits.maxDepth)
+        : path(path), parts(std::move(workbookParts)), strings(limits.maxSharedStringBytes),
+          parser(PartText(parts.sheetPart), limits.maxDepth)
     {
     }
 
