@@ -1,17 +1,14 @@
 #include "import/csv/CsvCellSource.h"
 
 #include "import/csv/CsvTokenizer.h"
-#include "support/BoundedQueue.h"
+#include "support/ReadAhead.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <exception>
 #include <optional>
 #include <QDir>
 #include <QFileInfo>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -210,82 +207,39 @@ struct CsvRecordReader {
 // Reads the records on a thread of its own, a few batches ahead of the cells asked for; where
 // no thread can be started, the batches are read when they are asked for.
 struct CsvReadAhead {
-    explicit CsvReadAhead(CsvRecordReader& recordReader) : reader(recordReader)
-    {
-        try {
-            worker = std::thread([this] { run(); });
-        } catch (const std::system_error&) {
-            // No thread to be had: next() reads each batch itself.
-        }
-    }
-
-    ~CsvReadAhead()
-    {
-        batches.stop();
-        if (worker.joinable())
-            worker.join();
-    }
+    explicit CsvReadAhead(CsvRecordReader& recordReader) : reader(recordReader) { batches.start(); }
 
     CsvReadAhead(const CsvReadAhead&) = delete;
     CsvReadAhead& operator=(const CsvReadAhead&) = delete;
 
     // The next batch, or std::nullopt after the last; throws WorkbookDamaged after the records
-    // before the damage were handed out.
+    // before the damage were handed out. `done` is the batch read before, given back for reuse.
     std::optional<std::unique_ptr<CsvBatch>> next(std::unique_ptr<CsvBatch> done)
     {
-        if (worker.joinable()) {
-            if (done)
-                batches.recycle(std::move(done));
-            return batches.pop();
-        }
-        if (pendingFailure)
-            std::rethrow_exception(pendingFailure);
-        if (readToEnd)
+        if (held != nullptr)
+            held->batch = std::move(done);
+        held = nullptr;
+        held = batches.next();
+        if (held == nullptr)
             return std::nullopt;
-        if (!done)
-            done = std::make_unique<CsvBatch>();
-        done->clear();
-        try {
-            readToEnd = !reader.fill(*done);
-        } catch (const WorkbookDamaged&) {
-            if (done->records() == 0)
-                throw;
-            pendingFailure = std::current_exception(); // after the records before it
-        }
-        if (done->records() == 0)
-            return std::nullopt;
-        return done;
+        return std::move(held->batch);
     }
 
-    void run()
-    {
+    // A batch as the read-ahead hands it over; the reader takes the batch out and gives it back.
+    struct Slot {
         std::unique_ptr<CsvBatch> batch;
-        try {
-            bool more = true;
-            while (more && batches.waitForRoom(batch)) {
-                if (!batch)
-                    batch = std::make_unique<CsvBatch>();
-                batch->clear();
-                more = reader.fill(*batch);
-                if (batch->records() > 0)
-                    batches.push(std::move(batch));
-            }
-            batches.finish();
-        } catch (const WorkbookDamaged&) {
-            // The records read before the damage still reach the reader, then the damage.
-            if (batch && batch->records() > 0)
-                batches.push(std::move(batch));
-            batches.finish(std::current_exception());
-        } catch (...) {
-            batches.finish(std::current_exception());
+        void clear()
+        {
+            if (!batch)
+                batch = std::make_unique<CsvBatch>();
+            batch->clear();
         }
-    }
+        bool empty() const { return !batch || batch->records() == 0; }
+    };
 
     CsvRecordReader& reader;
-    BoundedQueue<std::unique_ptr<CsvBatch>> batches{kBatchesAhead};
-    bool readToEnd = false;            // without a thread: the last batch was read
-    std::exception_ptr pendingFailure; // without a thread: damage after the batch handed out
-    std::thread worker;
+    Slot* held = nullptr; // the slot of the batch handed out last
+    ReadAhead<Slot> batches{kBatchesAhead, [this](Slot& slot) { return reader.fill(*slot.batch); }};
 };
 
 } // namespace

@@ -1,15 +1,13 @@
 #include "import/xlsx/XlsxArchive.h"
 
 #include "import/xlsx/ZipErrorText.h"
-#include "support/BoundedQueue.h"
+#include "support/ReadAhead.h"
 
 #include <algorithm>
 #include <cstring>
 #include <exception>
 #include <isa-l/igzip_lib.h>
-#include <optional>
 #include <QFile>
-#include <thread>
 #include <vector>
 #include <zip.h>
 
@@ -151,49 +149,47 @@ std::unique_ptr<XlsxEntryStream> XlsxEntryStream::deflated(zip_file* file, std::
     return stream;
 }
 
-// Inflated blocks handed from the worker thread to the reader, at most kBlocks ahead, so the
+// Inflated blocks filled on a thread of their own, at most kBlocks ahead of the reader, so the
 // memory stays bounded whatever the size of the entry.
-struct XlsxEntryStream::ReadAhead {
+struct XlsxEntryStream::Ahead {
     static constexpr std::size_t kBlockSize = std::size_t(1) << 20;
     static constexpr std::size_t kBlocks = 4;
 
-    BoundedQueue<std::vector<char>> blocks{kBlocks};
-    std::vector<char> current; // the block being read (reader's side only)
-    std::size_t offset = 0;
-    std::thread worker;
+    struct Block {
+        std::vector<char> bytes;
+        void clear() { bytes.clear(); }
+        bool empty() const { return bytes.empty(); }
+    };
 
-    void run(XlsxEntryStream& stream)
+    explicit Ahead(XlsxEntryStream& stream)
+        : blocks(kBlocks, [s = &stream](Block& block) { return fill(*s, block); })
     {
+    }
+
+    // A block of inflated bytes; false at the end of the entry. Damage is thrown after the
+    // bytes inflated before it.
+    static bool fill(XlsxEntryStream& stream, Block& block)
+    {
+        block.bytes.resize(kBlockSize);
+        std::size_t filled = 0;
         try {
-            for (;;) {
-                std::vector<char> block;
-                if (!blocks.waitForRoom(block))
-                    return; // the reader is gone
-                block.resize(kBlockSize);
-                std::size_t filled = 0;
-                std::exception_ptr failed;
-                try {
-                    while (filled < block.size()) {
-                        const std::size_t n = stream.inflate(block.data() + filled, block.size() - filled);
-                        if (n == 0)
-                            break;
-                        filled += n;
-                    }
-                } catch (...) {
-                    failed = std::current_exception(); // after the bytes inflated before it
-                }
-                block.resize(filled);
-                if (filled > 0)
-                    blocks.push(std::move(block));
-                if (failed || filled == 0) {
-                    blocks.finish(failed);
-                    return;
-                }
+            while (filled < kBlockSize) {
+                const std::size_t n = stream.inflate(block.bytes.data() + filled, kBlockSize - filled);
+                if (n == 0)
+                    break;
+                filled += n;
             }
         } catch (...) {
-            blocks.finish(std::current_exception());
+            block.bytes.resize(filled);
+            throw;
         }
+        block.bytes.resize(filled);
+        return filled == kBlockSize;
     }
+
+    ReadAhead<Block> blocks;
+    const Block* current = nullptr; // the block being read
+    std::size_t offset = 0;
 };
 
 XlsxEntryStream::XlsxEntryStream(zip_file* file, std::string name, std::uint64_t limit,
@@ -204,10 +200,7 @@ XlsxEntryStream::XlsxEntryStream(zip_file* file, std::string name, std::uint64_t
 
 XlsxEntryStream::~XlsxEntryStream()
 {
-    if (m_ahead) {
-        m_ahead->blocks.stop();
-        m_ahead->worker.join();
-    }
+    m_ahead.reset(); // its thread inflates from m_file
     zip_fclose(m_file);
 }
 
@@ -215,10 +208,8 @@ void XlsxEntryStream::startReadAhead()
 {
     if (m_ahead)
         return;
-    auto ahead = std::make_unique<ReadAhead>();
-    ReadAhead* a = ahead.get();
-    a->worker = std::thread([a, this] { a->run(*this); });
-    m_ahead = std::move(ahead);
+    m_ahead = std::make_unique<Ahead>(*this);
+    m_ahead->blocks.start(); // without a thread, read() inflates each block in step
 }
 
 std::size_t XlsxEntryStream::inflate(char* buffer, std::size_t size)
@@ -274,20 +265,15 @@ std::size_t XlsxEntryStream::inflateHere(char* buffer, std::size_t size)
 
 std::size_t XlsxEntryStream::readAhead(char* buffer, std::size_t size)
 {
-    ReadAhead& a = *m_ahead;
-    while (a.offset >= a.current.size()) {
-        if (!a.current.empty()) {
-            a.blocks.recycle(std::move(a.current));
-            a.current.clear();
-        }
+    Ahead& a = *m_ahead;
+    while (a.current == nullptr || a.offset >= a.current->bytes.size()) {
         a.offset = 0;
-        std::optional<std::vector<char>> next = a.blocks.pop(); // throws the worker's failure
-        if (!next)
+        a.current = a.blocks.next(); // throws the inflater's failure
+        if (a.current == nullptr)
             return 0;
-        a.current = std::move(*next);
     }
-    const std::size_t n = std::min(size, a.current.size() - a.offset);
-    std::memcpy(buffer, a.current.data() + a.offset, n);
+    const std::size_t n = std::min(size, a.current->bytes.size() - a.offset);
+    std::memcpy(buffer, a.current->bytes.data() + a.offset, n);
     a.offset += n;
     return n;
 }

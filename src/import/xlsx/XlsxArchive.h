@@ -59,11 +59,12 @@ public:
     std::uint64_t declaredSize() const { return m_declaredSize; }
 
     // From now on a second thread inflates a few blocks ahead while the caller works on what
-    // read() gave it. Only for a stream that is the only one open on its archive.
+    // read() gave it (where no thread can be started, read() goes on inflating in step). Only
+    // for a stream that is the only one open on its archive.
     void startReadAhead();
 
 private:
-    struct ReadAhead;
+    struct Ahead;
     struct Inflater;
 
     std::size_t inflate(char* buffer, std::size_t size);
@@ -77,7 +78,7 @@ private:
     std::uint64_t m_total = 0;
     std::uint64_t m_inflated = 0; // by inflateHere, which runs on the read-ahead thread when there is one
     std::unique_ptr<Inflater> m_inflater; // set for an entry inflated here
-    std::unique_ptr<ReadAhead> m_ahead;
+    std::unique_ptr<Ahead> m_ahead;
 };
 
 } // namespace zz

@@ -10,7 +10,6 @@
 
 #include <climits>
 #include <QDir>
-#include <system_error>
 
 using namespace Qt::StringLiterals;
 
@@ -27,7 +26,8 @@ QString PartText(const std::string& name)
 
 struct XlsxCellSource::State {
     State(const QString& path, const XlsxLimits& limits, WorkbookParts workbookParts)
-        : path(path), parts(std::move(workbookParts)), parser(PartText(parts.sheetPart), limits.maxDepth)
+        : path(path), parts(std::move(workbookParts)), strings(limits.maxSharedStringBytes),
+          parser(PartText(parts.sheetPart), limits.maxDepth)
     {
     }
 
@@ -129,8 +129,8 @@ void XlsxCellSource::startEarly(State& state) const
             std::move(stream), PartText(state.parts.sheetPart), m_limits.maxDepth, std::vector<char>(),
             state.context(), false, m_limits.maxBacklogBytes, std::move(archive));
     } catch (const std::exception&) {
-        // No thread or no second handle to be had, or the worksheet cannot be opened: it is
-        // opened after the shared strings, as without the second thread, and fails there.
+        // No second handle to be had, or the worksheet cannot be opened: it is opened after the
+        // shared strings, as without the second thread, and fails there.
     }
 }
 
@@ -160,14 +160,11 @@ void XlsxCellSource::restart(bool filtered)
     m->current = -1;
     m->emptyFrom = 0;
     if (filtered && !m->wanted.empty()) {
-        try {
-            m->ahead = std::make_unique<SheetRowPrefetcher>(m->archive->open(m->parts.sheetPart),
-                                                            PartText(m->parts.sheetPart), m_limits.maxDepth,
-                                                            m->wanted, m->context());
-            return;
-        } catch (const std::system_error&) {
-            // No second thread to be had: the parser below reads in step.
-        }
+        // Without a second thread to be had, the prefetcher parses in step.
+        m->ahead = std::make_unique<SheetRowPrefetcher>(m->archive->open(m->parts.sheetPart),
+                                                        PartText(m->parts.sheetPart), m_limits.maxDepth,
+                                                        m->wanted, m->context());
+        return;
     }
     m->stream = m->archive->open(m->parts.sheetPart);
     // The worksheet is the only part open from here on: inflating it runs beside the parsing.

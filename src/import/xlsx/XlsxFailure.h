@@ -27,6 +27,10 @@ struct XlsxLimits {
     // The rows of the worksheet kept as stored while the shared strings are still being read;
     // past this the worksheet waits for them.
     std::uint64_t maxBacklogBytes = 64ull << 20;
+    // The memory the shared-string table may take (its texts in UTF-8 and four bytes per
+    // entry); with the rest of the reading (an item of at most SharedStringItemBytes, the rows
+    // kept and parsed ahead, the inflated blocks) a workbook is read in less than 1 GiB.
+    std::uint64_t maxSharedStringBytes = 640ull << 20;
     // Elements nested deeper than this end the reading.
     int maxDepth = 256;
 };

@@ -1,16 +1,16 @@
 #include "import/xlsx/XlsxRowPrefetcher.h"
 
 #include "import/xlsx/XlsxArchive.h"
-#include "support/BoundedQueue.h"
+#include "support/ReadAhead.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
 #include <mutex>
-#include <optional>
+#include <stdexcept>
 #include <string>
-#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -48,19 +48,22 @@ struct SheetRowPrefetcher::Batch {
         damage.clear();
         textBytes = 0;
     }
+    bool empty() const { return rows.empty(); }
 
     void append(const SheetParser& parser, const CellContext& context)
     {
         rows.push_back(parser.row());
         for (const SheetCell& cell : parser) {
             columns.push_back(cell.column);
-            textBytes += cell.value.size();
+            const std::size_t before = utf16.size();
             try {
                 AppendCellText(cell, context, utf16);
             } catch (const XlsxFailure& e) {
                 damage.emplace_back(columns.size() - 1, e.message());
             }
             textEnds.push_back(utf16.size());
+            // The text, not the stored value, fills the batch: a shared string's index is short.
+            textBytes += std::max(cell.value.size(), (utf16.size() - before) * sizeof(char16_t));
         }
         ends.push_back(columns.size());
     }
@@ -142,22 +145,23 @@ struct SheetRowPrefetcher::Shared {
     {
     }
 
-    BoundedQueue<std::unique_ptr<Batch>> batches{kBatches};
-
     std::unique_ptr<XlsxArchive> archive;    // the stream's own archive, when it has one
-    std::unique_ptr<XlsxEntryStream> stream; // the worker's alone until it is done
+    std::unique_ptr<XlsxEntryStream> stream; // the filler's alone until it is done
     SheetParser parser;
     std::vector<char> wanted; // empty: every column
     CellContext context;
-    std::thread worker;
 
-    // The worker's alone: the batches kept as stored until the context is complete.
-    std::deque<std::unique_ptr<Batch>> backlog;
+    // The filler's alone.
+    bool started = false;                       // the parser reads the stream
+    bool atEnd = false;                         // the parser reached the end of the sheet
+    std::exception_ptr failure;                 // damage found after the backlog
+    std::deque<std::unique_ptr<Batch>> backlog; // kept as stored until the context is complete
     std::size_t backlogBytes = 0;
     const std::uint64_t backlogLimit;
     bool contextKnown = false;
+    std::atomic<bool> inStep = false; // no thread: the reader fills each batch itself
 
-    // Between the reader and the worker.
+    // Between the reader and the filler.
     std::mutex gate;
     std::condition_variable gateChanged;
     bool ready;             // the context is complete
@@ -165,11 +169,8 @@ struct SheetRowPrefetcher::Shared {
     std::vector<char> newWanted;
     std::atomic<bool> wantedChanged = false;
 
-    // The end of the sheet, or the failure that ended the worker before it.
-    void finish(const QString* cause)
-    {
-        batches.finish(cause != nullptr ? std::make_exception_ptr(XlsxFailure(*cause)) : nullptr);
-    }
+    // Last: its thread is joined before anything it works on is gone.
+    ReadAhead<Batch> batches{kBatches, [this](Batch& batch) { return fillBatch(batch); }};
 
     // Whether the context is complete; with `wait`, waits for it. False once the reader is gone.
     bool haveContext(bool wait)
@@ -177,6 +178,8 @@ struct SheetRowPrefetcher::Shared {
         if (contextKnown)
             return true;
         std::unique_lock lock(gate);
+        if (inStep && !ready)
+            throw std::logic_error("rows of a worksheet read in step before the context is complete");
         if (wait)
             gateChanged.wait(lock, [this] { return ready || abandoned; });
         contextKnown = ready && !abandoned;
@@ -197,7 +200,7 @@ struct SheetRowPrefetcher::Shared {
     // Parses rows into `batch` until it is full; false at the end of the sheet.
     bool fill(Batch& batch, bool stored)
     {
-        while (batch.rows.size() < kRowsPerBatch && batch.textBytes < kBytesPerBatch && !batches.stopped()) {
+        while (batch.rows.size() < kRowsPerBatch && batch.textBytes < kBytesPerBatch && !batches.stopping()) {
             if (!parser.nextRow())
                 return false;
             if (stored)
@@ -214,87 +217,78 @@ struct SheetRowPrefetcher::Shared {
         backlog.push_back(std::move(batch));
     }
 
-    // Hands the batches kept as stored on, with their texts, once the context is complete.
-    // False when the reader is gone.
-    bool handOnBacklog()
+    // The next batch of rows with their texts: first those kept as stored (once the context is
+    // complete), then the rows parsed from here on. Damage is thrown after the rows before it;
+    // false at the end of the sheet or when the reader is gone.
+    bool fillRows(Batch& batch)
     {
-        while (!backlog.empty()) {
-            std::unique_ptr<Batch> spare;
-            if (!haveContext(true) || !batches.waitForRoom(spare))
-                return false;
-            std::unique_ptr<Batch> batch = std::move(backlog.front());
-            backlog.pop_front();
-            backlogBytes -= batch->storedBytes();
-            try {
-                batch->workOut(context, wanted.empty() ? nullptr : &wanted);
-            } catch (...) {
-                backlog.clear(); // no row after the lost ones may follow them
-                throw;
-            }
-            batches.push(std::move(batch));
+        if (!started) {
+            started = true;
+            parser.start([this](char* buffer, std::size_t size) { return stream->read(buffer, size); });
+            parser.setWanted(wanted.empty() ? nullptr : &wanted);
         }
-        return true;
-    }
-
-    void parse()
-    {
-        parser.start([this](char* buffer, std::size_t size) { return stream->read(buffer, size); });
-        parser.setWanted(wanted.empty() ? nullptr : &wanted);
-        bool more = true;
-        while (more && !batches.stopped()) {
-            takeWanted();
-            std::unique_ptr<Batch> batch;
-            if (!haveContext(backlogBytes >= backlogLimit)) {
-                batch = std::make_unique<Batch>();
+        takeWanted();
+        for (;;) {
+            if (batches.stopping())
+                return false;
+            if (!backlog.empty()) {
+                if (!haveContext(true))
+                    return false;
+                backlogBytes -= backlog.front()->storedBytes();
+                batch = std::move(*backlog.front());
+                backlog.pop_front();
                 try {
-                    more = fill(*batch, true);
-                } catch (const std::bad_alloc&) {
-                    throw;
+                    batch.workOut(context, wanted.empty() ? nullptr : &wanted);
                 } catch (...) {
-                    keep(std::move(batch)); // the rows before the damage, then the failure
+                    backlog.clear(); // no row after the lost ones may follow them
+                    batch = Batch();
+                    if (failure)
+                        std::rethrow_exception(failure);
                     throw;
                 }
-                keep(std::move(batch));
+                return true;
+            }
+            if (failure)
+                std::rethrow_exception(failure);
+            if (atEnd)
+                return false;
+            if (!haveContext(backlogBytes >= backlogLimit)) {
+                auto stored = std::make_unique<Batch>();
+                try {
+                    atEnd = !fill(*stored, true);
+                } catch (const std::bad_alloc&) {
+                    failure = std::current_exception(); // the batch may be half made
+                    continue;
+                } catch (...) {
+                    failure = std::current_exception(); // after the rows before the damage
+                }
+                keep(std::move(stored));
                 continue;
             }
-            if (!handOnBacklog() || !batches.waitForRoom(batch))
-                return; // the reader is gone
-            if (!batch)
-                batch = std::make_unique<Batch>();
-            batch->clear();
             try {
-                more = fill(*batch, false);
+                atEnd = !fill(batch, false);
             } catch (const std::bad_alloc&) {
-                throw;
-            } catch (...) {
-                // The rows parsed before the damage still reach the reader, then the failure.
-                batches.push(std::move(batch));
+                batch = Batch(); // it may be half made
                 throw;
             }
-            batches.push(std::move(batch));
+            return !atEnd;
         }
     }
 
-    void run()
+    // fillRows() with every failure as XlsxFailure, as the reader expects.
+    bool fillBatch(Batch& batch)
     {
-        std::optional<QString> cause;
         try {
-            parse();
-        } catch (const XlsxFailure& e) {
-            cause = e.message();
+            return fillRows(batch);
+        } catch (const XlsxFailure&) {
+            throw;
         } catch (const std::bad_alloc&) {
-            cause = u"Der Speicher reicht nicht aus."_s;
+            throw XlsxFailure(u"Der Speicher reicht nicht aus."_s);
+        } catch (const std::logic_error&) {
+            throw;
         } catch (const std::exception& e) {
-            cause = QString::fromLocal8Bit(e.what());
+            throw XlsxFailure(QString::fromLocal8Bit(e.what()));
         }
-        try {
-            handOnBacklog();
-        } catch (const std::bad_alloc&) {
-            backlog.clear();
-            if (!cause)
-                cause = u"Der Speicher reicht nicht aus."_s;
-        }
-        finish(cause ? &*cause : nullptr);
     }
 };
 
@@ -309,20 +303,18 @@ SheetRowPrefetcher::SheetRowPrefetcher(std::unique_ptr<XlsxEntryStream> stream, 
     std::unique_ptr<XlsxEntryStream> ownStream = std::move(stream);
     m_shared = std::make_unique<Shared>(std::move(ownArchive), std::move(ownStream), partName, maxDepth,
                                         std::move(wanted), context, contextComplete, backlogBytes);
-    Shared* shared = m_shared.get();
-    shared->worker = std::thread([shared] { shared->run(); });
+    if (!m_shared->batches.start())
+        m_shared->inStep = true; // no thread to be had: nextRow() parses each batch itself
 }
 
 SheetRowPrefetcher::~SheetRowPrefetcher()
 {
-    m_shared->batches.stop();
     {
         const std::lock_guard lock(m_shared->gate);
         m_shared->abandoned = true;
     }
     m_shared->gateChanged.notify_all();
-    if (m_shared->worker.joinable())
-        m_shared->worker.join();
+    m_shared->batches.stop();
 }
 
 void SheetRowPrefetcher::contextReady()
@@ -362,13 +354,11 @@ bool SheetRowPrefetcher::nextRow()
 {
     releaseRowSlots();
     Shared& s = *m_shared;
-    while (!m_batch || m_next >= m_batch->rows.size()) {
-        if (m_batch)
-            s.batches.recycle(std::move(m_batch));
-        std::optional<std::unique_ptr<Batch>> next = s.batches.pop(); // throws the worker's failure
-        if (!next)
+    while (m_batch == nullptr || m_next >= m_batch->rows.size()) {
+        m_batch = nullptr;          // handed back for reuse
+        m_batch = s.batches.next(); // throws the filler's failure
+        if (m_batch == nullptr)
             return false;
-        m_batch = std::move(*next);
         m_next = 0;
     }
     m_current = m_next++;

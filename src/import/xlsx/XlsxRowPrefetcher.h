@@ -56,8 +56,8 @@ private:
     void releaseRowSlots();
 
     std::unique_ptr<Shared> m_shared;
-    std::vector<char> m_kept;       // the columns the worker keeps; empty: every column
-    std::unique_ptr<Batch> m_batch; // the batch being read (reader's side)
+    std::vector<char> m_kept;       // the columns the filler keeps; empty: every column
+    const Batch* m_batch = nullptr; // the batch being read (reader's side)
     std::size_t m_next = 0;         // the next row of m_batch
     std::size_t m_current = 0;      // the row just read of m_batch
     std::vector<int> m_slot;        // column -> index into the batch's cells, -1 for none

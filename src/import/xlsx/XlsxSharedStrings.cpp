@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <exception>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -42,7 +43,13 @@ public:
         const XmlParserPtr parser = makeParser();
         XML_SetElementHandler(parser.get(), &SharedStringParser::onStart, &SharedStringParser::onEnd);
         XML_SetCharacterDataHandler(parser.get(), &SharedStringParser::onText);
-        ParseAll(*this, parser.get(), read);
+        try {
+            ParseAll(*this, parser.get(), read);
+        } catch (const XlsxFailure&) {
+            if (m_tooLarge)
+                std::rethrow_exception(m_tooLarge); // the cause of the stop, not the stop
+            throw;
+        }
     }
 
 private:
@@ -73,22 +80,47 @@ private:
             --self->m_phonetic;
         } else if (local == "si" && self->m_inItem) {
             self->m_inItem = false;
-            self->m_decoded.clear();
-            AppendUnescaped(self->m_decoded, self->m_text);
-            self->m_table.append(self->m_decoded);
+            self->guarded([self] {
+                if (self->m_text.find("_x") == std::string::npos) {
+                    self->m_table.append(self->m_text);
+                    return;
+                }
+                self->m_decoded.clear();
+                AppendUnescaped(self->m_decoded, self->m_text);
+                self->m_table.append(self->m_decoded);
+            });
         }
     }
 
     static void XMLCALL onText(void* data, const XML_Char* text, int length)
     {
         auto* self = static_cast<SharedStringParser*>(data);
-        if (self->m_collect)
+        if (!self->m_collect)
+            return;
+        self->guarded([self, text, length] {
+            self->m_table.checkRoom(self->m_text.size() + std::size_t(length));
             self->m_text.append(text, std::size_t(length));
+        });
+    }
+
+    // Runs `take`; a table that has no room for the entry stops the parser, and run() throws
+    // that failure.
+    template <typename Take> void guarded(const Take& take)
+    {
+        if (m_tooLarge)
+            return;
+        try {
+            take();
+        } catch (const XlsxFailure&) {
+            m_tooLarge = std::current_exception();
+            XML_StopParser(m_parser, XML_FALSE);
+        }
     }
 
     SharedStringTable& m_table;
     std::string m_text;
     std::string m_decoded;
+    std::exception_ptr m_tooLarge;
     bool m_inItem = false;
     bool m_collect = false;
     int m_phonetic = 0;
@@ -102,10 +134,30 @@ std::string_view SharedStringTable::at(std::size_t index) const
     return std::string_view(m_text).substr(begin, m_ends[index] - begin);
 }
 
+void SharedStringTable::checkRoom(std::size_t itemBytes) const
+{
+    if (itemBytes > kMostItemBytes)
+        throw XlsxFailure(
+            u"Ein Eintrag der Tabelle der gemeinsamen Texte ist länger als %1 MiB; so lange Texte "
+            u"liest das Programm nicht."_s.arg(kMostItemBytes >> 20));
+    const std::uint64_t bytes =
+        std::uint64_t(m_text.size()) + itemBytes + (std::uint64_t(m_ends.size()) + 1) * sizeof(std::uint32_t);
+    if (bytes > m_limit || m_text.size() + itemBytes > std::numeric_limits<std::uint32_t>::max())
+        throw XlsxFailure(
+            u"Die Tabelle der gemeinsamen Texte braucht mehr als %1 MiB Speicher; so viel liest "
+            u"das Programm nicht."_s.arg(m_limit >> 20));
+}
+
 void SharedStringTable::append(std::string_view utf8)
 {
-    if (m_text.size() + utf8.size() > std::numeric_limits<std::uint32_t>::max())
-        throw XlsxFailure(u"Die Tabelle der gemeinsamen Texte ist zu groß."_s);
+    checkRoom(utf8.size());
+    if (m_text.size() + utf8.size() > m_text.capacity()) {
+        // Grows as append would, but never past the limit, so the copy stays within it.
+        const std::uint64_t wanted =
+            std::max<std::uint64_t>(std::uint64_t(m_text.capacity()) * 2, m_text.size() + utf8.size());
+        m_text.reserve(
+            std::size_t(std::min(wanted, std::max<std::uint64_t>(m_limit, m_text.size() + utf8.size()))));
+    }
     m_text.append(utf8);
     m_ends.push_back(std::uint32_t(m_text.size()));
     if (m_ahead) {
@@ -119,7 +171,7 @@ void SharedStringTable::append(std::string_view utf8)
 void SharedStringTable::reserveForPart(std::uint64_t partBytes)
 {
     // Pages reserved and never written cost no memory; the bound keeps a hostile size in check.
-    constexpr std::uint64_t kMostBytes = std::uint64_t(1) << 30;
+    const std::uint64_t kMostBytes = m_limit;
     m_text.reserve(std::size_t(std::min(partBytes, kMostBytes)));
     AdviseHugePages(m_text.data(), m_text.capacity());
     if (m_text.capacity() >= (std::size_t(8) << 20)) {
@@ -127,7 +179,7 @@ void SharedStringTable::reserveForPart(std::uint64_t partBytes)
         m_aheadOf = m_text.data();
     }
     // An entry takes at least "<si><t></t></si>" in the part.
-    m_ends.reserve(std::size_t(std::min(partBytes, kMostBytes) / 16));
+    m_ends.reserve(std::size_t(std::min(partBytes / 16, kMostBytes / sizeof(std::uint32_t))));
 }
 
 void SharedStringTable::reset()
@@ -186,8 +238,9 @@ public:
 
 private:
     static constexpr std::size_t kChunk = std::size_t(1) << 20;
-    // An item longer than this is left to the XML parser.
-    static constexpr std::size_t kMostItemBytes = std::size_t(256) << 20;
+    // An item longer than this is left to the XML parser, which decodes it piece by piece and
+    // refuses it once its text is too long.
+    static constexpr std::size_t kMostItemBytes = SharedStringTable::kMostItemBytes;
 
     // At least `n` bytes from m_pos in the buffer; false at the end of the part.
     bool have(std::size_t n)

@@ -15,10 +15,24 @@ namespace zz {
 // end of each. Rich-text runs are joined, phonetic runs left out, `_xHHHH_` escapes decoded.
 class SharedStringTable {
 public:
+    // The longest text of one entry that is read at all, in UTF-8 bytes (a cell holds at most
+    // 32,767 characters, a few hundred KiB).
+    static constexpr std::size_t kMostItemBytes = std::size_t(64) << 20;
+
+    explicit SharedStringTable(std::uint64_t limitBytes = XlsxLimits().maxSharedStringBytes)
+        : m_limit(limitBytes)
+    {
+    }
+
     std::size_t size() const { return m_ends.size(); }
     // The UTF-8 text of entry `index` (index < size()).
     std::string_view at(std::size_t index) const;
+    // Throws XlsxFailure, the table unchanged, where the entry would take the table beyond its
+    // limit or is longer than kMostItemBytes.
     void append(std::string_view utf8);
+    // Throws the same failure where an entry of this many bytes, still being read, cannot be
+    // taken.
+    void checkRoom(std::size_t itemBytes) const;
     void clear();
     // Forgets the texts but keeps the room reserved for them.
     void reset();
@@ -29,6 +43,7 @@ public:
     void doneFilling() { m_ahead.reset(); }
 
 private:
+    std::uint64_t m_limit;
     std::string m_text;
     std::vector<std::uint32_t> m_ends;
     // Clears the pages of the reserved room on another thread just ahead of the texts.

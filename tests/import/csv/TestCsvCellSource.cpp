@@ -5,10 +5,12 @@
 #include "import/csv/CsvTextFile.h"
 #include "support/Cp1252.h"
 #include "support/MacRoman.h"
+#include "support/ReadAhead.h"
 #include "TestConfig.h"
 #include "testsupport/TestHelpers.h"
 #include "testsupport/ZipEntries.h"
 
+#include <optional>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -141,6 +143,8 @@ private Q_SLOTS:
     void damageFarAheadReachesTheReaderInTurn();
     void missingFile();
     void earlierRowReadAgain();
+    void readAheadOrInStep_data();
+    void readAheadOrInStep();
     void suffixes_data();
     void suffixes();
     void cellsTool();
@@ -442,6 +446,43 @@ void TestCsvCellSource::earlierRowReadAgain()
     QCOMPARE(source.readCell(1, 5000), u"Zeile\n5000"_s);
     QCOMPARE(source.readCell(0, 5001), QString());
     QCOMPARE(source.readCell(0, 0), u"Nr"_s);
+}
+
+void TestCsvCellSource::readAheadOrInStep_data()
+{
+    QTest::addColumn<bool>("refuse");
+    QTest::newRow("read ahead") << false;
+    QTest::newRow("no thread, in step") << true;
+}
+
+// With a reading thread or without one: the records of many batches in order, an earlier row
+// again, and damage only after every record before it.
+void TestCsvCellSource::readAheadOrInStep()
+{
+    QFETCH(bool, refuse);
+    std::optional<zz::RefuseHelperThreads> refused;
+    if (refuse)
+        refused.emplace();
+    QTemporaryDir dir;
+    QByteArray bytes = "Nr;Text\n";
+    for (int i = 1; i < 3000; ++i)
+        bytes += QByteArray::number(i) + ";Rohr " + QByteArray::number(i) + "\n";
+    bytes += "3000;\"offen\n3001;x\n";
+    const QString path = WriteFile(dir, u"liste.csv"_s, bytes);
+    zz::CsvCellSource source;
+    source.open(path);
+    QCOMPARE(source.readCell(1, 2999), u"Rohr 2999"_s);
+    QCOMPARE(source.readCellView(1, 7), u"Rohr 7"_s);
+    for (int row = 8; row < 3000; ++row)
+        QCOMPARE(source.readCellView(1, row), u"Rohr %1"_s.arg(row));
+    try {
+        source.readCell(0, 3000);
+        QFAIL("the damage was not reported");
+    } catch (const zz::WorkbookDamaged& e) {
+        QCOMPARE(e.message(),
+                 u"Die Textdatei %1 ist beschädigt: Das Anführungszeichen in Zeile 3001 wird nie "
+                 u"geschlossen."_s.arg(QDir::toNativeSeparators(path)));
+    }
 }
 
 void TestCsvCellSource::suffixes_data()

@@ -3,12 +3,14 @@
 // read by both cell sources.
 
 #include "import/xlsx/XlsxCellSource.h"
+#include "support/ReadAhead.h"
 #include "TestConfig.h"
 #include "testsupport/TestHelpers.h"
 #include "XlsxTestSupport.h"
 
 #include <chrono>
 #include <map>
+#include <optional>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <random>
@@ -562,19 +564,24 @@ void TestXlsxReader::sheetReadWhileStringsAre_data()
 {
     QTest::addColumn<quint64>("backlogBytes");
     QTest::addColumn<bool>("announce"); // columns A and E announced after the heading row
+    QTest::addColumn<bool>("refuse");   // no thread may start: everything is read in step
     for (const quint64 bytes : {quint64(64) << 20, quint64(1)}) {
         for (const bool announce : {false, true}) {
             QTest::addRow("%s, %s", bytes > 1 ? "rows kept" : "worksheet waits",
                           announce ? "columns announced" : "every column")
-                << bytes << announce;
+                << bytes << announce << false;
         }
     }
+    for (const bool announce : {false, true})
+        QTest::addRow("no thread, %s", announce ? "columns announced" : "every column")
+            << (quint64(64) << 20) << announce << true;
 }
 
 void TestXlsxReader::sheetReadWhileStringsAre()
 {
     QFETCH(quint64, backlogBytes);
     QFETCH(bool, announce);
+    QFETCH(bool, refuse);
     const zz::test::DecimalSeparatorGuard separator(u',');
     const QString file = path("overlap.xlsx");
     WorkbookBuilder()
@@ -589,6 +596,9 @@ void TestXlsxReader::sheetReadWhileStringsAre()
     QVERIFY(serial.at({2, 0}) != u"40001"_s); // a date: the styles are read too
     QCOMPARE(serial.at({4, 1}), u"Text 399998"_s);
 
+    std::optional<zz::RefuseHelperThreads> refused;
+    if (refuse)
+        refused.emplace();
     zz::XlsxLimits limits;
     limits.maxBacklogBytes = backlogBytes;
     zz::XlsxCellSource source(limits);
@@ -657,7 +667,11 @@ void TestXlsxReader::damageWhileStringsAreRead()
     const QString file = path("overlap-damage.xlsx");
     WorkbookBuilder().part("xl/sharedStrings.xml", sst).sheetData(rows).write(file);
 
-    for (const quint64 bytes : {quint64(64) << 20, quint64(1)}) {
+    // The rows kept, the worksheet waiting for the table, and no thread at all.
+    for (const quint64 bytes : {quint64(64) << 20, quint64(1), quint64(0)}) {
+        std::optional<zz::RefuseHelperThreads> refused;
+        if (bytes == 0)
+            refused.emplace();
         zz::XlsxLimits limits;
         limits.maxBacklogBytes = bytes;
         zz::XlsxCellSource source(limits);

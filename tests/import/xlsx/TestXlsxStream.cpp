@@ -1,7 +1,10 @@
 // One part of a workbook read as a stream, inflated on the calling thread or a few blocks
-// ahead on a second one: the same bytes, the same failures, and no wait when the reader stops.
+// ahead on a second one (or in step where no thread may start): the same bytes, the same
+// failures, and no wait when the reader stops.
 #include "import/xlsx/XlsxArchive.h"
+#include "support/ReadAhead.h"
 
+#include <optional>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -10,6 +13,15 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// How a part is read: inflated by read() itself, a few blocks ahead on a thread, or asked to
+// read ahead where no thread may start.
+enum class Ahead { No, Thread, Refused };
+
+const char* AheadName(Ahead ahead)
+{
+    return ahead == Ahead::No ? "in step" : ahead == Ahead::Thread ? "ahead" : "ahead, no thread";
+}
 
 // About 10 MiB of varied text: many blocks of the read-ahead, and it packs like a worksheet.
 QByteArray BigPart()
@@ -53,6 +65,8 @@ QByteArray ReadAll(zz::XlsxEntryStream& stream, std::size_t piece)
 
 } // namespace
 
+Q_DECLARE_METATYPE(Ahead)
+
 class TestXlsxStream : public QObject {
     Q_OBJECT
 
@@ -62,28 +76,30 @@ class TestXlsxStream : public QObject {
 private Q_SLOTS:
     void everyByte_data()
     {
-        QTest::addColumn<bool>("ahead");
+        QTest::addColumn<Ahead>("ahead");
         QTest::addColumn<bool>("deflate");
         QTest::addColumn<int>("piece");
-        for (const bool ahead : {false, true}) {
-            for (const int piece : {7, 65536, 3 << 20}) {
-                QTest::addRow("%s, deflated, pieces of %d", ahead ? "ahead" : "in step", piece)
+        for (const Ahead ahead : {Ahead::No, Ahead::Thread, Ahead::Refused}) {
+            for (const int piece : {7, 65536, 3 << 20})
+                QTest::addRow("%s, deflated, pieces of %d", AheadName(ahead), piece)
                     << ahead << true << piece;
-            }
-            QTest::addRow("%s, stored", ahead ? "ahead" : "in step") << ahead << false << 65536;
+            QTest::addRow("%s, stored", AheadName(ahead)) << ahead << false << 65536;
         }
     }
 
     void everyByte()
     {
-        QFETCH(bool, ahead);
+        QFETCH(Ahead, ahead);
         QFETCH(bool, deflate);
         QFETCH(int, piece);
         const QString path = m_dir.filePath(u"every.zip"_s);
         QVERIFY(WriteZip(path, m_part, deflate));
         zz::XlsxArchive archive(path, zz::XlsxLimits());
         const auto stream = archive.open("xl/big.xml");
-        if (ahead)
+        std::optional<zz::RefuseHelperThreads> refused;
+        if (ahead == Ahead::Refused)
+            refused.emplace();
+        if (ahead != Ahead::No)
             stream->startReadAhead();
         const QByteArray bytes = ReadAll(*stream, std::size_t(piece));
         QCOMPARE(bytes.size(), m_part.size());
@@ -96,14 +112,14 @@ private Q_SLOTS:
     // whichever thread inflates, after the bytes before it.
     void damageAtTheEnd_data()
     {
-        QTest::addColumn<bool>("ahead");
-        QTest::newRow("in step") << false;
-        QTest::newRow("ahead") << true;
+        QTest::addColumn<Ahead>("ahead");
+        for (const Ahead ahead : {Ahead::No, Ahead::Thread, Ahead::Refused})
+            QTest::newRow(AheadName(ahead)) << ahead;
     }
 
     void damageAtTheEnd()
     {
-        QFETCH(bool, ahead);
+        QFETCH(Ahead, ahead);
         const QString path = m_dir.filePath(u"damaged.zip"_s);
         QVERIFY(WriteZip(path, m_part, false));
         {
@@ -118,7 +134,10 @@ private Q_SLOTS:
         }
         zz::XlsxArchive archive(path, zz::XlsxLimits());
         const auto stream = archive.open("xl/big.xml");
-        if (ahead)
+        std::optional<zz::RefuseHelperThreads> refused;
+        if (ahead == Ahead::Refused)
+            refused.emplace();
+        if (ahead != Ahead::No)
             stream->startReadAhead();
         QByteArray bytes;
         QString message;
