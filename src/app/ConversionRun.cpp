@@ -50,10 +50,6 @@ void ConversionRun::StartConversion(const QString& path, const SettingsValues& s
     if (UseInternalReader() && Extension(path).toUpper() == ".XLS"_L1) {
         m_views.RichEdit_Error.append(u"XLS nur mit EXCEL lesbar!, Schalte Auf EXCEL-Modus um"_s);
         SetUseInternalReader(false); // for this run only; the next reset takes the settings again
-    } else if (UseInternalReader() && Extension(path).toUpper() == ".ODS"_L1) {
-        // An OpenDocument spreadsheet is no Office Open XML package: LibreOffice reads it.
-        WriteLog(u"ODS: lese über LibreOffice"_s, 1);
-        SetUseInternalReader(false);
     }
     m_reporter.setStatusText(1, u"Tabelle: "_s + path);
     m_reporter.setStatusText(0, QString());

@@ -2,10 +2,12 @@
 // Prints the cells of the sheet the reader would read, as the cell sources give them (before
 // cleaning): one line per non-empty cell, the cell reference, a tab, the text with tab, CR and LF
 // written as \t, \r and \n. A workbook that cannot be read gives the error on standard error and
-// exit status 1. Delimited text (.csv, .tsv, .txt) is always read by our own text reader, as in a
+// exit status 1. Delimited text (.csv, .tsv, .txt) is always read by our own text reader, and with
+// the internal source an OpenDocument spreadsheet (.ods) by our own .ods reader, as in a
 // conversion run.
 
 #include "import/csv/CsvCellSource.h"
+#include "import/ods/OdsCellSource.h"
 #include "import/xlsx/AutomationCellSource.h"
 #include "import/xlsx/XlsxCellSource.h"
 #include "import/xlsx/XlsxCellText.h"
@@ -69,6 +71,10 @@ int main(int argc, char* argv[])
         };
         if (zz::CsvCellSource::HandlesPath(path)) {
             zz::CsvCellSource cells;
+            cells.open(path);
+            cells.forEachCell(print);
+        } else if (source == u"internal"_s && zz::OdsCellSource::HandlesPath(path)) {
+            zz::OdsCellSource cells;
             cells.open(path);
             cells.forEachCell(print);
         } else if (source == u"internal"_s) {
