@@ -208,11 +208,11 @@ bool OdsCellSource::nextRow()
             return true;
         }
         if (m->parser.chosen()) {
-            if (m->choice.by != OdsTableChoice::By::Index) {
-                // From now on the table is found again by its place.
-                m->choice.by = OdsTableChoice::By::Index;
-                m->choice.index = m->parser.chosenIndex();
-                m->sheetName = m->parser.chosenName();
+            noteChosenTable();
+            // The rest of the part is not parsed, but read to its end, so that a part whose
+            // check sum or length is wrong does not pass for sound.
+            char buffer[64 * 1024];
+            while (m->stream->read(buffer, sizeof buffer) > 0) {
             }
             return false;
         }
@@ -241,11 +241,17 @@ void OdsCellSource::ensureRow(int row)
             m->rowCount = 0;
         }
     }
-    if (m->parser.chosen() && m->choice.by != OdsTableChoice::By::Index) {
-        m->choice.by = OdsTableChoice::By::Index;
-        m->choice.index = m->parser.chosenIndex();
-        m->sheetName = m->parser.chosenName();
-    }
+    noteChosenTable();
+}
+
+void OdsCellSource::noteChosenTable()
+{
+    if (!m->parser.chosen())
+        return;
+    m->sheetName = m->parser.chosenName();
+    // From now on the table is found again by its place.
+    m->choice.by = OdsTableChoice::By::Index;
+    m->choice.index = m->parser.chosenIndex();
 }
 
 void OdsCellSource::setWantedColumns(const std::vector<int>& columns)

@@ -38,6 +38,8 @@ private:
     struct State;
     void restart(bool filtered);
     bool nextRow();
+    // Once the parser has found the table: its name, and its place for every later restart.
+    void noteChosenTable();
     void ensureRow(int row);
     [[noreturn]] void damaged(const QString& cause);
     QStringView cellView(int column, int row);
