@@ -1,9 +1,11 @@
 #include "import/ods/OdsCellSource.h"
 
 #include "import/ods/OdsContentParser.h"
+#include "import/ods/OdsRowFeed.h"
 #include "import/xlsx/XlsxArchive.h"
 #include "import/xlsx/XlsxCellText.h"
 
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -97,24 +99,43 @@ bool ContentEncrypted(const XlsxArchive& archive)
     return encryption != std::string::npos && (close == std::string::npos || encryption < close);
 }
 
+// The cell of a run's cells that covers this column, or nullptr.
+const OdsCell* CellAt(const std::vector<OdsCell>* cells, int column)
+{
+    if (cells == nullptr)
+        return nullptr;
+    const auto after = std::upper_bound(cells->begin(), cells->end(), column,
+                                        [](int c, const OdsCell& cell) { return c < cell.column; });
+    if (after == cells->begin())
+        return nullptr;
+    const OdsCell& cell = *(after - 1);
+    return column < cell.column + cell.count ? &cell : nullptr;
+}
+
 } // namespace
 
 struct OdsCellSource::State {
-    State(const QString& path, int maxDepth) : path(path), parser(u"content.xml"_s, maxDepth) {}
+    explicit State(const QString& path) : path(path) {}
 
     QString path;
     std::unique_ptr<XlsxArchive> archive;
-    std::unique_ptr<XlsxEntryStream> stream;
-    OdsContentParser parser;
+    std::unique_ptr<OdsRowFeed> feed;
+    OdsRowBatch batch;
+    std::size_t next = 0; // the run of `batch` after the current one
     OdsTableChoice choice;
+    bool chosen = false; // a table was found
     QString sheetName;
     std::vector<char> wanted; // by column; empty: every column is kept
     bool restartPending = false;
-    bool started = false;
     bool ended = false; // the table has no more rows
-    int rowStart = 0;   // the run of rows the parser holds
+    int rowStart = 0;   // the run of rows held
     int rowCount = 0;
     QString failure; // damage found while streaming, repeated on every later read
+
+    const std::vector<OdsCell>* cells() const
+    {
+        return next > 0 && next <= batch.size ? &batch.runs[next - 1].cells : nullptr;
+    }
 };
 
 OdsCellSource::OdsCellSource(const XlsxLimits& limits) : m_limits(limits) {}
@@ -132,7 +153,7 @@ void OdsCellSource::open(const QString& path)
     const QString shown = QDir::toNativeSeparators(path);
     try {
         CheckSignature(path);
-        auto state = std::make_unique<State>(path, m_limits.maxDepth);
+        auto state = std::make_unique<State>(path);
         state->archive = std::make_unique<XlsxArchive>(path, m_limits);
         if (state->archive->find(ContentPart).empty())
             throw XlsxFailure(
@@ -152,7 +173,7 @@ void OdsCellSource::open(const QString& path)
         // Reading the first row now chooses the table and lets a content part that is no XML
         // at all fail the open.
         ensureRow(0);
-        if (!m->parser.chosen())
+        if (!m->chosen)
             throw XlsxFailure(u"Das Dokument enthält keine Tabelle."_s);
     } catch (const Error& e) {
         close();
@@ -185,15 +206,12 @@ void OdsCellSource::damaged(const QString& cause)
 
 void OdsCellSource::restart(bool filtered)
 {
-    m->stream.reset();
-    m->stream = m->archive->open(ContentPart);
-    m->stream->startReadAhead();
-    XlsxEntryStream* stream = m->stream.get();
-    m->parser.start([stream](char* buffer, std::size_t size) { return stream->read(buffer, size); },
-                    m->choice);
-    m->parser.setWanted(filtered && !m->wanted.empty() ? &m->wanted : nullptr);
+    m->feed.reset();
+    m->batch = OdsRowBatch();
+    m->next = 0;
+    m->feed = std::make_unique<OdsRowFeed>(m->archive->open(ContentPart), m->choice,
+                                           filtered ? m->wanted : std::vector<char>(), m_limits.maxDepth);
     m->restartPending = false;
-    m->started = true;
     m->ended = false;
     m->rowStart = 0;
     m->rowCount = 0;
@@ -202,32 +220,46 @@ void OdsCellSource::restart(bool filtered)
 bool OdsCellSource::nextRow()
 {
     for (;;) {
-        if (m->parser.nextRow()) {
-            m->rowStart = m->parser.row();
-            m->rowCount = m->parser.rowCount();
+        if (m->next < m->batch.size) {
+            noteChosenTable();
+            const OdsRowRun& run = m->batch.runs[m->next++];
+            m->rowStart = run.start;
+            m->rowCount = run.count;
             return true;
         }
-        if (m->parser.chosen()) {
-            noteChosenTable();
-            // The rest of the part is not parsed, but read to its end, so that a part whose
-            // check sum or length is wrong does not pass for sound.
-            char buffer[64 * 1024];
-            while (m->stream->read(buffer, sizeof buffer) > 0) {
+        if (m->batch.end) {
+            if (m->batch.chosen) {
+                noteChosenTable();
+                return false;
             }
-            return false;
+            // The active table is not there, or no table is visible: the first visible one,
+            // then the first of all.
+            if (m->choice.by == OdsTableChoice::By::Name) {
+                m->choice.by = OdsTableChoice::By::FirstVisible;
+            } else if (m->choice.by == OdsTableChoice::By::FirstVisible && m->batch.tablesSeen > 0) {
+                m->choice.by = OdsTableChoice::By::Index;
+                m->choice.index = 0;
+            } else {
+                return false;
+            }
+            restart(!m->wanted.empty());
+            continue;
         }
-        // The active table is not there, or no table is visible: the first visible one, then
-        // the first of all.
-        if (m->choice.by == OdsTableChoice::By::Name) {
-            m->choice.by = OdsTableChoice::By::FirstVisible;
-        } else if (m->choice.by == OdsTableChoice::By::FirstVisible && m->parser.tablesSeen() > 0) {
-            m->choice.by = OdsTableChoice::By::Index;
-            m->choice.index = 0;
-        } else {
+        if (!m->feed->next(m->batch))
             return false;
-        }
-        restart(!m->wanted.empty());
+        m->next = 0;
     }
+}
+
+void OdsCellSource::noteChosenTable()
+{
+    if (!m->batch.chosen || m->chosen)
+        return;
+    m->chosen = true;
+    m->sheetName = m->batch.chosenName;
+    // From now on the table is found again by its place.
+    m->choice.by = OdsTableChoice::By::Index;
+    m->choice.index = m->batch.chosenIndex;
 }
 
 void OdsCellSource::ensureRow(int row)
@@ -241,17 +273,6 @@ void OdsCellSource::ensureRow(int row)
             m->rowCount = 0;
         }
     }
-    noteChosenTable();
-}
-
-void OdsCellSource::noteChosenTable()
-{
-    if (!m->parser.chosen())
-        return;
-    m->sheetName = m->parser.chosenName();
-    // From now on the table is found again by its place.
-    m->choice.by = OdsTableChoice::By::Index;
-    m->choice.index = m->parser.chosenIndex();
 }
 
 void OdsCellSource::setWantedColumns(const std::vector<int>& columns)
@@ -272,9 +293,10 @@ void OdsCellSource::setWantedColumns(const std::vector<int>& columns)
     for (std::size_t c = 0; c < wanted.size() && subset && !heldHasAll; ++c)
         subset = !wanted[c] || m->wanted[c];
     m->wanted = std::move(wanted);
-    m->parser.setWanted(&m->wanted);
     if (!subset)
         m->restartPending = true;
+    else if (m->feed)
+        m->feed->narrow(m->wanted);
 }
 
 QStringView OdsCellSource::cellView(int column, int row)
@@ -297,7 +319,7 @@ QStringView OdsCellSource::cellView(int column, int row)
     }
     if (m->ended || row < m->rowStart || row >= m->rowStart + m->rowCount)
         return {};
-    const OdsCell* cell = m->parser.cell(column);
+    const OdsCell* cell = CellAt(m->cells(), column);
     if (cell == nullptr)
         return {};
     if (!cell->failure.isEmpty())
@@ -326,7 +348,7 @@ void OdsCellSource::forEachCell(const std::function<void(int column, int row, co
         restart(false);
         while (nextRow()) {
             for (int row = m->rowStart; row < m->rowStart + m->rowCount; ++row) {
-                for (const OdsCell& cell : m->parser.cells()) {
+                for (const OdsCell& cell : *m->cells()) {
                     if (!cell.failure.isEmpty())
                         throw WorkbookDamaged(
                             u"Das Tabellendokument %1 ist beschädigt: Die Zelle %2 %3."_s.arg(

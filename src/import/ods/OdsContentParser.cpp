@@ -1,5 +1,6 @@
 #include "import/ods/OdsContentParser.h"
 
+#include "import/xlsx/QuickXmlLex.h"
 #include "import/xlsx/XlsxCellText.h"
 #include "support/Numbers.h"
 
@@ -124,6 +125,7 @@ void OdsContentParser::start(ChunkReader read, OdsTableChoice choice)
     m_read = std::move(read);
     m_choice = std::move(choice);
     m_quickStop = m_suspended = m_finalFed = m_finished = false;
+    m_shortcutCells = 0;
     m_hiddenStyles.clear();
     m_styleName.clear();
     m_level = 0;
@@ -140,7 +142,7 @@ void OdsContentParser::start(ChunkReader read, OdsTableChoice choice)
         m_quick = std::make_unique<QuickXmlReader>(
             [this](char* buffer, std::size_t size) { return m_read(buffer, size); },
             QuickXmlReader::Handlers{this, &OdsContentParser::onStart, &OdsContentParser::onEnd,
-                                     &OdsContentParser::onText, nullptr});
+                                     &OdsContentParser::onText, &OdsContentParser::onShortcut});
     }
 }
 
@@ -260,6 +262,133 @@ bool OdsContentParser::keeps(int column, int count) const
             return true;
     }
     return false;
+}
+
+std::size_t OdsContentParser::onShortcut(void* data, char* begin, const char* end)
+{
+    return static_cast<OdsContentParser*>(data)->takeCell(begin, end);
+}
+
+namespace {
+
+// The bytes the shortcut takes in an attribute value: what needs no decoding or normalising and
+// cannot end the value.
+bool PlainValueByte(char c)
+{
+    return c >= 0x20 && c < 0x7F && c != '<' && c != '&' && c != '"';
+}
+
+// Checks the plain text of a paragraph at `p` up to the next '<': ASCII without '&' and ']',
+// white space, and well-formed UTF-8 of characters XML allows. Returns where it stopped
+// (at '<'), or nullptr for anything else.
+const char* PlainText(const char* p, const char* end)
+{
+    while (p < end && *p != '<') {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c >= 0x80) {
+            const std::size_t n = XmlCharUtf8Length(std::string_view(p, std::size_t(end - p)));
+            if (n == 0)
+                return nullptr;
+            p += n;
+        } else if ((c >= 0x20 && c != '&' && c != ']' && c != 0x7F) || c == '\t' || c == '\n' || c == '\r') {
+            ++p;
+        } else {
+            return nullptr;
+        }
+    }
+    return p < end ? p : nullptr;
+}
+
+bool StartsWith(const char* p, const char* end, std::string_view s)
+{
+    return std::size_t(end - p) >= s.size() && std::memcmp(p, s.data(), s.size()) == 0;
+}
+
+} // namespace
+
+std::size_t OdsContentParser::takeCell(char* begin, const char* end)
+{
+    static constexpr std::string_view Open = "<table:table-cell";
+    static constexpr std::string_view Close = "</table:table-cell>";
+    static constexpr std::string_view ParagraphOpen = "<text:p>";
+    static constexpr std::string_view ParagraphClose = "</text:p>";
+    if (m_rowLevel < 0 || m_level != m_rowLevel || m_skipFrom >= 0 || m_cellLevel >= 0 || !hasRoom(2) ||
+        !StartsWith(begin, end, Open))
+        return 0;
+    char* p = begin + Open.size();
+    // Attributes, one space before each, double quotes, plain values; at most eight, each once.
+    constexpr int MaxAttributes = 8;
+    const char* attributes[2 * MaxAttributes + 1];
+    char* ends[2 * MaxAttributes];
+    std::size_t nameLengths[MaxAttributes];
+    int count = 0;
+    while (p < end && *p == ' ') {
+        ++p;
+        if (count == MaxAttributes || p == end || !IsXmlNameStart(*p))
+            return 0;
+        char* name = p;
+        while (p < end && IsXmlNameChar(*p))
+            ++p;
+        if (end - p < 2 || p[0] != '=' || p[1] != '"')
+            return 0;
+        const std::size_t length = std::size_t(p - name);
+        for (int i = 0; i < count; ++i) {
+            if (nameLengths[i] == length && std::memcmp(attributes[2 * i], name, length) == 0)
+                return 0;
+        }
+        ends[2 * count] = p;
+        p += 2;
+        char* value = p;
+        while (p < end && PlainValueByte(*p))
+            ++p;
+        if (p == end || *p != '"')
+            return 0;
+        ends[2 * count + 1] = p++;
+        attributes[2 * count] = name;
+        attributes[2 * count + 1] = value;
+        nameLengths[count++] = length;
+    }
+    if (p == end)
+        return 0;
+    const char* text = nullptr;
+    const char* textEnd = nullptr;
+    if (StartsWith(p, end, "/>")) {
+        p += 2;
+    } else if (*p == '>') {
+        ++p;
+        if (StartsWith(p, end, ParagraphOpen)) {
+            text = p + ParagraphOpen.size();
+            textEnd = PlainText(text, end);
+            if (textEnd == nullptr || !StartsWith(textEnd, end, ParagraphClose))
+                return 0;
+            p = const_cast<char*>(textEnd) + ParagraphClose.size();
+        }
+        if (!StartsWith(p, end, Close))
+            return 0;
+        p += Close.size();
+    } else {
+        return 0;
+    }
+
+    // Taken: names and values are ended in place, and the cell goes as the handlers would take it.
+    for (int i = 0; i < 2 * count; ++i)
+        *ends[i] = '\0';
+    attributes[2 * count] = nullptr;
+    ++m_shortcutCells;
+    ++m_level;
+    startCell(attributes, false);
+    if (m_skipFrom >= 0) {
+        m_skipFrom = -1; // not wanted
+    } else {
+        if (text != nullptr) {
+            m_paragraphs = 1;
+            m_space = true;
+            appendText(text, std::size_t(textEnd - text));
+        }
+        endCell();
+    }
+    --m_level;
+    return std::size_t(p - begin);
 }
 
 void XMLCALL OdsContentParser::onStart(void* data, const XML_Char* name, const XML_Char** attributes)
@@ -564,14 +693,22 @@ void OdsContentParser::appendText(const char* text, std::size_t length)
     // <text:s/>, <text:tab/> and <text:line-break/> stand for the white space that counts.
     if (m_text.size() + length > MaxCellBytes)
         length = m_text.size() < MaxCellBytes ? MaxCellBytes - m_text.size() : 0;
-    for (std::size_t i = 0; i < length; ++i) {
-        const char c = text[i];
-        if (!IsSpace(c)) {
-            m_text.push_back(c);
+    const char* p = text;
+    const char* const end = text + length;
+    while (p < end) {
+        // A run without white space goes in at once.
+        const char* word = p;
+        while (p < end && !IsSpace(*p))
+            ++p;
+        if (p != word) {
+            m_text.append(word, std::size_t(p - word));
             m_space = false;
-        } else if (!m_space) {
-            m_text.push_back(' ');
-            m_space = true;
+        }
+        for (; p < end && IsSpace(*p); ++p) {
+            if (!m_space) {
+                m_text.push_back(' ');
+                m_space = true;
+            }
         }
     }
 }

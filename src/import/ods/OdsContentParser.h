@@ -54,11 +54,15 @@ public:
     // The cell of the run just read that covers this column, or nullptr.
     const OdsCell* cell(int column) const;
     const std::vector<OdsCell>& cells() const { return m_cells; }
+    // Hands the cells of the run just read over, taking `other` (emptied at the next row) back.
+    void swapCells(std::vector<OdsCell>& other) { m_cells.swap(other); }
 
     // Which columns to keep (indexed by column; nullptr keeps all). Takes effect from the next row.
     void setWanted(const std::vector<char>* wanted) { m_wanted = wanted; }
     // Whether the next start() reads with the quick reader (on by default; tests compare both).
     void setQuick(bool quick) { m_quickAllowed = quick; }
+    // The cells the quick reader's shortcut took since start() (tests).
+    std::size_t shortcutCells() const { return m_shortcutCells; }
 
     // After the part was read: whether a table was chosen, and what the document held.
     bool chosen() const { return m_chosenIndex >= 0; }
@@ -74,6 +78,11 @@ private:
     static void XMLCALL onText(void* data, const XML_Char* text, int length);
     static void XMLCALL onReplayStart(void* data, const XML_Char* name, const XML_Char** attributes);
     static void XMLCALL onReplayEnd(void* data, const XML_Char* name);
+    static std::size_t onShortcut(void* data, char* begin, const char* end);
+    // Takes a whole cell of the usual shape at `begin`, <table:table-cell ..> with at most one
+    // <text:p> of plain text, or an empty one: the handlers' work without a call per tag. 0 leaves
+    // it to the quick reader.
+    std::size_t takeCell(char* begin, const char* end);
     void startElement(const XML_Char* name, const XML_Char** attributes);
     void endElement(const XML_Char* name);
     void startTable(const XML_Char** attributes);
@@ -91,6 +100,7 @@ private:
     std::unique_ptr<QuickXmlReader> m_quick;
     bool m_quickAllowed = true;
     bool m_quickStop = false;
+    std::size_t m_shortcutCells = 0;
     bool m_suspended = false;
     bool m_finalFed = false;
     bool m_finished = false;

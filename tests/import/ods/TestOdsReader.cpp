@@ -337,7 +337,8 @@ void TestOdsReader::damaged_data()
     const QByteArray row1 = QByteArray::fromStdString(Row(TextCell("eins")));
     const QByteArray doctype =
         R"(<?xml version="1.0"?><!DOCTYPE lol [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;">]>)";
-    const QByteArray rows20 = row1.repeated(20);
+    // Damage after the first rows, beyond what the opening reads ahead.
+    const QByteArray rows600 = row1.repeated(600);
 
     QTest::newRow("empty file") << u"empty"_s << QByteArray() << true << u"leer"_s;
     QTest::newRow("not a zip") << u"text"_s << QByteArray() << true << u"kein ZIP-Archiv"_s;
@@ -353,13 +354,13 @@ void TestOdsReader::damaged_data()
     QTest::newRow("content part no XML") << u"content"_s << QByteArray("PK\x03\x04 kein XML") << true
                                          << u"content.xml ist kein gültiges XML"_s;
     QTest::newRow("bad XML after some rows")
-        << u"content"_s << head + rows20 + "<table:table-row><table:table-cell></table:table-row>" + tail
+        << u"content"_s << head + rows600 + "<table:table-row><table:table-cell></table:table-row>" + tail
         << false << u"content.xml ist kein gültiges XML"_s;
     QTest::newRow("cut off inside a cell")
-        << u"content"_s << head + rows20 + R"(<table:table-row><table:table-cell><text:p>hal)" << false
+        << u"content"_s << head + rows600 + R"(<table:table-row><table:table-cell><text:p>hal)" << false
         << u"kein gültiges XML"_s;
     QTest::newRow("invalid UTF-8") << u"content"_s
-                                   << head + rows20 + Row(TextCell("a\xC3\x28")).c_str() + tail << false
+                                   << head + rows600 + Row(TextCell("a\xC3\x28")).c_str() + tail << false
                                    << u"kein gültiges XML"_s;
     QTest::newRow("entity expansion") << u"content"_s << doctype + head + row1 + tail << true << u"DOCTYPE"_s;
     QTest::newRow("deep nesting") << u"content"_s
@@ -368,16 +369,16 @@ void TestOdsReader::damaged_data()
                                   << true << u"verschachtelt"_s;
     QTest::newRow("number that is none")
         << u"content"_s
-        << head + rows20 +
+        << head + rows600 +
                R"(<table:table-row><table:table-cell office:value-type="float" office:value="1,5x"/></table:table-row>)" +
                tail
-        << false << u"A21 enthält keine gültige Zahl"_s;
+        << false << u"A601 enthält keine gültige Zahl"_s;
     QTest::newRow("time that is none")
         << u"content"_s
-        << head + rows20 +
+        << head + rows600 +
                R"(<table:table-row><table:table-cell office:value-type="time" office:time-value="18:30"/></table:table-row>)" +
                tail
-        << false << u"A21 enthält keine gültige Zeitdauer"_s;
+        << false << u"A601 enthält keine gültige Zeitdauer"_s;
 }
 
 void TestOdsReader::damaged()
@@ -389,7 +390,7 @@ void TestOdsReader::damaged()
     const QString file = path("damaged.ods");
     QFile::remove(file);
     std::string rows;
-    for (int r = 0; r < 40; ++r)
+    for (int r = 0; r < 700; ++r)
         rows += Row(TextCell("Zeile " + std::to_string(r + 1)));
     OdsBuilder builder;
     builder.table("T", rows);
@@ -440,7 +441,7 @@ void TestOdsReader::damaged()
     try {
         source.open(file);
         failedAtOpen = false;
-        for (int row = 0; row < 50; ++row)
+        for (int row = 0; row < 800; ++row)
             source.readCell(0, row);
     } catch (const zz::Error& e) {
         message = e.message();
@@ -452,7 +453,7 @@ void TestOdsReader::damaged()
     QVERIFY2(message.contains(QDir::toNativeSeparators(file)), qPrintable(message));
     QVERIFY2(message.contains(cause), qPrintable(message));
     QCOMPARE(failedAtOpen, atOpen);
-    if (!atOpen && !cause.startsWith(u"A21"_s)) {
+    if (!atOpen && !cause.startsWith(u"A601"_s)) {
         // Damage of the document, not of one cell: every later read says so, also of rows
         // read before.
         QVERIFY_THROWS_EXCEPTION(zz::WorkbookDamaged, source.readCell(0, 0));
