@@ -64,6 +64,7 @@ private Q_SLOTS:
     void tableChoice_data();
     void tableChoice();
     void wantedColumns();
+    void shortcutTakesUsualCells();
     void writtenByOtherPrograms_data();
     void writtenByOtherPrograms();
     void damaged_data();
@@ -292,6 +293,48 @@ void TestOdsReader::wantedColumns()
     QCOMPARE(source.readCell(2, 5), u"C6"_s);   // before the current row
     QCOMPARE(source.readCellView(0, 49).toString(), u"A50"_s);
     QCOMPARE(source.readCell(0, 50), QString());
+}
+
+// The cells LibreOffice writes most go through the quick reader's shortcut, and give what the
+// quick reader tag by tag and expat give; a cell of any other shape goes the usual way.
+void TestOdsReader::shortcutTakesUsualCells()
+{
+    const zz::test::DecimalSeparatorGuard guard(u',');
+    const std::string rows =
+        Row(R"(<table:table-cell office:value-type="string" calcext:value-type="string"><text:p>Kugel  hahn &amp; Co</text:p></table:table-cell>)"
+            R"(<table:table-cell office:value-type="float" office:value="12.5" calcext:value-type="float"><text:p>12,50</text:p></table:table-cell>)"
+            R"(<table:table-cell table:number-columns-repeated="2"/>)"
+            R"(<table:table-cell office:value-type="string"><text:p>Größe	Ø 110</text:p></table:table-cell>)"
+            R"(<table:table-cell office:value-type="date" office:date-value="2023-03-15"/>)"
+            R"(<table:table-cell office:value-type="string"><text:p>a<text:tab/>b</text:p></table:table-cell>)") +
+        Row(R"(<table:table-cell office:value-type="string" office:value-type="float"><text:p>doppelt</text:p></table:table-cell>)");
+    const std::string content = OdsBuilder().table("T", rows).contentPart();
+    QStringList seen[2];
+    for (const bool quick : {false, true}) {
+        try {
+            zz::ParseOdsContentXml(
+                content,
+                [&](int row, int, const zz::OdsCell& cell) {
+                    seen[quick].append(u"%1,%2+%3:"_s.arg(row).arg(cell.column).arg(cell.count) + cell.text);
+                },
+                quick);
+        } catch (const zz::Error& e) {
+            // Positions in the message count from where expat took over.
+            seen[quick].append(e.message().section(u" ("_s, 0, 0));
+        }
+    }
+    QCOMPARE(seen[1], seen[0]);
+    QVERIFY2(seen[0].last().contains(u"kein gültiges XML"_s), qPrintable(seen[0].join(u'|')));
+    QCOMPARE(seen[0].mid(0, 4),
+             (QStringList{u"0,0+1:Kugel hahn & Co"_s, u"0,1+1:12,5"_s, u"0,4+1:Größe Ø 110"_s,
+                          u"0,5+1:"_s + QDate(2023, 3, 15).toString(zz::ShortDateFormatLongYear())}));
+
+    zz::OdsContentParser parser(u"content.xml"_s, 256);
+    parser.start(zz::ReadFromMemory(content), zz::OdsTableChoice());
+    QVERIFY(parser.nextRow());
+    // The number, the empty cells, the text with a tab written as such and the date; the cell
+    // with an entity and the one with <text:tab/> go the usual way.
+    QCOMPARE(parser.shortcutCells(), std::size_t(4));
 }
 
 // Files that LibreOffice and gnumeric wrote: the same cells as the workbook LibreOffice wrote of
