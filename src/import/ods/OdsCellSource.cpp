@@ -5,7 +5,6 @@
 #include "import/xlsx/XlsxArchive.h"
 #include "import/xlsx/XlsxCellText.h"
 
-#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -30,7 +29,7 @@ void CheckSignature(const QString& path)
     if (head.isEmpty())
         throw XlsxFailure(u"Die Datei ist leer."_s);
     if (!head.startsWith("PK"))
-        throw XlsxFailure(u"Die Datei ist keine OpenDocument-Tabelle (kein ZIP-Archiv)."_s);
+        throw XlsxFailure(u"Die Datei ist kein OpenDocument-Tabellendokument (kein ZIP-Archiv)."_s);
 }
 
 // The name of the table that was active when the document was saved, from settings.xml; empty
@@ -99,19 +98,6 @@ bool ContentEncrypted(const XlsxArchive& archive)
     return encryption != std::string::npos && (close == std::string::npos || encryption < close);
 }
 
-// The cell of a run's cells that covers this column, or nullptr.
-const OdsCell* CellAt(const std::vector<OdsCell>* cells, int column)
-{
-    if (cells == nullptr)
-        return nullptr;
-    const auto after = std::upper_bound(cells->begin(), cells->end(), column,
-                                        [](int c, const OdsCell& cell) { return c < cell.column; });
-    if (after == cells->begin())
-        return nullptr;
-    const OdsCell& cell = *(after - 1);
-    return column < cell.column + cell.count ? &cell : nullptr;
-}
-
 } // namespace
 
 struct OdsCellSource::State {
@@ -157,9 +143,9 @@ void OdsCellSource::open(const QString& path)
         state->archive = std::make_unique<XlsxArchive>(path, m_limits);
         if (state->archive->find(ContentPart).empty())
             throw XlsxFailure(
-                u"Der Teil content.xml fehlt; die Datei ist keine vollständige OpenDocument-Tabelle."_s);
+                u"Der Teil content.xml fehlt; die Datei ist kein vollständiges Tabellendokument."_s);
         if (ContentEncrypted(*state->archive))
-            throw XlsxFailure(u"Die Tabelle ist mit einem Kennwort geschützt (verschlüsselt)."_s);
+            throw XlsxFailure(u"Das Tabellendokument ist mit einem Kennwort geschützt (verschlüsselt)."_s);
         if (!state->archive->find("settings.xml").empty()) {
             ActiveTableReader settings(u"settings.xml"_s, m_limits.maxDepth);
             const std::string active = settings.run(state->archive->readAll("settings.xml"));
@@ -319,7 +305,7 @@ QStringView OdsCellSource::cellView(int column, int row)
     }
     if (m->ended || row < m->rowStart || row >= m->rowStart + m->rowCount)
         return {};
-    const OdsCell* cell = CellAt(m->cells(), column);
+    const OdsCell* cell = m->cells() ? FindOdsCell(*m->cells(), column) : nullptr;
     if (cell == nullptr)
         return {};
     if (!cell->failure.isEmpty())

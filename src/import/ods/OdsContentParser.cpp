@@ -234,11 +234,11 @@ bool OdsContentParser::nextRow()
     return !m_tableDone;
 }
 
-const OdsCell* OdsContentParser::cell(int column) const
+const OdsCell* FindOdsCell(const std::vector<OdsCell>& cells, int column)
 {
-    const auto after = std::upper_bound(m_cells.begin(), m_cells.end(), column,
+    const auto after = std::upper_bound(cells.begin(), cells.end(), column,
                                         [](int c, const OdsCell& cell) { return c < cell.column; });
-    if (after == m_cells.begin())
+    if (after == cells.begin())
         return nullptr;
     const OdsCell& cell = *(after - 1);
     return column < cell.column + cell.count ? &cell : nullptr;

@@ -33,6 +33,9 @@ struct OdsCell {
     QString failure;
 };
 
+// The cell of a run's cells (in the order of their columns) that covers this column, or nullptr.
+const OdsCell* FindOdsCell(const std::vector<OdsCell>& cells, int column);
+
 // Streams the rows of one table of an OpenDocument spreadsheet's content part, one row (or run of
 // equal rows) per nextRow(), keeping only the wanted columns. Memory does not grow with the rows:
 // a million repeated rows are one step. Cells are given as a cell source gives them: numbers,
@@ -51,8 +54,6 @@ public:
     // The first row of the run just read (0-based) and how many rows it stands for.
     int row() const { return m_rowStart; }
     int rowCount() const { return m_rowCount; }
-    // The cell of the run just read that covers this column, or nullptr.
-    const OdsCell* cell(int column) const;
     const std::vector<OdsCell>& cells() const { return m_cells; }
     // Hands the cells of the run just read over, taking `other` (emptied at the next row) back.
     void swapCells(std::vector<OdsCell>& other) { m_cells.swap(other); }
