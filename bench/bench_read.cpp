@@ -1,11 +1,13 @@
-// bench_read WORKBOOK: reads a generated price list with our own cell source, as the reader
-// does (heading row, then 27 columns per row down to the first row without article number),
-// and prints rows per second and the peak memory.
+// bench_read WORKBOOK: reads a generated price list with our own cell source (the .ods reader for
+// an .ods, else the workbook reader), as the reader does (heading row, then 27 columns per row down to the
+// first row without article number), and prints rows per second and the peak memory.
 
+#include "import/ods/OdsCellSource.h"
 #include "import/xlsx/XlsxCellSource.h"
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <QCoreApplication>
 #include <sys/resource.h>
 
@@ -21,8 +23,14 @@ int main(int argc, char* argv[])
     long long rows = 0;
     long long characters = 0;
     try {
-        zz::XlsxCellSource cells;
-        cells.open(QString::fromLocal8Bit(argv[1]));
+        const QString path = QString::fromLocal8Bit(argv[1]);
+        std::unique_ptr<zz::CellSource> source;
+        if (zz::OdsCellSource::HandlesPath(path))
+            source = std::make_unique<zz::OdsCellSource>();
+        else
+            source = std::make_unique<zz::XlsxCellSource>();
+        zz::CellSource& cells = *source;
+        cells.open(path);
         std::vector<int> wanted;
         for (int c = 0; c < Columns; ++c) {
             characters += cells.readCell(c, 0).size();

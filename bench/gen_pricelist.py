@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Generates a price list workbook for the benchmarks: gen_pricelist.py ROWS OUT [CSV].
+"""Generates a price list workbook for the benchmarks: gen_pricelist.py ROWS OUT [CSV [ODS]].
 
 Row 1 holds the 27 catalogue headings, rows 2.. one article each: German designations of 20 to
 90 characters (umlauts, commas, semicolons), about 200 product groups, 50 discount groups, 10 main
@@ -8,12 +8,18 @@ characters (some with line breaks) in 40 % of the rows and graduated prices in 2
 to the shared-string table. The same arguments always give the same workbook. With CSV, the
 same list is also written there as UTF-8 text without byte-order mark (the encoding that costs
 the reader most: the whole file is checked before reading), semicolons, CR LF, every field as the
-workbook's cell shows it, quoted where it holds a semicolon, a quote or a line break.
+workbook's cell shows it, quoted where it holds a semicolon, a quote or a line break. With ODS,
+the same list is also written there as an OpenDocument spreadsheet, its content part streamed
+into the package: strings as paragraphs (line breaks as <text:line-break/>, runs of spaces as
+<text:s/>), numbers as float cells with their value, empty cells as repeated ones.
 """
 import csv
 import os
 import random
+import re
 import sys
+import zipfile
+from xml.sax.saxutils import escape
 
 try:
     import xlsxwriter
@@ -82,13 +88,70 @@ def cell_text(number):
     return repr(float(number))
 
 
+ODS_HEAD = ('<?xml version="1.0" encoding="UTF-8"?>'
+            '<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"'
+            ' xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"'
+            ' xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.3">'
+            '<office:body><office:spreadsheet><table:table table:name="Preisliste">'
+            '<table:table-column table:number-columns-repeated="27"/>')
+ODS_TAIL = '</table:table></office:spreadsheet></office:body></office:document-content>'
+ODS_MANIFEST = ('<?xml version="1.0" encoding="UTF-8"?>'
+                '<manifest:manifest xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0"'
+                ' manifest:version="1.3">'
+                '<manifest:file-entry manifest:full-path="/" manifest:media-type="application/vnd.oasis.opendocument.spreadsheet"/>'
+                '<manifest:file-entry manifest:full-path="content.xml" manifest:media-type="text/xml"/>'
+                '</manifest:manifest>')
+
+
+def odf_paragraphs(value):
+    """A string as the paragraph content of a cell: spaces beyond the first of a run, and one at
+    the start, as <text:s/>; line breaks as <text:line-break/>."""
+    def spaces(match):
+        run = match.group(0)
+        start = match.start() == 0
+        kept = "" if start else " "
+        extra = len(run) - len(kept)
+        return kept + ("" if extra == 0 else "<text:s/>" if extra == 1 else f'<text:s text:c="{extra}"/>')
+    lines = [re.sub(" +", spaces, escape(line)) for line in value.split("\n")]
+    return "<text:line-break/>".join(lines)
+
+
+def odf_row(values):
+    cells = []
+    empty = 0
+    for value in values:
+        if value is None:
+            empty += 1
+            continue
+        if empty:
+            cells.append(f'<table:table-cell table:number-columns-repeated="{empty}"/>' if empty > 1
+                         else "<table:table-cell/>")
+            empty = 0
+        if isinstance(value, str):
+            cells.append(f'<table:table-cell office:value-type="string"><text:p>{odf_paragraphs(value)}'
+                         '</text:p></table:table-cell>')
+        else:
+            shown = cell_text(value)
+            cells.append(f'<table:table-cell office:value-type="float" office:value="{shown}">'
+                         f'<text:p>{shown}</text:p></table:table-cell>')
+    return "<table:table-row>" + "".join(cells) + "</table:table-row>"
+
+
 def main():
-    if len(sys.argv) not in (3, 4):
-        sys.exit("usage: gen_pricelist.py ROWS OUT [CSV]")
+    if len(sys.argv) not in (3, 4, 5):
+        sys.exit("usage: gen_pricelist.py ROWS OUT [CSV [ODS]]")
     rows = int(sys.argv[1])
     out = sys.argv[2]
-    text = open(sys.argv[3], "w", encoding="utf-8", newline="") if len(sys.argv) == 4 else None
+    text = open(sys.argv[3], "w", encoding="utf-8", newline="") if len(sys.argv) >= 4 else None
     table = csv.writer(text, delimiter=";", lineterminator="\r\n") if text else None
+    ods = zipfile.ZipFile(sys.argv[4], "w", zipfile.ZIP_DEFLATED, compresslevel=6) if len(sys.argv) == 5 else None
+    content = None
+    if ods:
+        ods.writestr(zipfile.ZipInfo("mimetype"), "application/vnd.oasis.opendocument.spreadsheet",
+                     compress_type=zipfile.ZIP_STORED)
+        ods.writestr("META-INF/manifest.xml", ODS_MANIFEST)
+        content = ods.open("content.xml", "w", force_zip64=True)
+        content.write((ODS_HEAD + odf_row(HEADINGS)).encode("utf-8"))
     rng = random.Random(4711)
 
     main_groups = [(f"H{i:02d}", f"Hauptgruppe {name}") for i, name in enumerate(
@@ -133,9 +196,15 @@ def main():
                 sheet.write_number(r, col, value)
         if table:
             table.writerow(["" if v is None else v if isinstance(v, str) else cell_text(v) for v in row])
+        if content:
+            content.write(odf_row(row).encode("utf-8"))
     workbook.close()
     if text:
         text.close()
+    if ods:
+        content.write(ODS_TAIL.encode("utf-8"))
+        content.close()
+        ods.close()
 
 
 if __name__ == "__main__":

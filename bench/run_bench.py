@@ -8,7 +8,8 @@ the same figures for xlsx2csv where it is installed. Then the split of our time 
 converting and saving (bench_pipeline), and one run in the main window (bench_window_run) with
 its time against the batch's. Beside each workbook lies the same list as CSV: its batch
 conversion is timed too (same repeats, alternating), its data files must equal the workbook's,
-and its row gives time and peak memory against the workbook's.
+and its row gives time and peak memory against the workbook's. The same holds for the same list as
+an OpenDocument spreadsheet (.ods), read by our own .ods reader.
 """
 import filecmp
 import os
@@ -32,15 +33,16 @@ REPEAT = int(os.environ.get("ZZ_BENCH_REPEAT", "3"))
 
 
 def workbook(rows):
-    """The cached workbook of `rows` rows and the same list as CSV."""
+    """The cached workbook of `rows` rows and the same list as CSV and as .ods."""
     os.makedirs(CACHE, exist_ok=True)
     path = os.path.join(CACHE, f"pricelist-{rows}.xlsx")
     text = os.path.join(CACHE, f"pricelist-{rows}.csv")
-    if not os.path.exists(path) or not os.path.exists(text):
-        print(f"generating {path} and {text} ...", flush=True)
-        subprocess.run([sys.executable, os.path.join(ROOT, "bench", "gen_pricelist.py"), str(rows), path, text],
-                       check=True)
-    return path, text
+    ods = os.path.join(CACHE, f"pricelist-{rows}.ods")
+    if not all(os.path.exists(p) for p in (path, text, ods)):
+        print(f"generating {path}, {text} and {ods} ...", flush=True)
+        subprocess.run([sys.executable, os.path.join(ROOT, "bench", "gen_pricelist.py"), str(rows), path, text,
+                        ods], check=True)
+    return path, text, ods
 
 
 DATA_FILES = ["ZUREZERE.001", "ZUREZERE.WRG", "ZUREZERE.RAB", "DATPREIS.001"]
@@ -109,9 +111,11 @@ def main():
     env["XDG_CONFIG_HOME"] = config_home
     rows_out = []
     for rows in SIZES:
-        wb, text = workbook(rows)
+        wb, text, ods = workbook(rows)
         out = tempfile.mkdtemp(prefix="zz-bench-out-")
         text_out = tempfile.mkdtemp(prefix="zz-bench-csv-out-")
+        ods_out = tempfile.mkdtemp(prefix="zz-bench-ods-out-")
+        ods_times, ods_peaks = [], []
         parts = sheet_parts(wb)
         ours, floor, peer = [], [], []
         peaks = []
@@ -127,6 +131,11 @@ def main():
                 sys.exit(f"conversion of {text} failed with status {rc}")
             text_times.append(t)
             text_peaks.append(peak)
+            t, peak, rc = timed([EXE, f"InFile={ods}", f"OutDir={ods_out}"], env)
+            if rc != 0:
+                sys.exit(f"conversion of {ods} failed with status {rc}")
+            ods_times.append(t)
+            ods_peaks.append(peak)
             t, _, _ = timed(["sh", "-c", 'unzip -p "$0" "$@" > /dev/null', wb] + parts)
             floor.append(t)
             if shutil.which("xlsx2csv"):
@@ -146,6 +155,10 @@ def main():
         line["csv_peak_mib"] = max(text_peaks) / 1024
         line["csv_same"] = same_data_files(out, text_out)
         shutil.rmtree(text_out, ignore_errors=True)
+        line["ods"] = statistics.median(ods_times)
+        line["ods_peak_mib"] = max(ods_peaks) / 1024
+        line["ods_same"] = same_data_files(out, ods_out)
+        shutil.rmtree(ods_out, ignore_errors=True)
         rows_out.append(line)
         split = ""
         if os.path.exists(PIPELINE):
@@ -168,6 +181,13 @@ def main():
         print(f"{r['rows']:>9} {r['csv']:8.2f} {r['ours']:11.2f} {r['csv'] / r['ours']:6.2f}"
               f" {r['csv_peak_mib']:8.0f} {r['peak_mib']:13.0f} {r['rows'] / r['csv']:11.0f}"
               f"  {'yes' if r['csv_same'] else 'NO'}")
+    print()
+    print(f"{'rows':>9} {'.ods s':>8} {'workbook s':>11} {'ratio':>6} {'.ods MiB':>9} {'workbook MiB':>13}"
+          f" {'.ods rows/s':>12}  same files")
+    for r in rows_out:
+        print(f"{r['rows']:>9} {r['ods']:8.2f} {r['ours']:11.2f} {r['ods'] / r['ours']:6.2f}"
+              f" {r['ods_peak_mib']:9.0f} {r['peak_mib']:13.0f} {r['rows'] / r['ods']:12.0f}"
+              f"  {'yes' if r['ods_same'] else 'NO'}")
     for r in rows_out:
         if r["split"]:
             print(f"split {r['rows']:>9}: {r['split']}")

@@ -12,6 +12,8 @@
 #include "import/FieldCatalogue.h"
 #include "import/IniFile.h"
 #include "import/MappingFile.h"
+#include "import/ods/OdsCellSource.h"
+#include "import/ods/OdsContentParser.h"
 #include "import/SpreadsheetReader.h"
 #include "import/xlsx/XlsxCellSource.h"
 #include "import/xlsx/XlsxSharedStrings.h"
@@ -38,6 +40,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <utility>
+#include <zip.h>
 
 namespace zz::fuzz {
 
@@ -469,9 +472,9 @@ inline QString RunConvert(const std::uint8_t* data, std::size_t size)
 namespace detail {
 
 // Reading single cells in row order gives what reading the whole sheet gave.
-inline QString CheckCellReads(const QString& path)
+template <typename Source = XlsxCellSource> QString CheckCellReads(const QString& path)
 {
-    XlsxCellSource source;
+    Source source;
     try {
         source.open(path);
     } catch (const Error&) {
@@ -646,6 +649,85 @@ inline QString RunXlsxXml(const std::uint8_t* data, std::size_t size)
         }
     }
     return {};
+}
+
+namespace detail {
+
+// Writes an OpenDocument spreadsheet with this content part; false when libzip fails.
+inline bool WriteOdsPackage(const QString& path, std::string_view content)
+{
+    static const std::string mimetype = "application/vnd.oasis.opendocument.spreadsheet";
+    QFile::remove(path);
+    int code = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (archive == nullptr)
+        return false;
+    for (const auto& [name, bytes] : {std::pair<const char*, std::string_view>("mimetype", mimetype),
+                                      std::pair<const char*, std::string_view>("content.xml", content)}) {
+        zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
+        if (source == nullptr || zip_file_add(archive, name, source, ZIP_FL_ENC_UTF_8) < 0) {
+            zip_source_free(source);
+            zip_discard(archive);
+            return false;
+        }
+    }
+    return zip_close(archive) == 0 || (zip_discard(archive), false);
+}
+
+} // namespace detail
+
+// The content part of an OpenDocument spreadsheet: the quick reader and expat alone give the same
+// cells and refuse the same, every cell lies inside the sheet and no text outgrows the input by
+// more than its spaces can; one input in four also goes into a package, read by the cell source
+// cell by cell as the conversion reads it, and then by the article reader.
+inline QString RunOds(const std::uint8_t* data, std::size_t size)
+{
+    using namespace detail;
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    QString failure;
+    QString cells[2];
+    bool refused[2] = {false, false};
+    long long spread = 0; // the cells the runs stand for
+    for (const bool quick : {false, true}) {
+        QString& seen = cells[quick];
+        try {
+            ParseOdsContentXml(
+                bytes,
+                [&failure, &seen, &spread](int row, int rows, const OdsCell& cell) {
+                    spread += static_cast<long long>(rows) * cell.count;
+                    if (row < 0 || rows < 1 || row + rows > OdsMaxRows || cell.column < 0 || cell.count < 1 ||
+                        cell.column + cell.count > OdsMaxColumns)
+                        failure = u"a cell outside the sheet: column %1+%2, row %3+%4"_s.arg(cell.column)
+                                      .arg(cell.count)
+                                      .arg(row)
+                                      .arg(rows);
+                    if (cell.text.isEmpty() && cell.failure.isEmpty())
+                        failure = u"an empty cell was kept"_s;
+                    seen += u"%1+%2,%3+%4:"_s.arg(row).arg(rows).arg(cell.column).arg(cell.count) +
+                            cell.text + u'|' + cell.failure + u'\n';
+                },
+                quick);
+        } catch (const Error&) {
+            refused[quick] = true;
+        }
+    }
+    if (!failure.isEmpty())
+        return failure;
+    if (refused[0] != refused[1])
+        return refused[1] ? u"the quick reader refuses content that expat reads"_s
+                          : u"the quick reader reads content that expat refuses"_s;
+    if (cells[0] != cells[1])
+        return u"the quick reader gives other cells than expat: "_s + Visible(cells[1]) + u" instead of "_s +
+               Visible(cells[0]);
+    // A few runs may stand for billions of cells; visiting them all is no test of the reader.
+    if (size % 4 != 0 || refused[0] || spread > 200000)
+        return {};
+    const QString path = ScratchDir().filePath(u"tabelle.ods"_s);
+    if (!WriteOdsPackage(path, bytes))
+        return u"cannot write the scratch document "_s + path;
+    failure = CheckCellReads<OdsCellSource>(path);
+    return failure.isEmpty() ? CheckArticleRows(path, [](bool) { return std::make_unique<OdsCellSource>(); })
+                             : failure;
 }
 
 namespace detail {

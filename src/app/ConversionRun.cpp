@@ -89,10 +89,6 @@ void ConversionRun::StartConversion(const QString& path, const SettingsValues& s
     if (m_internalReader && Extension(workbook).toUpper() == ".XLS"_L1) {
         m_views.RichEdit_Error.append(u"XLS nur mit EXCEL lesbar!, Schalte Auf EXCEL-Modus um"_s);
         m_internalReader = false; // for this run only; the next reset takes the settings again
-    } else if (m_internalReader && Extension(workbook).toUpper() == ".ODS"_L1) {
-        // An OpenDocument spreadsheet is no Office Open XML package: LibreOffice reads it.
-        WriteLog(u"ODS: lese über LibreOffice"_s, 1);
-        m_internalReader = false;
     }
     const QString table = u"Tabelle: "_s + workbook;
     m_reporter.setStatusText(1, table);

@@ -1,6 +1,7 @@
 #include "app/MakeCellSource.h"
 
 #include "import/csv/CsvCellSource.h"
+#include "import/ods/OdsCellSource.h"
 #include "import/xlsx/AutomationCellSource.h"
 #include "import/xlsx/XlsxCellSource.h"
 
@@ -60,6 +61,8 @@ std::unique_ptr<CellSource> MakeCellSourceFor(const QString& path, bool internal
 {
     if (CsvCellSource::HandlesPath(path))
         return std::make_unique<CsvCellSource>();
+    if (internal && OdsCellSource::HandlesPath(path))
+        return std::make_unique<OdsCellSource>();
     if (internal)
         return std::make_unique<XlsxCellSource>();
     return std::make_unique<AutomationCellSource>();

@@ -376,27 +376,47 @@ private Q_SLOTS:
     }
 
     // Every byte of every file of a whole conversion, and the archive's entries, per case folder.
+    // A case with a workbook runs a second time with the workbook saved as .ods by LibreOffice:
+    // our own .ods reader must give the same set.
     void goldenDataSet_data()
     {
         QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("asOds");
         const QDir golden(DataDir + u"golden"_s);
         const QStringList cases = golden.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
         QVERIFY2(!cases.isEmpty(), qPrintable(u"no golden case in "_s + golden.path()));
-        for (const QString& name : cases)
-            QTest::newRow(qPrintable(name)) << golden.filePath(name);
+        // LibreOffice drops the backspace characters of a cell when it saves a workbook, so this
+        // case has no .ods form written that way.
+        const QStringList withoutOdsForm{u"langtext-backspace"_s};
+        for (const QString& name : cases) {
+            QTest::newRow(qPrintable(name)) << golden.filePath(name) << false;
+            if (ReadGoldenCase(golden.filePath(name)).workbook.endsWith(u".xlsx"_s, Qt::CaseInsensitive) &&
+                !withoutOdsForm.contains(name))
+                QTest::newRow(qPrintable(name + u", as .ods"_s)) << golden.filePath(name) << true;
+        }
     }
 
     void goldenDataSet()
     {
         QFETCH(QString, folder);
+        QFETCH(bool, asOds);
         const GoldenCase golden = ReadGoldenCase(folder);
         QVERIFY2(golden.problems.isEmpty(),
                  qPrintable(u"the golden case "_s + folder + u" is incomplete: "_s +
                             golden.problems.join(u"; "_s)));
+        if (asOds && zz::test::SpreadsheetProgram().isEmpty())
+            QSKIP("LibreOffice (soffice) is not installed; the .ods form of the case cannot be written");
 
         QTemporaryDir dir;
-        const QString book = dir.filePath(golden.workbook);
+        QString book = dir.filePath(golden.workbook);
         QVERIFY(QFile::copy(folder + u'/' + golden.workbook, book));
+        if (asOds) {
+            QString error;
+            const QString ods = zz::test::ConvertWithLibreOffice(book, u"ods"_s, dir.path(), &error);
+            QVERIFY2(!ods.isEmpty(), qPrintable(error));
+            QVERIFY(QFile::remove(book));
+            book = ods;
+        }
         if (QFileInfo::exists(folder + u'/' + golden.workbook + u".txt"_s))
             QVERIFY(QFile::copy(folder + u'/' + golden.workbook + u".txt"_s, book + u".txt"_s));
         const QString out = dir.filePath(u"out"_s);
@@ -413,7 +433,7 @@ private Q_SLOTS:
                                  environment, dir.path());
         QVERIFY2(result.status == 0, qPrintable(u"status %1\n"_s.arg(result.status) + result.err));
 
-        const QString archive = u"ZUREZERE_"_s + golden.workbook + u".zip"_s;
+        const QString archive = u"ZUREZERE_"_s + QFileInfo(book).fileName() + u".zip"_s;
         QStringList written = QDir(out).entryList(QDir::Files);
         written.sort();
         QStringList wanted = golden.expected + QStringList{archive};

@@ -119,7 +119,7 @@ private Q_SLOTS:
     }
 
     // ".XLS" in any case switches this run to the spreadsheet application; the next run starts
-    // with the settings' reader again.
+    // with the settings' reader again. An .ods is read by our own reader.
     void readerMode_data()
     {
         QTest::addColumn<QString>("fileName");
@@ -133,8 +133,7 @@ private Q_SLOTS:
         QTest::newRow("dot in the folder only") << u"ordner.xls/liste"_s << true << true << false;
         QTest::newRow("spreadsheet application: extension not looked at")
             << u"liste.xls"_s << false << false << false;
-        QTest::newRow(".ods goes to LibreOffice without the XLS message")
-            << u"liste.ods"_s << true << false << false;
+        QTest::newRow(".ods keeps the mode: its own reader") << u"liste.ods"_s << true << true << false;
     }
 
     void readerMode()

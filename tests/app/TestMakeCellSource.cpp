@@ -1,5 +1,6 @@
 #include "app/MakeCellSource.h"
 #include "import/csv/CsvCellSource.h"
+#include "import/ods/OdsCellSource.h"
 #include "import/xlsx/AutomationCellSource.h"
 #include "import/xlsx/XlsxCellSource.h"
 #include "testsupport/TestHelpers.h"
@@ -39,6 +40,9 @@ void TestMakeCellSource::cellSourceOfReaderMode_data()
     QTest::newRow("tab-separated text, spreadsheet application")
         << u"/daten/Preisliste.TSV"_s << false << u"text"_s;
     QTest::newRow("a .txt file is text") << u"/daten/Preisliste.txt"_s << false << u"text"_s;
+    QTest::newRow("OpenDocument, internal reader") << u"/daten/Preisliste.ODS"_s << true << u"ods"_s;
+    QTest::newRow("OpenDocument, spreadsheet application")
+        << u"/daten/Preisliste.ods"_s << false << u"automation"_s;
 }
 
 void TestMakeCellSource::cellSourceOfReaderMode()
@@ -50,6 +54,7 @@ void TestMakeCellSource::cellSourceOfReaderMode()
     const QString kind = dynamic_cast<CsvCellSource*>(chosen.get())          ? u"text"_s
                          : dynamic_cast<AutomationCellSource*>(chosen.get()) ? u"automation"_s
                          : dynamic_cast<XlsxCellSource*>(chosen.get())       ? u"xlsx"_s
+                         : dynamic_cast<OdsCellSource*>(chosen.get())        ? u"ods"_s
                                                                              : QString();
     QCOMPARE(kind, source);
     if (source != u"text"_s)

@@ -10,7 +10,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QSysInfo>
+#include <QTemporaryDir>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
@@ -183,6 +186,42 @@ ProcessRun RunBatch(const QStringList& arguments, const QString& home, const QSt
     QProcess process;
     StartBatch(process, arguments, home, workingDirectory, program);
     return FinishProcess(process, timeoutMs);
+}
+
+QString SpreadsheetProgram()
+{
+    const QString named = qEnvironmentVariable("ZUREZERE_SOFFICE");
+    return named.isEmpty() ? QStandardPaths::findExecutable(u"soffice"_s) : named;
+}
+
+QString ConvertWithLibreOffice(const QString& path, const QString& format, const QString& outDir,
+                               QString* error)
+{
+    const QString program = SpreadsheetProgram();
+    const auto fail = [error](const QString& cause) {
+        if (error)
+            *error = cause;
+        return QString();
+    };
+    if (program.isEmpty())
+        return fail(u"LibreOffice (soffice) is not installed"_s);
+    QTemporaryDir profile;
+    const QStringList arguments{u"-env:UserInstallation="_s +
+                                    QUrl::fromLocalFile(profile.path()).toString(QUrl::FullyEncoded),
+                                u"--headless"_s,
+                                u"--norestore"_s,
+                                u"--nolockcheck"_s,
+                                u"--convert-to"_s,
+                                format,
+                                u"--outdir"_s,
+                                outDir,
+                                QFileInfo(path).absoluteFilePath()};
+    const ProcessRun run = RunProcess(program, arguments, QProcessEnvironment::systemEnvironment());
+    const QString written = QDir(outDir).filePath(QFileInfo(path).completeBaseName() + u'.' + format);
+    if (run.status != 0 || !QFileInfo::exists(written))
+        return fail(
+            u"LibreOffice did not convert %1 (status %2): %3"_s.arg(path).arg(run.status).arg(run.err));
+    return written;
 }
 
 bool ProcessRuns(qint64 pid)

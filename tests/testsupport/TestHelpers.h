@@ -99,6 +99,14 @@ void StartBatch(QProcess& process, const QStringList& arguments, const QString& 
 ProcessRun RunBatch(const QStringList& arguments, const QString& home, const QString& workingDirectory = {},
                     const QString& program = {}, int timeoutMs = 120000);
 
+// The spreadsheet application the tests write other formats with: ZUREZERE_SOFFICE, or soffice on
+// PATH; empty when there is none.
+QString SpreadsheetProgram();
+// Converts `path` with LibreOffice (headless, a private profile) into `outDir` as `format` (its
+// suffix, "ods"); the written file, or an empty text with the cause in `error`.
+QString ConvertWithLibreOffice(const QString& path, const QString& format, const QString& outDir,
+                               QString* error = nullptr);
+
 // True while the process runs; a zombie that no one reaps counts as ended (Linux).
 bool ProcessRuns(qint64 pid);
 

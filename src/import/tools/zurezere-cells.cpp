@@ -3,9 +3,11 @@
 // cleaning): one line per non-empty cell, the cell reference, a tab, the text with tab, CR and LF
 // written as \t, \r and \n. A workbook that cannot be read gives the error on standard error and
 // exit status 1, as does a path that is no file (a folder, a pipe, a device). Delimited text (.csv, .tsv,
-// .txt) is always read by our own text reader, as in a conversion run.
+// .txt) is always read by our own text reader, and with the internal source an OpenDocument
+// spreadsheet (.ods) by our own .ods reader, as in a conversion run.
 
 #include "import/csv/CsvCellSource.h"
+#include "import/ods/OdsCellSource.h"
 #include "import/xlsx/AutomationCellSource.h"
 #include "import/xlsx/XlsxCellSource.h"
 #include "import/xlsx/XlsxCellText.h"
@@ -80,6 +82,10 @@ int main(int argc, char* argv[])
         };
         if (zz::CsvCellSource::HandlesPath(path)) {
             zz::CsvCellSource cells;
+            cells.open(path);
+            cells.forEachCell(print);
+        } else if (source == u"internal"_s && zz::OdsCellSource::HandlesPath(path)) {
+            zz::OdsCellSource cells;
             cells.open(path);
             cells.forEachCell(print);
         } else if (source == u"internal"_s) {

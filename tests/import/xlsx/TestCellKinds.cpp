@@ -1,9 +1,10 @@
 // The kinds of cells a worksheet holds (numbers, dates, booleans, errors, shared and inline
-// strings, formulas) and where cells land, read through both cell sources: the streaming reader,
-// and LibreOffice, which converts the workbook to .xlsx and hands the result to the streaming
-// reader. Both must give the same text; where they differ on purpose a row has one expected text
-// per source.
+// strings, formulas) and where cells land, read through every cell source: the streaming reader;
+// LibreOffice, which converts the workbook to .xlsx and hands the result to the streaming reader;
+// and the .ods reader, over the workbook LibreOffice saved as .ods. All must give the same text;
+// where they differ on purpose a row has one expected text per source.
 
+#include "import/ods/OdsCellSource.h"
 #include "import/xlsx/AutomationCellSource.h"
 #include "import/xlsx/XlsxCellSource.h"
 #include "support/Locale.h"
@@ -24,6 +25,7 @@ namespace {
 
 const QString Streaming = u"streaming"_s;
 const QString LibreOffice = u"LibreOffice"_s;
+const QString Ods = u".ods"_s;
 
 // A package that LibreOffice recognises as well: it needs the content type of every part, where
 // the streaming reader goes by the relationships alone. Style 1 is the built-in date format 14,
@@ -64,6 +66,8 @@ WorkbookBuilder Package()
 
 std::unique_ptr<zz::CellSource> MakeSource(const QString& source)
 {
+    if (source == Ods)
+        return std::make_unique<zz::OdsCellSource>();
     if (source == LibreOffice)
         return std::make_unique<zz::AutomationCellSource>();
     return std::make_unique<zz::XlsxCellSource>();
@@ -90,13 +94,17 @@ void TestCellKinds::cellTexts_data()
     QTest::addColumn<int>("column");
     QTest::addColumn<int>("row");
     QTest::addColumn<QString>("expected");
-    // One row per source; `libreOffice` only where LibreOffice gives another text on purpose.
+    // One row per source; `libreOffice` only where LibreOffice gives another text on purpose (and
+    // so does the .ods it writes, unless `ods` says otherwise).
     const auto add = [](const char* name, const char* rows, int column, int row, const QString& streaming,
-                        const std::optional<QString>& libreOffice = std::nullopt) {
+                        const std::optional<QString>& libreOffice = std::nullopt,
+                        const std::optional<QString>& ods = std::nullopt) {
         QTest::addRow("%s: %s", qPrintable(Streaming), name)
             << Streaming << QString::fromUtf8(rows) << column << row << streaming;
         QTest::addRow("%s: %s", qPrintable(LibreOffice), name)
             << LibreOffice << QString::fromUtf8(rows) << column << row << libreOffice.value_or(streaming);
+        QTest::addRow("%s: %s", qPrintable(Ods), name) << Ods << QString::fromUtf8(rows) << column << row
+                                                       << ods.value_or(libreOffice.value_or(streaming));
     };
     const QString date = QDate(2023, 3, 15).toString(zz::ShortDateFormatLongYear());
 
@@ -123,8 +131,10 @@ void TestCellKinds::cellTexts_data()
     // The streaming reader takes what the workbook stored; LibreOffice calculates the formula.
     add("formula without cached value", R"(<row r="1"><c r="A1"><f>1+1</f></c></row>)", 0, 0, QString(),
         u"2"_s);
+    // LibreOffice leaves the escape of a formula's text as it is when it reads the workbook, and
+    // saves it so in the .ods, which is read as it stands.
     add("escaped underscore escape", R"(<row r="1"><c r="A1" t="str"><v>_x005F_x0041_</v></c></row>)", 0, 0,
-        u"_x0041_"_s);
+        u"_x0041_"_s, std::nullopt, u"_x005F_x0041_"_s);
     add("entities and character references",
         R"(<row r="1"><c r="A1" t="str"><v>&lt;a&amp;b&gt; &#228;&#x20AC;</v></c></row>)", 0, 0,
         u"<a&b> ä€"_s);
@@ -156,7 +166,7 @@ void TestCellKinds::cellTexts()
     QFETCH(int, column);
     QFETCH(int, row);
     QFETCH(QString, expected);
-    if (source == LibreOffice && zz::AutomationCellSource::program().isEmpty())
+    if (source != Streaming && zz::AutomationCellSource::program().isEmpty())
         QSKIP("LibreOffice (soffice) is not installed; the spreadsheet application source cannot be tested");
     const zz::test::DecimalSeparatorGuard guard(u',');
     WorkbookBuilder builder = Package();
@@ -169,8 +179,14 @@ void TestCellKinds::cellTexts()
     } else {
         builder.sheetData(data);
     }
-    const QString path = m_dir.filePath(u"cells.xlsx"_s);
+    QString path = m_dir.filePath(u"cells.xlsx"_s);
     builder.write(path);
+    if (source == Ods) {
+        QFile::remove(m_dir.filePath(u"cells.ods"_s));
+        QString error;
+        path = zz::test::ConvertWithLibreOffice(path, u"ods"_s, m_dir.path(), &error);
+        QVERIFY2(!path.isEmpty(), qPrintable(error));
+    }
 
     const std::unique_ptr<zz::CellSource> cells = MakeSource(source);
     cells->open(path);

@@ -25,11 +25,11 @@ class TestCellsTool : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { ZZ_REQUIRE_THIRD_PARTY_FIXTURES(); }
     void printsCells_data();
     void printsCells();
     void failures_data();
     void failures();
+    void listsOpenDocumentByDefault();
 };
 
 void TestCellsTool::printsCells_data()
@@ -47,6 +47,7 @@ void TestCellsTool::printsCells_data()
 
 void TestCellsTool::printsCells()
 {
+    ZZ_REQUIRE_THIRD_PARTY_FIXTURES();
     QFETCH(QString, workbook);
     QFETCH(QString, lines);
     const zz::test::ProcessRun run = Cells({workbook});
@@ -82,6 +83,7 @@ void TestCellsTool::failures_data()
 
 void TestCellsTool::failures()
 {
+    ZZ_REQUIRE_THIRD_PARTY_FIXTURES();
     QFETCH(QStringList, arguments);
     QFETCH(int, status);
     QFETCH(QString, message);
@@ -98,6 +100,19 @@ void TestCellsTool::failures()
     QCOMPARE(run.status, status);
     QCOMPARE(run.out, QString());
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
+}
+
+// An .ods is read by our own .ods reader without any option, tabs and line breaks inside cells
+// kept; the spreadsheet application is not needed.
+void TestCellsTool::listsOpenDocumentByDefault()
+{
+    const zz::test::ProcessRun run =
+        Cells({QStringLiteral(ZZ_SOURCE_DIR "/tests/import/ods/data/liste-gnumeric.ods")});
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.out.startsWith(u"A1\tArtikelnummer\nB1\tBezeichnung\n"_s), qPrintable(run.out));
+    QVERIFY2(run.out.contains(u"\nB2\tSpalte A\\tSpalte B\n"_s), qPrintable(run.out));
+    QVERIFY2(run.out.contains(u"\nB3\tErste Zeile.\\nZweite Zeile.\n"_s), qPrintable(run.out));
 }
 
 QTEST_GUILESS_MAIN(TestCellsTool)
