@@ -3,8 +3,11 @@
 #include "app/DeflateBlock.h"
 #include "app/StreamPacker.h"
 #include "support/Error.h"
+#include "support/SystemErrorText.h"
+#include "support/ThreadStart.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -74,10 +77,17 @@ QByteArray EntryFields(const QByteArray& name, const QDateTime& modified, std::u
     return out;
 }
 
+// The cause of the last failed call on a file, in German.
+QString Cause()
+{
+    return SystemErrorText(errno != 0 ? errno : EIO);
+}
+
 void WriteAll(QFileDevice& file, const char* data, qint64 size)
 {
+    errno = 0;
     if (file.write(data, size) != size)
-        throw Error(file.errorString());
+        throw Error(Cause());
 }
 
 // Reads exactly `want` bytes; a file that ends early has changed under us.
@@ -85,11 +95,12 @@ void ReadExactly(QFile& in, char* to, std::size_t want)
 {
     std::size_t got = 0;
     while (got < want) {
+        errno = 0;
         const qint64 n = in.read(to + got, qint64(want - got));
         if (n < 0)
-            throw Error(in.errorString());
+            throw Error(Cause());
         if (n == 0)
-            throw Error(u"Die Datei ist beim Packen kürzer geworden."_s);
+            throw Error(u"die Datei ist beim Packen kürzer geworden"_s);
         got += std::size_t(n);
     }
 }
@@ -100,7 +111,7 @@ void DeflateAll(std::vector<DeflateBlock>& blocks, std::size_t count, int level)
     std::vector<std::thread> workers;
     for (std::size_t i = 1; i < count; ++i) {
         try {
-            workers.emplace_back([&block = blocks[i], level] { Deflate(block, level); });
+            workers.push_back(StartThread([&block = blocks[i], level] { Deflate(block, level); }));
         } catch (const std::system_error&) {
             Deflate(blocks[i], level); // no thread to be had: this one does it
         }
@@ -154,11 +165,13 @@ bool DeflatedArchiveWriter::endEntry(const QByteArray& entryName, const QDateTim
         EntryFields(entryName, modified, crc, std::uint32_t(packed), std::uint32_t(size));
     AppendCentralEntry(m_directory, fields, m_headerOffset, entryName);
     ++m_entries;
+    errno = 0;
     if (!m_out.seek(m_headerOffset + 4))
-        throw Error(m_out.errorString());
+        throw Error(Cause());
     WriteAll(m_out, fields.constData(), fields.size());
+    errno = 0;
     if (!m_out.seek(m_offset))
-        throw Error(m_out.errorString());
+        throw Error(Cause());
     return true;
 }
 
@@ -166,8 +179,9 @@ bool DeflatedArchiveWriter::add(const QString& source, const QByteArray& entryNa
                                 const std::function<void()>& busy)
 {
     QFile in(source);
+    errno = 0;
     if (!in.open(QIODevice::ReadOnly))
-        throw Error(in.errorString());
+        throw Error(Cause());
     const qint64 total = in.size();
     if (total >= kMostBytes)
         return false;
@@ -198,7 +212,7 @@ bool DeflatedArchiveWriter::add(const QString& source, const QByteArray& entryNa
         for (std::size_t i = 0; i < count; ++i) {
             const DeflateBlock& block = blocks[i];
             if (block.failed)
-                throw Error(u"Der Packer meldet einen Fehler."_s);
+                throw Error(u"der Packer meldet einen Fehler"_s);
             WriteAll(m_out, reinterpret_cast<const char*>(block.packed.get()), qint64(block.packedSize));
             m_writeback.written();
             crc = crc32_combine(crc, block.crc, z_off_t(block.size));
@@ -224,8 +238,9 @@ bool DeflatedArchiveWriter::addPacked(const QString& source, const QByteArray& e
     if (!startEntry(entryName, modified))
         return false;
     QTemporaryFile& spool = *packed.spool;
+    errno = 0;
     if (!spool.seek(0))
-        throw Error(spool.errorString());
+        throw Error(Cause());
     const auto buffer = std::make_unique_for_overwrite<char[]>(kBlock);
     for (qint64 copied = 0; copied < packed.packedSize;) {
         const std::size_t want = std::size_t(std::min<qint64>(qint64(kBlock), packed.packedSize - copied));
@@ -252,8 +267,9 @@ void DeflatedArchiveWriter::finish()
     Put16(end, 0);
     WriteAll(m_out, m_directory.constData(), m_directory.size());
     WriteAll(m_out, end.constData(), end.size());
+    errno = 0;
     if (!m_out.flush())
-        throw Error(m_out.errorString());
+        throw Error(Cause());
 }
 
 namespace {
@@ -261,15 +277,17 @@ namespace {
 bool PackInto(const QString& target, const std::function<bool(DeflatedArchiveWriter&)>& add)
 {
     QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Error(out.errorString());
+    errno = 0;
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        throw Error(Cause());
     DeflatedArchiveWriter writer(out);
     if (!add(writer))
         return false;
     writer.finish();
+    errno = 0;
     out.close();
     if (out.error() != QFileDevice::NoError)
-        throw Error(out.errorString());
+        throw Error(Cause());
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "app/StreamPacker.h"
 
 #include "app/DeflateBlock.h"
+#include "support/ThreadStart.h"
 
 #include <algorithm>
 #include <cstring>
@@ -46,7 +47,7 @@ StreamPacker::StreamPacker(const QString& spoolTemplate, int level)
     m_workers.reserve(threads);
     for (std::size_t i = 0; i < threads; ++i) {
         try {
-            m_workers.emplace_back([this] { work(); });
+            m_workers.push_back(StartThread([this] { work(); }));
         } catch (const std::system_error&) {
             break; // those started do the work; with none, submit() packs on the writing thread
         }

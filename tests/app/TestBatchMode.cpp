@@ -199,9 +199,9 @@ private Q_SLOTS:
         QTest::newRow("no workbook but a damaged file: status 3 with the cause")
             << QStringList{u"InFile=$DIR/damaged.xlsx"_s, u"OutDir=$DIR/out"_s} << 3 << QString()
             << u"Excel konnte nicht gestartet werden!\n"_s;
-        QTest::newRow("output folder cannot be created: status 3 naming the file")
+        QTest::newRow("output folder cannot be created: status 3 naming the folder")
             << QStringList{u"InFile=$DIR/full.xlsx"_s, u"OutDir=$DIR/full.xlsx/out"_s} << 3 << QString()
-            << u"Excel konnte nicht gestartet werden!\nDie Datei $DIR/full.xlsx/out/ZUREZERE.001"_s;
+            << u"Excel konnte nicht gestartet werden!\nDer Ordner $DIR/full.xlsx/out konnte nicht angelegt werden"_s;
     }
 
     void arguments()
@@ -459,8 +459,8 @@ private Q_SLOTS:
             << QStringList{u"$DIR/damaged.xlsx: Excel konnte nicht gestartet werden!\n"_s};
         QTest::newRow("a save that fails")
             << QStringList{u"InFile=$DIR/full.xlsx"_s, u"OutDir=$DIR/full.xlsx/out"_s} << 3
-            << QStringList{u"$DIR/full.xlsx: Excel konnte nicht gestartet werden!\nDie Datei "
-                           u"$DIR/full.xlsx/out/ZUREZERE.001"_s};
+            << QStringList{u"$DIR/full.xlsx: Excel konnte nicht gestartet werden!\nDer Ordner "
+                           u"$DIR/full.xlsx/out konnte nicht angelegt werden"_s};
     }
 
     void messagesNameTheWorkbook()

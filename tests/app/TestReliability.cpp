@@ -73,12 +73,10 @@ class TestReliability : public QObject {
     }
 
     // Every file under a final name in `out` equals the one in `reference`; every other file is
-    // the temporary file of a final name.
+    // one of a save's own files, named so that it cannot be taken for a user's.
     static void VerifyOnlyCompleteFiles(const QString& out, const QString& reference, const QString& archive)
     {
-        static const QRegularExpression temporary(
-            u"^(ZUREZERE\\.(RAB|001|WRG)|DATPREIS\\.001|"
-            u"PlexaZUREZERE4Konverter\\.LOG|ZUREZERE_.*\\.zip)\\.\\w{6}$"_s);
+        static const QRegularExpression temporary(u"^\\.ZUREZERE_(save[-.]|pack-)"_s);
         const QStringList names = QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::System);
         for (const QString& name : names) {
             const QString path = out + u'/' + name;
@@ -236,58 +234,77 @@ private Q_SLOTS:
     }
 
     // A batch run killed while it saves leaves under each final name either nothing or the whole
-    // file; anything else is a temporary file. Delays count from the output folder's creation
-    // (the kill lands while the data files are written) or from the first data file under its
-    // final name (while the log copy and the archive are written).
+    // file, and nothing else but files of the save's own recognisable names; the next save into
+    // the folder removes those and leaves exactly the set. Delays count from the output folder's
+    // creation (the kill lands while the data files are written), from the first file written
+    // under its staged name, or from the journal (while the set is put in place). A run that
+    // ended before the kill tested nothing: the row tries again with half the delay, and fails
+    // when it never lands.
     void killedWhileSavingLeavesNoIncompleteFile_data()
     {
-        QTest::addColumn<bool>("fromFolder");
+        QTest::addColumn<QString>("trigger");
         QTest::addColumn<int>("delayMs");
-        QTest::newRow("at the folder") << true << 0;
-        QTest::newRow("30 ms after the folder") << true << 30;
-        QTest::newRow("80 ms after the folder") << true << 80;
-        QTest::newRow("at the first data file") << false << 0;
-        QTest::newRow("20 ms after the first data file") << false << 20;
-        QTest::newRow("60 ms after the first data file") << false << 60;
-        QTest::newRow("150 ms after the first data file") << false << 150;
+        QTest::newRow("at the folder") << u"folder"_s << 0;
+        QTest::newRow("30 ms after the folder") << u"folder"_s << 30;
+        QTest::newRow("80 ms after the folder") << u"folder"_s << 80;
+        QTest::newRow("at the first staged file") << u"staged"_s << 0;
+        QTest::newRow("20 ms after the first staged file") << u"staged"_s << 20;
+        QTest::newRow("60 ms after the first staged file") << u"staged"_s << 60;
+        QTest::newRow("150 ms after the first staged file") << u"staged"_s << 150;
+        QTest::newRow("at the journal") << u"journal"_s << 0;
     }
 
     void killedWhileSavingLeavesNoIncompleteFile()
     {
-        QFETCH(bool, fromFolder);
+        QFETCH(QString, trigger);
         QFETCH(int, delayMs);
         if (m_bigBook.isEmpty() || !QFile::exists(m_bigBook))
             QSKIP("no generated workbook");
+        const QString archive = u"ZUREZERE_Grossliste.xlsx.zip"_s;
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        const QString out = dir.filePath(u"out"_s);
-        QProcess process;
-        test::StartBatch(process, {u"InFile="_s + m_bigBook, u"OutDir="_s + out}, dir.filePath(u"home"_s));
-        QVERIFY(process.waitForStarted());
-        const QStringList finalNames = DataFiles + QStringList{LogCopy, u"ZUREZERE_Grossliste.xlsx.zip"_s};
-        const auto anyFinalFile = [&] {
-            if (fromFolder)
-                return QFileInfo::exists(out);
-            for (const QString& name : finalNames)
-                if (QFile::exists(out + u'/' + name))
-                    return true;
-            return false;
-        };
-        bool seen = false;
-        while (!(seen = anyFinalFile()) && process.state() != QProcess::NotRunning)
-            QThread::usleep(200);
-        QVERIFY2(seen, "the run ended without saving");
-        const QStringList before = QDir(out).entryList(QDir::Files);
-        QThread::msleep(ulong(delayMs));
-        const bool killedWhileRunning = process.state() != QProcess::NotRunning;
-        process.kill();
-        QVERIFY(process.waitForFinished(30000));
-        if (!killedWhileRunning)
-            qInfo("the run had ended before the kill");
-        else
+        bool landed = false;
+        for (int attempt = 0; attempt < 6 && !landed; ++attempt, delayMs /= 2) {
+            const QString out = dir.filePath(u"out%1"_s.arg(attempt));
+            QProcess process;
+            test::StartBatch(process, {u"InFile="_s + m_bigBook, u"OutDir="_s + out},
+                             dir.filePath(u"home"_s));
+            QVERIFY(process.waitForStarted());
+            const auto triggered = [&] {
+                if (trigger == u"folder"_s)
+                    return QFileInfo::exists(out);
+                const QStringList names = QDir(out).entryList(QDir::Files | QDir::Hidden);
+                if (trigger == u"journal"_s)
+                    return names.contains(u".ZUREZERE_save.journal"_s);
+                return !names.filter(u".ZUREZERE_save-new."_s).isEmpty();
+            };
+            bool seen = false;
+            while (!(seen = triggered()) && process.state() != QProcess::NotRunning)
+                QThread::usleep(100);
+            if (!seen) {
+                QVERIFY(process.waitForFinished(30000));
+                continue; // too quick to be seen: another go
+            }
+            const QStringList before = QDir(out).entryList(QDir::Files | QDir::Hidden);
+            if (delayMs > 0)
+                QThread::msleep(ulong(delayMs));
+            landed = process.state() != QProcess::NotRunning;
+            process.kill();
+            QVERIFY(process.waitForFinished(30000));
+            if (!landed)
+                continue;
             qInfo("killed with %s in the folder, left %s", qPrintable(before.join(u' ')),
-                  qPrintable(QDir(out).entryList(QDir::Files).join(u' ')));
-        VerifyOnlyCompleteFiles(out, m_bigReference, u"ZUREZERE_Grossliste.xlsx.zip"_s);
+                  qPrintable(QDir(out).entryList(QDir::Files | QDir::Hidden).join(u' ')));
+            VerifyOnlyCompleteFiles(out, m_bigReference, archive);
+
+            // The next save finds what the killed one left and leaves exactly its own set.
+            QCOMPARE(Convert(dir.filePath(u"home"_s), m_bigBook, out), 0);
+            QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+                     (QStringList{u"DATPREIS.001"_s, LogCopy, u"ZUREZERE.001"_s, u"ZUREZERE.RAB"_s,
+                                  u"ZUREZERE.WRG"_s, archive}));
+            VerifyOnlyCompleteFiles(out, m_bigReference, archive);
+        }
+        QVERIFY2(landed, "every run ended before the kill: the row tested nothing");
     }
 };
 
