@@ -395,34 +395,37 @@ std::unique_ptr<CheckedFile> FileSetSaver::WriteView(const LineList& view, const
             packer->write(chunk.get(), std::size_t(size));
         out = chunk.get();
     };
-    const auto append = [&](QByteArrayView utf8) {
-        const std::size_t most = static_cast<std::size_t>(utf8.size()) * 2 + 8;
-        if (static_cast<std::size_t>(chunk.get() + chunkSize - out) < most) {
-            flush();
-            if (chunkSize < most) {
-                chunkSize = most;
-                chunk = std::make_unique_for_overwrite<char[]>(chunkSize);
+    // The extra lines go through the same loop, after the view's.
+    LineList extra;
+    for (const QString& line : extraLines)
+        extra.append(line);
+    for (const LineList* lines : {&view, static_cast<const LineList*>(&extra)}) {
+        const bool shown = lines == &view;
+        const qsizetype count = lines->count();
+        for (qsizetype i = 0; i < count; ++i) {
+            const QByteArrayView utf8 = lines->lineBytes(i);
+            const std::size_t most = static_cast<std::size_t>(utf8.size()) * 2 + 8;
+            if (static_cast<std::size_t>(chunk.get() + chunkSize - out) < most) {
+                flush();
+                if (chunkSize < most) {
+                    chunkSize = most;
+                    chunk = std::make_unique_for_overwrite<char[]>(chunkSize);
+                }
+                out = chunk.get();
             }
-            out = chunk.get();
-        }
-        out = table.append(utf8, out);
-        *out++ = '\r';
-        *out++ = '\n';
-    };
-    const qsizetype count = view.count();
-    for (qsizetype i = 0; i < count; ++i) {
-        append(view.lineBytes(i));
-        if (codepage850 && i % ProgressEvery == 0) {
-            if (progress != nullptr) {
-                progress->store(i, std::memory_order_relaxed);
-            } else {
-                m_reporter.setStatusText(0, QString::number(i));
-                m_reporter.processEvents();
+            out = table.append(utf8, out);
+            *out++ = '\r';
+            *out++ = '\n';
+            if (shown && codepage850 && i % ProgressEvery == 0) {
+                if (progress != nullptr) {
+                    progress->store(i, std::memory_order_relaxed);
+                } else {
+                    m_reporter.setStatusText(0, QString::number(i));
+                    m_reporter.processEvents();
+                }
             }
         }
     }
-    for (const QString& line : extraLines)
-        append(line.toUtf8());
     flush();
     return file;
 }

@@ -137,8 +137,8 @@ void SaveTransaction::commit()
     }
     platform::SyncFolder(m_folder);
     Step(step++);
+    // Not synced: a journal that comes back after a power cut only repeats what was done.
     QFile::remove(finalPath(JournalName));
-    platform::SyncFolder(m_folder);
 }
 
 void SaveTransaction::recover()

@@ -741,7 +741,20 @@ private Q_SLOTS:
         m_saver = std::make_unique<FileSetSaver>(m_values, *m_views, m_settings->values(), m_reporter);
         const QString reference = m_dir->filePath(u"reference"_s);
         m_saver->SaveZurezereFiles(reference);
-        const auto newSet = Snapshot(reference);
+        // Archives by their entries: the entries' times follow the clock.
+        const auto contents = [](const QString& folder) {
+            auto entries = Snapshot(folder);
+            for (auto it = entries.begin(); it != entries.end(); ++it) {
+                if (!it.key().endsWith(u".zip"_s))
+                    continue;
+                QByteArray listed;
+                for (const auto& [name, packed, bytes] : Entries(folder + u'/' + it.key()))
+                    listed += name.toUtf8() + '\0' + bytes + '\0';
+                it.value() = listed;
+            }
+            return entries;
+        };
+        const auto newSet = contents(reference);
         int steps = 0;
         SaveTransaction::setStepHookForTesting([&](int step) { steps = std::max(steps, step + 1); });
         const auto restore = qScopeGuard([] { SaveTransaction::setStepHookForTesting({}); });
@@ -776,8 +789,8 @@ private Q_SLOTS:
                 SaveTransaction recovered(out());
             }
             QDir().remove(out(FolderLock::FileName));
-            auto now = Snapshot(out());
-            QVERIFY2(now == newSet || (kill == 0 && now == oldSet),
+            const auto now = contents(out());
+            QVERIFY2(now == newSet || (kill == 0 && Snapshot(out()) == oldSet),
                      qPrintable(u"step %1: "_s.arg(kill) + QStringList(now.keys()).join(u' ')));
         }
     }

@@ -25,6 +25,7 @@
 #include <zip.h>
 
 using namespace Qt::StringLiterals;
+using zz::test::ReadFile;
 using zz::test::ZipEntries;
 
 namespace zz {
@@ -231,6 +232,69 @@ private Q_SLOTS:
         QCOMPARE(startups, 2);
         QCOMPARE(stops, 2);
         QCOMPARE(archivesDone, 2);
+    }
+
+    // Two batch runs started together into one folder, many times: the later save waits for
+    // the earlier one, both end with success, and the folder holds the whole set of one run (its
+    // data files and log copy) and each workbook's archive with exactly that run's data files.
+    void twoSavesIntoOneFolderAtOnce_data()
+    {
+        QTest::addColumn<QStringList>("books");
+        QTest::newRow("two workbooks")
+            << QStringList{DataDir + u"full.xlsx"_s, DataDir + u"pricelist-2000.xlsx"_s};
+        QTest::newRow("one workbook twice")
+            << QStringList{DataDir + u"pricelist-2000.xlsx"_s, DataDir + u"pricelist-2000.xlsx"_s};
+    }
+
+    void twoSavesIntoOneFolderAtOnce()
+    {
+        QFETCH(QStringList, books);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QStringList archives;
+        QStringList references;
+        for (int i = 0; i < 2; ++i) {
+            archives.append(u"ZUREZERE_"_s + QFileInfo(books[i]).fileName() + u".zip"_s);
+            references.append(dir.filePath(u"reference%1"_s.arg(i)));
+            QCOMPARE(Convert(dir.filePath(u"home"_s), books[i], references[i]), 0);
+        }
+        const auto setFiles = [](const QString& folder) {
+            return QDir(folder)
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)
+                .filter(QRegularExpression(u"^(?!ZUREZERE_.*\\.zip$)"_s));
+        };
+        int waited = 0;
+        for (int round = 0; round < 12; ++round) {
+            const QString out = dir.filePath(u"out%1"_s.arg(round));
+            std::array<QProcess, 2> processes;
+            for (int i = 0; i < 2; ++i)
+                test::StartBatch(processes[i], {u"InFile="_s + books[i], u"OutDir="_s + out},
+                                 dir.filePath(u"home%1"_s.arg(i)));
+            for (QProcess& process : processes) {
+                QVERIFY(process.waitForFinished(120000));
+                const QByteArray err = process.readAllStandardError();
+                QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+                QVERIFY2(process.exitCode() == 0, err.constData());
+                waited += err.contains("Warte auf den Ordner");
+            }
+            const QStringList files = setFiles(out);
+            const int last = files == setFiles(references[0]) && ReadFile(out + u'/' + LogCopy) ==
+                                                                     ReadFile(references[0] + u'/' + LogCopy)
+                                 ? 0
+                                 : 1;
+            QCOMPARE(files, setFiles(references[last]));
+            for (const QString& name : files) {
+                const QByteArray bytes = test::MaskHeaderDate(ReadFile(out + u'/' + name));
+                QVERIFY2(
+                    bytes == test::MaskHeaderDate(ReadFile(references[last] + u'/' + name)),
+                    qPrintable(u"round %1: %2 is not of the run that saved last"_s.arg(round).arg(name)));
+            }
+            for (int i = 0; i < 2; ++i)
+                QVERIFY2(ZipEntries(out + u'/' + archives[i]) ==
+                             ZipEntries(references[i] + u'/' + archives[i]),
+                         qPrintable(u"round %1: %2"_s.arg(round).arg(archives[i])));
+        }
+        qInfo("a save waited for the other in %d of 12 rounds", waited);
     }
 
     // A batch run killed while it saves leaves under each final name either nothing or the whole
