@@ -1,9 +1,9 @@
 #include "app/FileSetSaver.h"
 
-#include "app/CheckedFile.h"
+#include "support/CheckedFile.h"
 #include "app/FolderLock.h"
 #include "app/SaveTransaction.h"
-#include "app/StreamPacker.h"
+#include "archive/StreamPacker.h"
 #include "support/Cp1252.h"
 #include "support/Error.h"
 #include "support/Log.h"
@@ -12,7 +12,7 @@
 #include "support/SystemErrorText.h"
 #include "support/ThreadStart.h"
 #include "support/Utf8.h"
-#include "support/Writeback.h"
+#include "support/EarlyWriteback.h"
 #include "zurezere/TextShaping.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ZipArchiver.h"
+#include "archive/ZipArchiver.h"
 #include "settings/SettingsValues.h"
 #include "zurezere/RunState.h"
 

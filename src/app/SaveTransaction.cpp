@@ -1,6 +1,7 @@
 #include "app/SaveTransaction.h"
 
-#include "app/CheckedFile.h"
+#include "archive/ZipArchiver.h"
+#include "support/CheckedFile.h"
 #include "support/Error.h"
 #include "support/Log.h"
 #include "support/Platform.h"
@@ -182,7 +183,8 @@ void SaveTransaction::removeLeftovers() const
                 QDir(entry.filePath()).removeRecursively();
             else
                 QFile::remove(entry.filePath());
-        } else if (name.startsWith(PackFolderPrefix) && name.size() == PackFolderPrefix.size() + 6) {
+        } else if (name.startsWith(ZipArchiver::PackFolderPrefix) &&
+                   name.size() == ZipArchiver::PackFolderPrefix.size() + 6) {
             if (entry.isDir() && !entry.isSymLink())
                 QDir(entry.filePath()).removeRecursively();
         }

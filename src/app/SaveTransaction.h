@@ -17,8 +17,6 @@ namespace zz {
 class SaveTransaction {
 public:
     static inline const QString Prefix = QStringLiteral(".ZUREZERE_save");
-    // The folders libzip's way of packing leaves when killed (ZipArchiver).
-    static inline const QString PackFolderPrefix = QStringLiteral(".ZUREZERE_pack-");
 
     // Completes a commit an earlier save left unfinished and removes what dead saves left.
     explicit SaveTransaction(const QString& folder);

@@ -1,4 +1,4 @@
-#include "app/CheckedFile.h"
+#include "support/CheckedFile.h"
 #include "app/FileSetSaver.h"
 #include "app/FolderLock.h"
 #include "app/SaveTransaction.h"

@@ -1,4 +1,4 @@
-#include "app/ArchiveErrorText.h"
+#include "archive/ArchiveErrorText.h"
 
 #include "support/SystemErrorText.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/Writeback.h"
+#include "support/EarlyWriteback.h"
 
 #include <cstdint>
 #include <functional>

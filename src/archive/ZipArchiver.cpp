@@ -1,10 +1,9 @@
-#include "app/ZipArchiver.h"
+#include "archive/ZipArchiver.h"
 
-#include "app/ArchiveErrorText.h"
-#include "app/CheckedFile.h"
-#include "app/DeflatedEntry.h"
-#include "app/SaveTransaction.h"
-#include "app/StreamPacker.h"
+#include "archive/ArchiveErrorText.h"
+#include "archive/DeflatedArchiveWriter.h"
+#include "archive/StreamPacker.h"
+#include "support/CheckedFile.h"
 #include "support/Error.h"
 #include "support/Platform.h"
 #include "support/SystemErrorText.h"
@@ -130,8 +129,7 @@ int ZipArchiver::writeWithLibzip(const QString& target, const Old& old,
 {
     // Each file is first packed on all cores into an archive of its own in a private folder
     // beside the archive; libzip then copies the packed entries without packing them again.
-    QTemporaryDir work(QFileInfo(target).absolutePath() + u'/' + SaveTransaction::PackFolderPrefix +
-                       u"XXXXXX"_s);
+    QTemporaryDir work(QFileInfo(target).absolutePath() + u'/' + PackFolderPrefix + u"XXXXXX"_s);
     if (!work.isValid())
         Fail(m_archive, SystemErrorText(EACCES));
     QStringList packedPaths;
@@ -246,8 +244,8 @@ int ZipArchiver::add()
     }
 
     const bool standalone = m_target.isEmpty();
-    const QString target = standalone ? QFileInfo(m_archive).absolutePath() + u'/' + SaveTransaction::Prefix +
-                                            u"-new."_s + QFileInfo(m_archive).fileName()
+    const QString target = standalone ? QFileInfo(m_archive).absolutePath() + u'/' + StagedPrefix +
+                                            QFileInfo(m_archive).fileName()
                                       : m_target;
     if (standalone)
         QFile::remove(target);

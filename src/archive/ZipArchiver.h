@@ -26,6 +26,12 @@ public:
     // too large for the block packer is packed by libzip at zlib's level of the same number.
     static constexpr int CompressionLevel = 2;
 
+    // The private folder in which libzip's way packs each file first, beside the new archive.
+    static inline const QString PackFolderPrefix = QStringLiteral(".ZUREZERE_pack-");
+    // Without a target file (setTargetFile), the new archive is written under this prefix and
+    // its name beside the archive first.
+    static inline const QString StagedPrefix = QStringLiteral(".ZUREZERE_save-new.");
+
     ZipArchiver();
     ~ZipArchiver();
 

@@ -1,4 +1,4 @@
-#include "app/CheckedFile.h"
+#include "support/CheckedFile.h"
 
 #include "support/Error.h"
 #include "support/Platform.h"

@@ -1,6 +1,6 @@
-#include "app/StreamPacker.h"
+#include "archive/StreamPacker.h"
 
-#include "app/DeflateBlock.h"
+#include "archive/DeflateBlock.h"
 #include "support/ThreadStart.h"
 
 #include <algorithm>

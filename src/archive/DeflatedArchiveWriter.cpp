@@ -1,7 +1,7 @@
-#include "app/DeflatedEntry.h"
+#include "archive/DeflatedArchiveWriter.h"
 
-#include "app/DeflateBlock.h"
-#include "app/StreamPacker.h"
+#include "archive/DeflateBlock.h"
+#include "archive/StreamPacker.h"
 #include "support/Error.h"
 #include "support/SystemErrorText.h"
 #include "support/ThreadStart.h"
