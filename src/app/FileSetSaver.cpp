@@ -1,10 +1,11 @@
 #include "app/FileSetSaver.h"
 
-#include "support/CheckedFile.h"
 #include "app/FolderLock.h"
 #include "app/SaveTransaction.h"
 #include "archive/StreamPacker.h"
+#include "support/CheckedFile.h"
 #include "support/Cp1252.h"
+#include "support/EarlyWriteback.h"
 #include "support/Error.h"
 #include "support/Log.h"
 #include "support/Platform.h"
@@ -12,7 +13,6 @@
 #include "support/SystemErrorText.h"
 #include "support/ThreadStart.h"
 #include "support/Utf8.h"
-#include "support/EarlyWriteback.h"
 #include "zurezere/TextShaping.h"
 
 #include <algorithm>
@@ -219,6 +219,16 @@ QString FileSetSaver::ArchiveName(const QString& inFile)
 void FileSetSaver::SaveZurezereFiles(const QString& directory)
 {
     MakeFolder(directory);
+    const QString unreadable = SaveLocked(directory);
+    // Shown once the folder is free again: the box waits for the user.
+    if (!unreadable.isEmpty())
+        m_reporter.showMessage(
+            u"Das Archiv %1 konnte nicht gelesen werden: %2. Es wurde durch ein neues ersetzt."_s.arg(
+                QDir::toNativeSeparators(Join(directory, ArchiveName(m_values.InFile))), unreadable));
+}
+
+QString FileSetSaver::SaveLocked(const QString& directory)
+{
     const FolderLock lock(directory, m_reporter, m_lockTimeoutMs);
     SaveTransaction transaction(directory);
 
@@ -249,8 +259,8 @@ void FileSetSaver::SaveZurezereFiles(const QString& directory)
     QStringList logNote;
     if (!unreadable.isEmpty())
         logNote.append(
-            u"Das vorhandene Archiv %1 konnte nicht gelesen werden (%2); es wird durch ein neues ersetzt."_s
-                .arg(QDir::toNativeSeparators(Join(directory, archiveName)), unreadable));
+            u"Das Archiv %1 konnte nicht gelesen werden: %2. Es wird durch ein neues ersetzt."_s.arg(
+                QDir::toNativeSeparators(Join(directory, archiveName)), unreadable));
 
     // The article file, the largest, is written on a second thread while this one writes the
     // others. Its bytes are packed for the archive as they are written, on the threads of the
@@ -312,10 +322,7 @@ void FileSetSaver::SaveZurezereFiles(const QString& directory)
 
     PackArchive(directory, transaction, std::move(packedData));
     transaction.commit();
-    if (!unreadable.isEmpty())
-        m_reporter.showMessage(
-            u"Das vorhandene Archiv %1 konnte nicht gelesen werden (%2) und wurde durch ein neues ersetzt."_s
-                .arg(QDir::toNativeSeparators(Join(directory, archiveName)), unreadable));
+    return unreadable;
 }
 
 void FileSetSaver::WaitShowingProgress(const std::atomic<bool>& done, const std::atomic<qsizetype>& lines)

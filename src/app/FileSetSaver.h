@@ -60,6 +60,8 @@ public:
     static QString ArchiveName(const QString& inFile);
 
 private:
+    // The save with the folder locked; why the earlier archive could not be read, or empty.
+    QString SaveLocked(const QString& directory);
     // Writes the view as SaveViewToFile does into the new file `path` (not yet finished);
     // errors name `shown`. With `progress` the line count goes there instead of to the reporter,
     // for a file written on another thread. With `packer` the bytes go there too. `extraLines`

@@ -1,9 +1,9 @@
-#include "support/CheckedFile.h"
 #include "app/FileSetSaver.h"
 #include "app/FolderLock.h"
 #include "app/SaveTransaction.h"
 #include "import/ImportTestSupport.h"
 #include "settings/ZurezereSettings.h"
+#include "support/CheckedFile.h"
 #include "support/Cp1252.h"
 #include "support/Error.h"
 #include "support/ThreadStart.h"
@@ -579,8 +579,8 @@ private Q_SLOTS:
         m_saver->SaveZurezereFiles(out());
         QCOMPARE(EntryNames(archive), (QStringList{u"ZUREZERE.001"_s, u"ZUREZERE.WRG"_s}));
         const QString expected =
-            u"Das vorhandene Archiv %1 konnte nicht gelesen werden (das vorhandene Archiv ist "
-            u"beschädigt)"_s.arg(archive);
+            u"Das Archiv %1 konnte nicht gelesen werden: das vorhandene Archiv ist beschädigt. Es w"_s.arg(
+                archive);
         QCOMPARE(m_reporter.messages().size(), 1);
         QVERIFY2(m_reporter.messages().first().startsWith(expected),
                  qPrintable(m_reporter.messages().first()));
