@@ -1,5 +1,7 @@
 #pragma once
 
+#include "archive/PackedStream.h"
+
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -10,20 +12,8 @@
 #include <vector>
 
 class QIODevice;
-class QTemporaryFile;
 
 namespace zz {
-
-// A file's bytes deflated as DeflatedArchiveWriter::add deflates the file, the stream kept in a
-// spool file until it goes into an archive.
-struct PackedStream {
-    PackedStream();
-    ~PackedStream();
-    std::unique_ptr<QTemporaryFile> spool; // the deflate stream from its start
-    qint64 size = 0;                       // of the bytes before packing
-    qint64 packedSize = 0;
-    std::uint32_t crc = 0;
-};
 
 // The one block packer of the archive: deflates a file's bytes as they come, in blocks
 // (DeflateBlock.h) on a pool of threads of its own, into one deflate stream. Two uses: while the
