@@ -1,13 +1,18 @@
 #include "app/FileSetSaver.h"
 
-#include "app/StreamPacker.h"
+#include "app/FolderLock.h"
+#include "app/SaveTransaction.h"
+#include "archive/StreamPacker.h"
+#include "support/CheckedFile.h"
 #include "support/Cp1252.h"
+#include "support/EarlyWriteback.h"
 #include "support/Error.h"
 #include "support/Log.h"
 #include "support/Platform.h"
 #include "support/RunReporter.h"
+#include "support/SystemErrorText.h"
+#include "support/ThreadStart.h"
 #include "support/Utf8.h"
-#include "support/Writeback.h"
 #include "zurezere/TextShaping.h"
 
 #include <algorithm>
@@ -25,7 +30,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
+#include <QScopeGuard>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -120,67 +125,32 @@ const CodepageTable& TableFor(bool zurezere)
     return cp1252;
 }
 
-// The cause of a failed write: the system's words for errno when Qt has none of its own
-// (a full disk or a file-size limit reach QSaveFile only as an unknown error).
-QString Cause(const QFileDevice& file, int systemError)
-{
-    const QString text = file.errorString();
-    if (systemError != 0 && (text.isEmpty() || text == "Unknown error"_L1))
-        return QString::fromLocal8Bit(std::strerror(systemError));
-    return text;
-}
-
-// A file of the set written under a temporary name, or why it could not be.
+// A file of the set written under its staged name, or why it could not be.
 struct Pending {
-    QString path;
-    std::unique_ptr<QSaveFile> file;
+    std::unique_ptr<CheckedFile> file;
     std::exception_ptr failure;
 };
 
-[[noreturn]] void WriteFailed(const QString& path, const QString& cause)
-{
-    throw Error(
-        u"Die Datei %1 konnte nicht geschrieben werden: %2"_s.arg(QDir::toNativeSeparators(path), cause));
-}
-
-// Puts the files in place in order; the first that failed ends the save there.
-void CommitInOrder(std::vector<Pending>& files)
-{
-    for (Pending& pending : files) {
-        // An earlier file of this name must not outlive a failed write of the new one.
-        QFile::remove(pending.path);
-        if (pending.failure)
-            std::rethrow_exception(pending.failure);
-        errno = 0;
-        if (!pending.file->commit())
-            WriteFailed(pending.path, Cause(*pending.file, errno));
-    }
-}
-
-// Brings the written files to the disk side by side, each on a thread of its own, before they
-// are committed one after the other: a commit syncs its file first, and one after the other each
-// would wait for the disk in turn. The window keeps repainting meanwhile. A file that cannot be
-// synced here is synced by its commit, which reports what went wrong.
+// Brings the written files to the disk side by side, each on a thread of its own: one after
+// the other each would wait for the disk in turn. The window keeps repainting meanwhile. Each
+// file keeps the outcome of its sync for CheckedFile::finish.
 void SyncSideBySide(std::vector<Pending>& files, RunReporter& reporter)
 {
-    std::vector<int> handles;
-    for (Pending& pending : files) {
-        if (pending.failure || !pending.file)
-            break; // the commits end there
-        if (pending.file->flush())
-            handles.push_back(pending.file->handle());
-    }
+    std::vector<CheckedFile*> open;
+    for (Pending& pending : files)
+        if (!pending.failure && pending.file)
+            open.push_back(pending.file.get());
     std::mutex mutex;
     std::condition_variable done;
-    std::size_t left = handles.size();
-    const auto sync = [&](int handle) {
-        platform::SyncData(handle);
+    std::size_t left = open.size();
+    const auto sync = [&](CheckedFile* file) {
+        file->sync();
         const std::lock_guard lock(mutex);
         --left;
         done.notify_one();
     };
     std::vector<std::thread> threads;
-    threads.reserve(handles.size());
+    threads.reserve(open.size());
     struct Joiner {
         std::vector<std::thread>& threads;
         ~Joiner()
@@ -189,11 +159,11 @@ void SyncSideBySide(std::vector<Pending>& files, RunReporter& reporter)
                 thread.join();
         }
     } joiner{threads};
-    for (const int handle : handles) {
+    for (CheckedFile* file : open) {
         try {
-            threads.emplace_back(sync, handle);
+            threads.emplace_back(StartThread(sync, file));
         } catch (const std::system_error&) {
-            sync(handle); // no thread to be had: this one syncs it
+            sync(file); // no thread to be had: this one syncs it
         }
     }
     for (;;) {
@@ -211,6 +181,28 @@ QString Join(const QString& directory, const QString& name)
     return directory.endsWith(u'/') ? directory + name : directory + u'/' + name;
 }
 
+// Creates the folder with its parents; when it cannot be, says which part of the path stands
+// in the way and why.
+void MakeFolder(const QString& directory)
+{
+    QDir().mkpath(directory);
+    if (QFileInfo(directory).isDir())
+        return;
+    QString existing = QDir::cleanPath(QFileInfo(directory).absoluteFilePath());
+    while (!QFileInfo::exists(existing) && existing != QFileInfo(existing).path())
+        existing = QFileInfo(existing).path();
+    const QFileInfo standing(existing);
+    QString cause;
+    if (!standing.isDir())
+        cause = u"%1 ist kein Ordner"_s.arg(QDir::toNativeSeparators(existing));
+    else if (!standing.isWritable())
+        cause = SystemErrorText(EACCES);
+    else
+        cause = SystemErrorText(EIO);
+    throw Error(
+        u"Der Ordner %1 konnte nicht angelegt werden: %2"_s.arg(QDir::toNativeSeparators(directory), cause));
+}
+
 } // namespace
 
 FileSetSaver::FileSetSaver(RunValues& values, Views& views, const SettingsValues& settings,
@@ -226,25 +218,61 @@ QString FileSetSaver::ArchiveName(const QString& inFile)
 
 void FileSetSaver::SaveZurezereFiles(const QString& directory)
 {
-    // A folder that cannot be created shows as the failure of the first file.
-    QDir().mkpath(directory);
-    for (const QString& name : {Rabattdatei, Preisdatei, Warengruppendatei, Artikeldatei})
-        QFile::remove(Join(directory, name));
+    MakeFolder(directory);
+    const QString unreadable = SaveLocked(directory);
+    // Shown once the folder is free again: the box waits for the user.
+    if (!unreadable.isEmpty())
+        m_reporter.showMessage(
+            u"Das Archiv %1 konnte nicht gelesen werden: %2. Es wurde durch ein neues ersetzt."_s.arg(
+                QDir::toNativeSeparators(Join(directory, ArchiveName(m_values.InFile))), unreadable));
+}
+
+QString FileSetSaver::SaveLocked(const QString& directory)
+{
+    const FolderLock lock(directory, m_reporter, m_lockTimeoutMs);
+    SaveTransaction transaction(directory);
+
+    // The new set under staged names, in the order it is put in place: the data files, the log
+    // copy, the archive. The old discount and price files go once the new set is in place.
+    const bool rabatte = m_views.Rabatte.count() > 1;
+    const bool preise = m_views.Preise.count() > 1;
+    const QString archiveName = ArchiveName(m_values.InFile);
+    Pending data;
+    const QString dataPath = transaction.add(Artikeldatei);
+    std::vector<std::pair<const LineList*, QString>> others{{&m_views.Waren, Warengruppendatei}};
+    if (rabatte)
+        others.emplace_back(&m_views.Rabatte, Rabattdatei);
+    if (preise)
+        others.emplace_back(&m_views.Preise, Preisdatei);
+    others.emplace_back(&m_views.RichEdit_Error, Logkopie);
+    for (const auto& [view, name] : others)
+        transaction.add(name);
+    transaction.add(archiveName);
+    if (!rabatte)
+        transaction.removeAfterCommit(Rabattdatei);
+    if (!preise)
+        transaction.removeAfterCommit(Preisdatei);
+    transaction.checkTargets();
+
+    // An earlier archive that cannot be read is replaced; the log copy says so.
+    const QString unreadable = ZipArchiver::UnreadableCause(Join(directory, archiveName));
+    QStringList logNote;
+    if (!unreadable.isEmpty())
+        logNote.append(
+            u"Das Archiv %1 konnte nicht gelesen werden: %2. Es wird durch ein neues ersetzt."_s.arg(
+                QDir::toNativeSeparators(Join(directory, archiveName)), unreadable));
 
     // The article file, the largest, is written on a second thread while this one writes the
-    // others. Each file is complete under a temporary name first; then they are put in place in
-    // the order of the set, and the first that failed ends the save there, so the outcome is
-    // that of writing them one after the other. Its bytes are packed for the archive as they are
-    // written, on the threads of the packer, which the writing of the others mostly leaves idle.
-    Pending data{Join(directory, Artikeldatei), nullptr, nullptr};
+    // others. Its bytes are packed for the archive as they are written, on the threads of the
+    // packer, which the writing of the others mostly leaves idle.
     std::unique_ptr<PackedStream> packedData;
     std::atomic<qsizetype> dataLines{0};
     std::atomic<bool> dataDone{false};
-    const QString spool = Join(directory, ArchiveName(m_values.InFile)) + u".XXXXXX"_s;
+    const QString spool = Join(directory, SaveTransaction::Prefix + u"-spool-XXXXXX"_s);
     const auto writeData = [&] {
         try {
             StreamPacker packer(spool, ZipArchiver::CompressionLevel);
-            data.file = WriteView(m_views.Data, data.path, &dataLines, &packer);
+            data.file = WriteView(m_views.Data, dataPath, Join(directory, Artikeldatei), &dataLines, &packer);
             packedData = packer.finish();
         } catch (...) {
             data.failure = std::current_exception();
@@ -253,7 +281,7 @@ void FileSetSaver::SaveZurezereFiles(const QString& directory)
     };
     std::thread writer;
     try {
-        writer = std::thread(writeData);
+        writer = StartThread(writeData);
     } catch (const std::system_error&) {
         writeData(); // no thread to be had: this one writes it first
     }
@@ -266,31 +294,35 @@ void FileSetSaver::SaveZurezereFiles(const QString& directory)
         }
     } joiner{writer};
 
-    std::vector<Pending> others;
-    const auto write = [&](const LineList& view, const QString& name) {
-        Pending pending{Join(directory, name), nullptr, nullptr};
+    std::vector<Pending> files;
+    ResortWaren(m_views.Waren);
+    for (const auto& [view, name] : others) {
+        Pending pending;
         try {
-            pending.file = WriteView(view, pending.path, nullptr);
+            pending.file = WriteView(*view, transaction.stagedPath(name), Join(directory, name), nullptr,
+                                     nullptr, name == Logkopie ? logNote : QStringList());
         } catch (...) {
             pending.failure = std::current_exception();
         }
-        others.push_back(std::move(pending));
-    };
-    ResortWaren(m_views.Waren);
-    write(m_views.Waren, Warengruppendatei);
-    if (m_views.Rabatte.count() > 1)
-        write(m_views.Rabatte, Rabattdatei);
-    if (m_views.Preise.count() > 1)
-        write(m_views.Preise, Preisdatei);
-    write(m_views.RichEdit_Error, Logkopie);
+        files.push_back(std::move(pending));
+    }
 
     WaitShowingProgress(dataDone, dataLines);
     if (writer.joinable())
         writer.join();
-    others.insert(others.begin(), std::move(data));
-    SyncSideBySide(others, m_reporter);
-    CommitInOrder(others);
-    PackArchive(directory, std::move(packedData));
+    files.insert(files.begin(), std::move(data));
+    SyncSideBySide(files, m_reporter);
+    // Any file that failed fails the save; the first in the order of the set is named.
+    for (Pending& pending : files) {
+        if (pending.failure)
+            std::rethrow_exception(pending.failure);
+        pending.file->finish();
+    }
+    files.clear();
+
+    PackArchive(directory, transaction, std::move(packedData));
+    transaction.commit();
+    return unreadable;
 }
 
 void FileSetSaver::WaitShowingProgress(const std::atomic<bool>& done, const std::atomic<qsizetype>& lines)
@@ -312,80 +344,92 @@ void FileSetSaver::WaitShowingProgress(const std::atomic<bool>& done, const std:
         m_reporter.setStatusText(0, lastProgress);
 }
 
-void FileSetSaver::PackArchive(const QString& directory, std::unique_ptr<PackedStream> packedData)
+void FileSetSaver::PackArchive(const QString& directory, SaveTransaction& transaction,
+                               std::unique_ptr<PackedStream> packedData)
 {
-    m_zip.setArchiveFile(Join(directory, ArchiveName(m_values.InFile)));
+    const QString archiveName = ArchiveName(m_values.InFile);
+    m_zip.setArchiveFile(Join(directory, archiveName));
+    m_zip.setTargetFile(transaction.stagedPath(archiveName));
     // As in the folder, no data file of an earlier set survives in the archive.
     m_zip.setManagedNames({Rabattdatei, Preisdatei, Artikeldatei, Warengruppendatei});
     for (const QString& name : {Rabattdatei, Preisdatei, Artikeldatei, Warengruppendatei}) {
-        const QString path = Join(directory, name);
-        if (name == Artikeldatei && packedData && QFileInfo(path).isFile()) {
-            m_zip.addPackedFile(path, std::move(packedData));
-            WriteLog(u"Add to zip:"_s + path, 1);
-        } else {
-            AddFileToZip(path);
+        const QString staged = transaction.stagedPath(name);
+        if (!QFileInfo(staged).isFile()) {
+            continue;
         }
+        if (name == Artikeldatei && packedData)
+            m_zip.addPackedFile(staged, std::move(packedData), name);
+        else
+            m_zip.addFile(staged, name);
+        WriteLog(u"Add to zip:"_s + Join(directory, name), 1);
     }
     m_zip.setBusyHandler([this] { m_reporter.processEvents(); });
     const int added = m_zip.add();
+    m_zip.setTargetFile({});
     WriteLog(u"Files added to zip:"_s + QString::number(added), 1);
 }
 
 void FileSetSaver::SaveViewToFile(const LineList& view, const QString& path)
 {
-    // An earlier file of this name must not outlive a failed write of the new one.
-    QFile::remove(path);
-    const std::unique_ptr<QSaveFile> file = WriteView(view, path, nullptr);
-    errno = 0;
-    if (!file->commit())
-        WriteFailed(path, Cause(*file, errno));
+    const QString staged =
+        Join(QFileInfo(path).path(), SaveTransaction::Prefix + u"-new."_s + QFileInfo(path).fileName());
+    QFile::remove(staged);
+    const auto removeStaged = qScopeGuard([&] { QFile::remove(staged); });
+    const std::unique_ptr<CheckedFile> file = WriteView(view, staged, path, nullptr);
+    file->finish();
+    if (const int error = platform::ReplaceFile(staged, path))
+        CheckedFile::Fail(path, SystemErrorText(error));
 }
 
-std::unique_ptr<QSaveFile> FileSetSaver::WriteView(const LineList& view, const QString& path,
-                                                   std::atomic<qsizetype>* progress, StreamPacker* packer)
+std::unique_ptr<CheckedFile> FileSetSaver::WriteView(const LineList& view, const QString& path,
+                                                     const QString& shown, std::atomic<qsizetype>* progress,
+                                                     StreamPacker* packer, const QStringList& extraLines)
 {
     const bool codepage850 = m_settings.CheckBoxUmlaute;
-    auto file = std::make_unique<QSaveFile>(path);
-    errno = 0;
-    if (!file->open(QIODevice::WriteOnly))
-        WriteFailed(path, Cause(*file, errno));
+    auto file = std::make_unique<CheckedFile>(path, shown);
 
     const CodepageTable& table = TableFor(codepage850);
     // Not cleared: only what was written is ever read, and a small file touches few pages.
     std::size_t chunkSize = static_cast<std::size_t>(ChunkSize);
     std::unique_ptr<char[]> chunk = std::make_unique_for_overwrite<char[]>(chunkSize);
     char* out = chunk.get();
-    EarlyWriteback writeback(*file);
+    EarlyWriteback writeback(file->device());
     auto flush = [&] {
         const qint64 size = out - chunk.get();
-        if (file->write(chunk.get(), size) != size)
-            WriteFailed(path, Cause(*file, errno));
+        file->write(chunk.get(), size);
         writeback.written();
         if (packer != nullptr)
             packer->write(chunk.get(), std::size_t(size));
         out = chunk.get();
     };
-    const qsizetype count = view.count();
-    for (qsizetype i = 0; i < count; ++i) {
-        const QByteArrayView utf8 = view.lineBytes(i);
-        const std::size_t most = static_cast<std::size_t>(utf8.size()) * 2 + 8;
-        if (static_cast<std::size_t>(chunk.get() + chunkSize - out) < most) {
-            flush();
-            if (chunkSize < most) {
-                chunkSize = most;
-                chunk = std::make_unique_for_overwrite<char[]>(chunkSize);
+    // The extra lines go through the same loop, after the view's.
+    LineList extra;
+    for (const QString& line : extraLines)
+        extra.append(line);
+    for (const LineList* lines : {&view, static_cast<const LineList*>(&extra)}) {
+        const bool shown = lines == &view;
+        const qsizetype count = lines->count();
+        for (qsizetype i = 0; i < count; ++i) {
+            const QByteArrayView utf8 = lines->lineBytes(i);
+            const std::size_t most = static_cast<std::size_t>(utf8.size()) * 2 + 8;
+            if (static_cast<std::size_t>(chunk.get() + chunkSize - out) < most) {
+                flush();
+                if (chunkSize < most) {
+                    chunkSize = most;
+                    chunk = std::make_unique_for_overwrite<char[]>(chunkSize);
+                }
+                out = chunk.get();
             }
-            out = chunk.get();
-        }
-        out = table.append(utf8, out);
-        *out++ = '\r';
-        *out++ = '\n';
-        if (codepage850 && i % ProgressEvery == 0) {
-            if (progress != nullptr) {
-                progress->store(i, std::memory_order_relaxed);
-            } else {
-                m_reporter.setStatusText(0, QString::number(i));
-                m_reporter.processEvents();
+            out = table.append(utf8, out);
+            *out++ = '\r';
+            *out++ = '\n';
+            if (shown && codepage850 && i % ProgressEvery == 0) {
+                if (progress != nullptr) {
+                    progress->store(i, std::memory_order_relaxed);
+                } else {
+                    m_reporter.setStatusText(0, QString::number(i));
+                    m_reporter.processEvents();
+                }
             }
         }
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ZipArchiver.h"
+#include "archive/ZipArchiver.h"
 #include "settings/SettingsValues.h"
 #include "zurezere/RunState.h"
 
@@ -8,11 +8,11 @@
 #include <memory>
 #include <QString>
 
-class QSaveFile;
-
 namespace zz {
 
+class CheckedFile;
 class RunReporter;
+class SaveTransaction;
 class StreamPacker;
 struct PackedStream;
 
@@ -30,18 +30,24 @@ public:
     // `settings` are read when a file is written and must outlive the saver.
     FileSetSaver(RunValues& values, Views& views, const SettingsValues& settings, RunReporter& reporter);
 
-    // Creates the folder (with parents), deletes the four data files of an earlier set, writes
-    // the set and the archive "ZUREZERE_" + file name of InFile + ".zip". Re-sorts Waren.
+    // Creates the folder (with parents) and replaces the set in it as a whole: the data files,
+    // the log copy and the archive "ZUREZERE_" + file name of InFile + ".zip" are written and
+    // synced under staged names first, then put in place together (SaveTransaction); the old
+    // discount and price files go only then. Re-sorts Waren. Holds the folder's lock meanwhile
+    // (FolderLock): a second save into the folder waits for it.
     // Afterwards the archive's entries of the four data-file names are exactly the files this
-    // save wrote; entries of other names that a user put there stay.
-    // A file that cannot be written throws zz::Error naming it and the cause; the files
-    // written before it stay, the later ones and the archive are not written.
+    // save wrote; entries of other names that a user put into a readable archive stay.
+    // Any failure before the set is put in place throws zz::Error naming the file (or the
+    // folder, or the archive) and the cause in German, and leaves the folder as it was.
     void SaveZurezereFiles(const QString& directory);
 
     // Writes the view line by line with CR LF, in the ZUREZERE code page when CheckBoxUmlaute
     // is checked (with progress every 500 lines), otherwise in Windows-1252. The file appears
-    // under its name only when complete; an earlier file of that name is removed first.
+    // under its name only when complete and synced; until then an earlier file stays.
     void SaveViewToFile(const LineList& view, const QString& path);
+
+    // How long a save waits for another save into the same folder before it gives up.
+    void setLockTimeout(int milliseconds) { m_lockTimeoutMs = milliseconds; }
 
     // Puts the file on the archive's list when it exists (and logs it).
     void AddFileToZip(const QString& path);
@@ -54,23 +60,29 @@ public:
     static QString ArchiveName(const QString& inFile);
 
 private:
-    // Writes the view as SaveViewToFile does into a file that is not yet in place (commit()
-    // puts it there). With `progress` the line count goes there instead of to the reporter, for
-    // a file written on another thread. With `packer` the bytes go there too.
-    std::unique_ptr<QSaveFile> WriteView(const LineList& view, const QString& path,
-                                         std::atomic<qsizetype>* progress, StreamPacker* packer = nullptr);
+    // The save with the folder locked; why the earlier archive could not be read, or empty.
+    QString SaveLocked(const QString& directory);
+    // Writes the view as SaveViewToFile does into the new file `path` (not yet finished);
+    // errors name `shown`. With `progress` the line count goes there instead of to the reporter,
+    // for a file written on another thread. With `packer` the bytes go there too. `extraLines`
+    // follow the view's.
+    std::unique_ptr<CheckedFile> WriteView(const LineList& view, const QString& path, const QString& shown,
+                                           std::atomic<qsizetype>* progress, StreamPacker* packer = nullptr,
+                                           const QStringList& extraLines = {});
     // Keeps the window painting until `done`, showing `lines` in the status panel for the
     // code page 850 set.
     void WaitShowingProgress(const std::atomic<bool>& done, const std::atomic<qsizetype>& lines);
     // Packs the data files of `directory` into the archive of the workbook; `packedData` holds
     // the article file's bytes packed while it was written, if they could be.
-    void PackArchive(const QString& directory, std::unique_ptr<PackedStream> packedData);
+    void PackArchive(const QString& directory, SaveTransaction& transaction,
+                     std::unique_ptr<PackedStream> packedData);
 
     RunValues& m_values;
     Views& m_views;
     const SettingsValues& m_settings;
     RunReporter& m_reporter;
     ZipArchiver m_zip;
+    int m_lockTimeoutMs = 10000;
 };
 
 } // namespace zz

@@ -23,6 +23,7 @@ public:
     QString statusText(int panel) const override { return m_status[panel == 0 ? 0 : 1]; }
     void processEvents() override {}
     void showMessage(const QString& text) override;
+    void showNote(const QString& text) override { showMessage(text); }
     bool askFieldMapping(FieldMappingRequest& request) override;
     void setWorkbook(const QString& path) override { m_workbook = path; }
 

@@ -1,5 +1,7 @@
 #include "support/Platform.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <new>
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -31,6 +33,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -137,6 +140,90 @@ void SyncData(int handle)
 void StartWriteback(int, std::int64_t, std::int64_t) {}
 
 void SyncData(int) {}
+
+#endif
+
+// A sync is no hint: every Unix build, the portable one too, makes it.
+#ifdef ZZ_PLATFORM_UNIX
+
+int SyncFile(int handle)
+{
+    if (handle < 0)
+        return EBADF;
+    return fsync(handle) == 0 ? 0 : errno;
+}
+
+void SyncFolder(const QString& path)
+{
+    const int handle = open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle < 0)
+        return;
+    fsync(handle);
+    close(handle);
+}
+
+int ReplaceFile(const QString& from, const QString& to)
+{
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0 ? 0 : errno;
+}
+
+int LockFile(const QString& path, int& error)
+{
+    const QByteArray name = QFile::encodeName(path);
+    for (;;) {
+        error = 0;
+        const int handle = open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (handle < 0) {
+            error = errno;
+            return -1;
+        }
+        if (flock(handle, LOCK_EX | LOCK_NB) != 0) {
+            error = errno == EWOULDBLOCK ? 0 : errno;
+            close(handle);
+            return -1;
+        }
+        // The holder before us removes the file before it frees the lock: a lock on a file that
+        // is no longer under the name is no lock. Try the name again.
+        struct stat held {};
+        struct stat named {};
+        if (fstat(handle, &held) == 0 && stat(name.constData(), &named) == 0 && held.st_ino == named.st_ino &&
+            held.st_dev == named.st_dev)
+            return handle;
+        close(handle);
+    }
+}
+
+void UnlockFile(const QString& path, int handle)
+{
+    if (handle < 0)
+        return;
+    unlink(QFile::encodeName(path).constData());
+    close(handle);
+}
+
+#else
+
+int LockFile(const QString&, int& error)
+{
+    error = 0;
+    return 0; // no lock: a port brings its own (LockFileEx on Windows)
+}
+
+void UnlockFile(const QString&, int) {}
+
+int ReplaceFile(const QString& from, const QString& to)
+{
+    // Not in one step: a port brings its own (MoveFileEx with MOVEFILE_REPLACE_EXISTING).
+    QFile::remove(to);
+    return QFile::rename(from, to) ? 0 : EIO;
+}
+
+int SyncFile(int)
+{
+    return 0; // a port brings its own (FlushFileBuffers on Windows)
+}
+
+void SyncFolder(const QString&) {}
 
 #endif
 

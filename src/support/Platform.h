@@ -45,6 +45,24 @@ void StartWriteback(int handle, std::int64_t offset, std::int64_t length);
 // again afterwards then has nothing left to write. Failures are left to that later sync.
 void SyncData(int handle);
 
+// Writes the open file `handle` to the disk and waits for it: 0 when done, otherwise the
+// errno value of the failure (a full disk or a failing device show here at the latest).
+int SyncFile(int handle);
+
+// Writes the entries of the folder `path` (names created, renamed, removed) to the disk; a hint.
+void SyncFolder(const QString& path);
+
+// Renames `from` to `to`, replacing a file (or a link, not what it points to) of that name in one
+// step: 0 when done, otherwise the errno value of the failure.
+int ReplaceFile(const QString& from, const QString& to);
+
+// Takes the exclusive lock of the file `path` (created if missing, never through a link) without
+// waiting. The open handle that holds it; -1 with `error` 0 while another process holds it, or
+// with the errno value of the failure. The system frees the lock when the process dies.
+int LockFile(const QString& path, int& error);
+// Removes the lock file and frees the lock.
+void UnlockFile(const QString& path, int handle);
+
 // Appends `bytes` to the file `path` (created if missing) in one write, so that lines of other
 // processes appending to the same file never fall inside it. False when it could not, and when
 // `path` is no regular file (a pipe, a device, a folder): that is seen without waiting.

@@ -21,6 +21,10 @@ public:
     // A message box with only an OK button, captioned with the application title.
     virtual void showMessage(const QString& text) = 0;
 
+    // A passing note that needs no answer (a save waiting for its folder): the window shows it
+    // in status panel 0, the batch mode without a display on standard error.
+    virtual void showNote(const QString& text) { setStatusText(0, text); }
+
     // The workbook that the following messages are about (the path as the user gave it), for a
     // reporter that must name it in each message; a window shows it in its status bar instead.
     virtual void setWorkbook(const QString& path) { Q_UNUSED(path); }

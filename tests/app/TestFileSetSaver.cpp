@@ -1,18 +1,29 @@
 #include "app/FileSetSaver.h"
+#include "app/FolderLock.h"
+#include "app/SaveTransaction.h"
 #include "import/ImportTestSupport.h"
 #include "settings/ZurezereSettings.h"
+#include "support/CheckedFile.h"
 #include "support/Cp1252.h"
 #include "support/Error.h"
+#include "support/ThreadStart.h"
 #include "testsupport/TestHelpers.h"
 #include "zurezere/TextShaping.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <memory>
+#include <QMap>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <tuple>
+#include <unistd.h>
 #include <zip.h>
 
 using namespace Qt::StringLiterals;
@@ -60,6 +71,48 @@ QList<std::tuple<QString, zip_uint64_t, QByteArray>> Entries(const QString& path
 }
 
 const QString Header = u"V 010124Kopf"_s;
+
+// Every entry of a folder, hidden ones too, with the bytes of each file and the target of each
+// link: what "the folder as it was" means.
+QMap<QString, QByteArray> Snapshot(const QString& folder)
+{
+    QMap<QString, QByteArray> entries;
+    const QDir dir(folder);
+    for (const QString& name :
+         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        const QFileInfo entry(dir.filePath(name));
+        entries[name] = entry.isSymLink() ? "-> " + QFile::encodeName(entry.symLinkTarget())
+                        : entry.isDir()   ? QByteArray("<folder>")
+                                          : ReadFile(entry.filePath());
+    }
+    return entries;
+}
+
+// A file that takes the first `room` bytes and then refuses every write as a full disk does, or
+// (`silent`) reports success for bytes it never writes, as a buffer that a failed flush lost.
+class FaultyFile : public QFile {
+public:
+    FaultyFile(const QString& path, qint64 room, bool silent) : QFile(path), m_room(room), m_silent(silent) {}
+
+protected:
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        const qint64 taken = std::min(size, m_room);
+        if (taken > 0 && QFile::writeData(data, taken) != taken)
+            return -1;
+        m_room -= taken;
+        if (taken == size)
+            return size;
+        if (m_silent)
+            return size;
+        errno = ENOSPC;
+        return taken > 0 ? taken : -1;
+    }
+
+private:
+    qint64 m_room;
+    bool m_silent;
+};
 
 // An archive with the given entries, each holding "alt"; with an archive comment when asked.
 void MakeArchive(const QString& path, const QStringList& names, bool comment)
@@ -454,17 +507,14 @@ private Q_SLOTS:
     void fullDiskWhilePacking()
     {
         fillViews(1, 1);
-        const QString archive = out(u"ZUREZERE_Preisliste.xlsx.zip"_s);
         m_saver->SaveZurezereFiles(out());
-        const QByteArray earlier = ReadFile(archive);
+        const auto earlier = Snapshot(out());
         fillArticles(300000); // about 20 MB
 
         const QString message = saveWithFileSizeLimit(14 << 20);
 
         QVERIFY2(message.contains(out(u"ZUREZERE.001"_s)), qPrintable(message));
-        QVERIFY(ReadFile(archive) == earlier);
-        QCOMPARE(QDir(out()).entryList(QDir::Files | QDir::Hidden),
-                 (QStringList{u"PlexaZUREZERE4Konverter.LOG"_s, u"ZUREZERE_Preisliste.xlsx.zip"_s}));
+        QCOMPARE(Snapshot(out()), earlier);
     }
 
     void folderThatCannotBeCreated()
@@ -475,30 +525,29 @@ private Q_SLOTS:
             m_saver->SaveZurezereFiles(m_dir->filePath(u"datei/out"_s));
             QFAIL("no error");
         } catch (const Error& error) {
-            QVERIFY2(error.message().contains(m_dir->filePath(u"datei/out/ZUREZERE.001"_s)),
+            QVERIFY2(error.message().startsWith(u"Der Ordner "_s + m_dir->filePath(u"datei/out"_s)),
+                     qPrintable(error.message()));
+            QVERIFY2(error.message().contains(m_dir->filePath(u"datei"_s) + u" ist kein Ordner"_s),
                      qPrintable(error.message()));
         }
     }
 
-    // A full disk: the save stops at the file that does not fit; nothing stands half written
-    // under a final name, the files before it stay, the later ones and the archive are not
-    // written. The article file is written beside the others, but the outcome is the same.
+    // A full disk: the save fails naming the file that does not fit and the cause; the earlier
+    // set stays as it was, byte for byte, and no file of this save is left.
     void fullDisk_data()
     {
         QTest::addColumn<QString>("large");
-        QTest::addColumn<QStringList>("files");
-        QTest::newRow("price file") << u"DATPREIS.001"_s
-                                    << QStringList{u"ZUREZERE.001"_s, u"ZUREZERE.RAB"_s, u"ZUREZERE.WRG"_s};
-        QTest::newRow("article file") << u"ZUREZERE.001"_s << QStringList{};
-        QTest::newRow("log copy") << u"PlexaZUREZERE4Konverter.LOG"_s
-                                  << QStringList{u"ZUREZERE.001"_s, u"ZUREZERE.RAB"_s, u"ZUREZERE.WRG"_s};
+        QTest::newRow("price file") << u"DATPREIS.001"_s;
+        QTest::newRow("article file") << u"ZUREZERE.001"_s;
+        QTest::newRow("log copy") << u"PlexaZUREZERE4Konverter.LOG"_s;
     }
 
     void fullDisk()
     {
         QFETCH(QString, large);
-        QFETCH(QStringList, files);
         fillViews(1, 0);
+        m_saver->SaveZurezereFiles(out());
+        const auto earlier = Snapshot(out());
         LineList& view = large == u"DATPREIS.001"_s   ? m_views->Preise
                          : large == u"ZUREZERE.001"_s ? m_views->Data
                                                       : m_views->RichEdit_Error;
@@ -506,23 +555,356 @@ private Q_SLOTS:
             view.append(u"P;A;%1;1;100000;1;90000;;;;;;;;;;;;;;;;;;;;;;;;"_s.arg(i));
         const QString message = saveWithFileSizeLimit(64 * 1024);
 
-        QVERIFY2(message.contains(out(large)), qPrintable(message));
-        QVERIFY2(!message.contains(u"Unknown error"_s), qPrintable(message)); // the cause is named
-        QCOMPARE(QDir(out()).entryList(QDir::Files | QDir::Hidden), files);
-        if (!files.isEmpty())
-            QCOMPARE(ReadFile(out(u"ZUREZERE.001"_s)).count("\r\n"), 2);
+        QCOMPARE(message,
+                 u"Die Datei %1 konnte nicht geschrieben werden: die Datei ist zu groß"_s.arg(out(large)));
+        QCOMPARE(Snapshot(out()), earlier);
     }
 
-    // An archive that cannot be updated ends the save with an error instead of a silent success;
-    // the file in its place is left as it was.
-    void archiveThatCannotBeWritten()
+    // An earlier archive that cannot be read does not block the save: it is replaced by a new
+    // one, and the log copy and a message say so.
+    void unreadableArchiveIsReplaced_data()
     {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("not an archive") << QByteArray("kein Archiv");
+        QTest::newRow("an archive cut short") << QByteArray("PK\x03\x04\x14\x00\x00\x00\x08\x00", 10);
+    }
+
+    void unreadableArchiveIsReplaced()
+    {
+        QFETCH(QByteArray, bytes);
         fillViews(0, 0);
         QDir().mkpath(out());
-        WriteFile(out(u"ZUREZERE_Preisliste.xlsx.zip"_s), "kein Archiv");
-        QVERIFY_THROWS_EXCEPTION(Error, m_saver->SaveZurezereFiles(out()));
-        QCOMPARE(ReadFile(out(u"ZUREZERE_Preisliste.xlsx.zip"_s)), QByteArray("kein Archiv"));
-        QVERIFY(QFile::exists(out(u"PlexaZUREZERE4Konverter.LOG"_s)));
+        const QString archive = out(u"ZUREZERE_Preisliste.xlsx.zip"_s);
+        WriteFile(archive, bytes);
+        m_saver->SaveZurezereFiles(out());
+        QCOMPARE(EntryNames(archive), (QStringList{u"ZUREZERE.001"_s, u"ZUREZERE.WRG"_s}));
+        const QString expected =
+            u"Das Archiv %1 konnte nicht gelesen werden: das vorhandene Archiv ist beschädigt. Es w"_s.arg(
+                archive);
+        QCOMPARE(m_reporter.messages().size(), 1);
+        QVERIFY2(m_reporter.messages().first().startsWith(expected),
+                 qPrintable(m_reporter.messages().first()));
+        QVERIFY(ReadFile(out(u"PlexaZUREZERE4Konverter.LOG"_s)).contains(ToZurezereCodepage(expected)));
+    }
+
+    // Every write is checked to its end: a disk that refuses a write, or that silently keeps
+    // fewer bytes than it took (a buffer lost in a failed flush), fails the save naming the file
+    // that did not fit, and the earlier set stays as it was. A failure in the archive names the
+    // archive, never a data file.
+    void checkedWrites_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<QString>("cause");
+        const QString archive = u"ZUREZERE_Preisliste.xlsx.zip"_s;
+        for (const bool silent : {false, true}) {
+            const QString cause = silent ? u"auf dem Laufwerk stehen nur"_s : u"kein Speicherplatz mehr"_s;
+            const char* how = silent ? "drops bytes" : "refuses";
+            QTest::addRow("article file, %s", how)
+                << u"ZUREZERE.001"_s << silent << u"ZUREZERE.001"_s << cause;
+            QTest::addRow("product groups, %s", how)
+                << u"ZUREZERE.WRG"_s << silent << u"ZUREZERE.WRG"_s << cause;
+            QTest::addRow("log copy, %s", how)
+                << u"PlexaZUREZERE4Konverter.LOG"_s << silent << u"PlexaZUREZERE4Konverter.LOG"_s << cause;
+            QTest::addRow("archive, %s", how) << archive << silent << archive << cause;
+        }
+    }
+
+    void checkedWrites()
+    {
+        QFETCH(QString, failing);
+        QFETCH(bool, silent);
+        QFETCH(QString, named);
+        QFETCH(QString, cause);
+        fillViews(1, 1);
+        m_saver->SaveZurezereFiles(out());
+        const auto earlier = Snapshot(out());
+        fillArticles(2000);
+        CheckedFile::setFactoryForTesting([&](const QString& path) -> std::unique_ptr<QFile> {
+            if (QFileInfo(path).fileName().endsWith(u'.' + failing))
+                return std::make_unique<FaultyFile>(path, 20, silent);
+            return std::make_unique<QFile>(path);
+        });
+        const auto restore = qScopeGuard([] { CheckedFile::setFactoryForTesting({}); });
+        try {
+            m_saver->SaveZurezereFiles(out());
+            QFAIL("no error");
+        } catch (const Error& error) {
+            const QString message = error.message();
+            QVERIFY2(message.contains(out(named) + u" konnte nicht geschrieben werden: "_s + cause),
+                     qPrintable(message));
+            if (named.endsWith(u".zip"_s)) {
+                QVERIFY2(message.startsWith(u"Das Archiv "_s), qPrintable(message));
+                QVERIFY2(!message.contains(u"ZUREZERE.001"_s), qPrintable(message));
+            }
+        }
+        QCOMPARE(Snapshot(out()), earlier);
+    }
+
+    // A nearly full disk as users meet it: a small file system holding an earlier set. The save
+    // fails with the German cause and the earlier set stays, byte for byte.
+    void smallFileSystem()
+    {
+        if (geteuid() != 0)
+            QSKIP("mounting a small file system needs root");
+        QDir().mkpath(out());
+        if (QProcess::execute(u"mount"_s,
+                              {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=128k"_s, u"tmpfs"_s, out()}) != 0)
+            QSKIP("tmpfs cannot be mounted here");
+        const auto unmount = qScopeGuard([&] { QProcess::execute(u"umount"_s, {out()}); });
+        fillViews(1, 1);
+        m_saver->SaveZurezereFiles(out());
+        const auto earlier = Snapshot(out());
+        fillArticles(3000); // about 180 KB: more than is free
+        try {
+            m_saver->SaveZurezereFiles(out());
+            QFAIL("no error");
+        } catch (const Error& error) {
+            QVERIFY2(error.message().endsWith(u": kein Speicherplatz mehr"_s), qPrintable(error.message()));
+        }
+        QCOMPARE(Snapshot(out()), earlier);
+    }
+
+    // A link in the folder under a name of the set is replaced by a regular file; what it points
+    // to, outside the folder, is never written, and a dangling link creates nothing there.
+    void linksAreReplaced_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("dangling");
+        for (const QString& name :
+             {u"ZUREZERE.001"_s, u"PlexaZUREZERE4Konverter.LOG"_s, u"ZUREZERE_Preisliste.xlsx.zip"_s}) {
+            QTest::addRow("%s to a file", qPrintable(name)) << name << false;
+            QTest::addRow("%s dangling", qPrintable(name)) << name << true;
+        }
+    }
+
+    void linksAreReplaced()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, dangling);
+        QDir().mkpath(out());
+        const QString outside = m_dir->filePath(u"draussen.txt"_s);
+        if (!dangling)
+            WriteFile(outside, "fremd");
+        QVERIFY(QFile::link(outside, out(name)));
+        fillViews(1, 1);
+        m_saver->SaveZurezereFiles(out());
+        const QFileInfo replaced(out(name));
+        QVERIFY(!replaced.isSymLink());
+        QVERIFY(replaced.isFile());
+        QCOMPARE(QFileInfo::exists(outside), !dangling);
+        if (!dangling)
+            QCOMPARE(ReadFile(outside), QByteArray("fremd"));
+    }
+
+    // A folder under a name the set writes fails the save before anything changes.
+    void folderInTheWay_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("article file") << u"ZUREZERE.001"_s;
+        QTest::newRow("product groups") << u"ZUREZERE.WRG"_s;
+        QTest::newRow("archive") << u"ZUREZERE_Preisliste.xlsx.zip"_s;
+    }
+
+    void folderInTheWay()
+    {
+        QFETCH(QString, name);
+        fillViews(1, 1);
+        m_saver->SaveZurezereFiles(out());
+        QFile::remove(out(name));
+        QVERIFY(QDir().mkpath(out(name)));
+        const auto earlier = Snapshot(out());
+        try {
+            m_saver->SaveZurezereFiles(out());
+            QFAIL("no error");
+        } catch (const Error& error) {
+            QCOMPARE(error.message(),
+                     u"Die Datei %1 konnte nicht geschrieben werden: an ihrer Stelle steht ein Ordner"_s.arg(
+                         out(name)));
+        }
+        QCOMPARE(Snapshot(out()), earlier);
+    }
+
+    // A save killed at any step of putting the new set in place: the next save first completes
+    // the interrupted one, so the folder holds the whole new set (and never a mix); then it
+    // writes its own. The kill is a child process ending itself at that step.
+    void killedAtEveryStep()
+    {
+        fillViews(2, 2);
+        m_saver->SaveZurezereFiles(out());
+        const auto oldSet = Snapshot(out());
+        // The new set differs in every file and drops the price file.
+        m_views = std::make_unique<Views>();
+        fillViews(3, 0);
+        m_views->RichEdit_Error.append(u"neu"_s);
+        m_saver = std::make_unique<FileSetSaver>(m_values, *m_views, m_settings->values(), m_reporter);
+        const QString reference = m_dir->filePath(u"reference"_s);
+        m_saver->SaveZurezereFiles(reference);
+        // Archives by their entries: the entries' times follow the clock.
+        const auto contents = [](const QString& folder) {
+            auto entries = Snapshot(folder);
+            for (auto it = entries.begin(); it != entries.end(); ++it) {
+                if (!it.key().endsWith(u".zip"_s))
+                    continue;
+                QByteArray listed;
+                for (const auto& [name, packed, bytes] : Entries(folder + u'/' + it.key()))
+                    listed += name.toUtf8() + '\0' + bytes + '\0';
+                it.value() = listed;
+            }
+            return entries;
+        };
+        const auto newSet = contents(reference);
+        int steps = 0;
+        SaveTransaction::setStepHookForTesting([&](int step) { steps = std::max(steps, step + 1); });
+        const auto restore = qScopeGuard([] { SaveTransaction::setStepHookForTesting({}); });
+        m_saver->SaveZurezereFiles(m_dir->filePath(u"count"_s));
+        QCOMPARE(steps, 1 + 5 + 1 + 1); // journal, five files, one removal, the journal's end
+
+        for (int kill = 0; kill < steps; ++kill) {
+            QDir(out()).removeRecursively();
+            QDir().mkpath(out());
+            for (auto it = oldSet.cbegin(); it != oldSet.cend(); ++it)
+                WriteFile(out(it.key()), it.value());
+            SaveTransaction::setStepHookForTesting([kill](int step) {
+                if (step == kill)
+                    _exit(0);
+            });
+            const pid_t child = fork();
+            QVERIFY(child >= 0);
+            if (child == 0) {
+                try {
+                    m_saver->SaveZurezereFiles(out());
+                } catch (...) {
+                }
+                _exit(1); // not killed
+            }
+            int status = 0;
+            QCOMPARE(waitpid(child, &status, 0), child);
+            QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, qPrintable(u"step %1"_s.arg(kill)));
+            SaveTransaction::setStepHookForTesting({});
+            // What the folder holds once the next save has looked at it: the whole new set (the
+            // commit had begun) or the whole old one, with nothing of the dead save left.
+            {
+                SaveTransaction recovered(out());
+            }
+            QDir().remove(out(FolderLock::FileName));
+            const auto now = contents(out());
+            QVERIFY2(now == newSet || (kill == 0 && Snapshot(out()) == oldSet),
+                     qPrintable(u"step %1: "_s.arg(kill) + QStringList(now.keys()).join(u' ')));
+        }
+    }
+
+    // What a dead save left (staged files, a spool, a pack folder) goes with the next save; a
+    // user's files of other names stay.
+    void leftoversOfADeadSaveAreRemoved()
+    {
+        QDir().mkpath(out(u".ZUREZERE_pack-a1B2c3"_s));
+        WriteFile(out(u".ZUREZERE_pack-a1B2c3/0.zip"_s), "halb");
+        WriteFile(out(u".ZUREZERE_save-new.ZUREZERE.001"_s), "halb");
+        WriteFile(out(u".ZUREZERE_save-spool-x1Y2z3"_s), "halb");
+        WriteFile(out(u".ZUREZERE_save-journal.new"_s), "+ZUREZERE.001\n");
+        WriteFile(out(u"Notizen.txt"_s), "meins");
+        QDir().mkpath(out(u".ZUREZERE_pack-meins"_s));
+        fillViews(0, 0);
+        m_saver->SaveZurezereFiles(out());
+        QCOMPARE(QDir(out()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+                 (QStringList{u".ZUREZERE_pack-meins"_s, u"Notizen.txt"_s, u"PlexaZUREZERE4Konverter.LOG"_s,
+                              u"ZUREZERE.001"_s, u"ZUREZERE.WRG"_s, u"ZUREZERE_Preisliste.xlsx.zip"_s}));
+    }
+
+    // A save waits for another one in the same folder, saying so; when the other holds on, it
+    // gives up naming the folder and writes nothing. A lock whose process is gone is taken over.
+    void folderLock()
+    {
+        fillViews(1, 1);
+        m_saver->SaveZurezereFiles(out());
+        const auto earlier = Snapshot(out());
+        {
+            // Another process holds the lock until the test tells it to end.
+            int ready[2];
+            int done[2];
+            QCOMPARE(pipe(ready), 0);
+            QCOMPARE(pipe(done), 0);
+            const pid_t holder = fork();
+            QVERIFY(holder >= 0);
+            if (holder == 0) {
+                try {
+                    SilentReporter quiet;
+                    const FolderLock lock(out(), quiet, 1000);
+                    char byte = 0;
+                    (void)!write(ready[1], &byte, 1);
+                    (void)!read(done[0], &byte, 1);
+                } catch (const Error& error) {
+                    qWarning("%s", qPrintable(error.message()));
+                }
+                _exit(0);
+            }
+            char byte = 0;
+            const auto release = qScopeGuard([&] {
+                (void)!write(done[1], &byte, 1);
+                int status = 0;
+                waitpid(holder, &status, 0);
+                for (const int end : {ready[0], ready[1], done[0], done[1]})
+                    close(end);
+            });
+            QCOMPARE(read(ready[0], &byte, 1), 1);
+            m_saver->setLockTimeout(300);
+            try {
+                m_saver->SaveZurezereFiles(out());
+                QFAIL("no error");
+            } catch (const Error& error) {
+                QCOMPARE(
+                    error.message(),
+                    u"In den Ordner %1 speichert gerade ein anderer Vorgang; nichts wurde gespeichert."_s.arg(
+                        out().chopped(1)));
+            }
+            QVERIFY2(m_reporter.statusText(0).startsWith(u"Warte auf den Ordner "_s),
+                     qPrintable(m_reporter.statusText(0)));
+            auto now = Snapshot(out());
+            QCOMPARE(now.remove(FolderLock::FileName), 1);
+            QCOMPARE(now, earlier);
+        }
+        {
+            // A process took the lock and died holding it.
+            const pid_t dead = fork();
+            QVERIFY(dead >= 0);
+            if (dead == 0) {
+                try {
+                    SilentReporter quiet;
+                    new FolderLock(out(), quiet, 1000);
+                } catch (const Error& error) {
+                    qWarning("%s", qPrintable(error.message()));
+                }
+                _exit(0);
+            }
+            int status = 0;
+            QCOMPARE(waitpid(dead, &status, 0), dead);
+            QVERIFY(QFile::exists(out(FolderLock::FileName)));
+            m_saver->SaveZurezereFiles(out());
+            QCOMPARE(Snapshot(out()).keys(), earlier.keys());
+            QVERIFY(!QFile::exists(out(FolderLock::FileName)));
+        }
+    }
+
+    // With no thread to be had, every helper's work is done on the saving thread, and the set
+    // and its archive are the same bytes.
+    void noThreadToBeHad()
+    {
+        fillViews(2, 2);
+        fillArticles(150000); // several blocks for the packers
+        m_saver->SaveZurezereFiles(out());
+        const auto withThreads = Snapshot(out());
+        SetThreadStartFailsForTesting(true);
+        const auto restore = qScopeGuard([] { SetThreadStartFailsForTesting(false); });
+        const QString other = m_dir->filePath(u"ohne"_s);
+        m_saver->SaveZurezereFiles(other);
+        QCOMPARE(Snapshot(other).keys(), withThreads.keys());
+        for (const QString& name : withThreads.keys())
+            QVERIFY2(Snapshot(other).value(name) == withThreads.value(name) || name.endsWith(u".zip"_s),
+                     qPrintable(name));
+        QCOMPARE(Entries(other + u"/ZUREZERE_Preisliste.xlsx.zip"_s),
+                 Entries(out(u"ZUREZERE_Preisliste.xlsx.zip"_s)));
     }
 };
 

@@ -25,6 +25,7 @@
 #include <zip.h>
 
 using namespace Qt::StringLiterals;
+using zz::test::ReadFile;
 using zz::test::ZipEntries;
 
 namespace zz {
@@ -73,12 +74,10 @@ class TestReliability : public QObject {
     }
 
     // Every file under a final name in `out` equals the one in `reference`; every other file is
-    // the temporary file of a final name.
+    // one of a save's own files, named so that it cannot be taken for a user's.
     static void VerifyOnlyCompleteFiles(const QString& out, const QString& reference, const QString& archive)
     {
-        static const QRegularExpression temporary(
-            u"^(ZUREZERE\\.(RAB|001|WRG)|DATPREIS\\.001|"
-            u"PlexaZUREZERE4Konverter\\.LOG|ZUREZERE_.*\\.zip)\\.\\w{6}$"_s);
+        static const QRegularExpression temporary(u"^\\.ZUREZERE_(save[-.]|pack-)"_s);
         const QStringList names = QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::System);
         for (const QString& name : names) {
             const QString path = out + u'/' + name;
@@ -234,59 +233,141 @@ private Q_SLOTS:
         QCOMPARE(archivesDone, 2);
     }
 
+    // Two batch runs started together into one folder, many times: the later save waits for
+    // the earlier one, both end with success, and the folder holds the whole set of one run (its
+    // data files and log copy) and each workbook's archive with exactly that run's data files.
+    void twoSavesIntoOneFolderAtOnce_data()
+    {
+        QTest::addColumn<QStringList>("books");
+        QTest::newRow("two workbooks")
+            << QStringList{DataDir + u"full.xlsx"_s, DataDir + u"pricelist-2000.xlsx"_s};
+        QTest::newRow("one workbook twice")
+            << QStringList{DataDir + u"pricelist-2000.xlsx"_s, DataDir + u"pricelist-2000.xlsx"_s};
+    }
+
+    void twoSavesIntoOneFolderAtOnce()
+    {
+        QFETCH(QStringList, books);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QStringList archives;
+        QStringList references;
+        for (int i = 0; i < 2; ++i) {
+            archives.append(u"ZUREZERE_"_s + QFileInfo(books[i]).fileName() + u".zip"_s);
+            references.append(dir.filePath(u"reference%1"_s.arg(i)));
+            QCOMPARE(Convert(dir.filePath(u"home"_s), books[i], references[i]), 0);
+        }
+        const auto setFiles = [](const QString& folder) {
+            return QDir(folder)
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)
+                .filter(QRegularExpression(u"^(?!ZUREZERE_.*\\.zip$)"_s));
+        };
+        int waited = 0;
+        for (int round = 0; round < 12; ++round) {
+            const QString out = dir.filePath(u"out%1"_s.arg(round));
+            std::array<QProcess, 2> processes;
+            for (int i = 0; i < 2; ++i)
+                test::StartBatch(processes[i], {u"InFile="_s + books[i], u"OutDir="_s + out},
+                                 dir.filePath(u"home%1"_s.arg(i)));
+            for (QProcess& process : processes) {
+                QVERIFY(process.waitForFinished(120000));
+                const QByteArray err = process.readAllStandardError();
+                QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+                QVERIFY2(process.exitCode() == 0, err.constData());
+                waited += err.contains("Warte auf den Ordner");
+            }
+            const QStringList files = setFiles(out);
+            const int last = files == setFiles(references[0]) && ReadFile(out + u'/' + LogCopy) ==
+                                                                     ReadFile(references[0] + u'/' + LogCopy)
+                                 ? 0
+                                 : 1;
+            QCOMPARE(files, setFiles(references[last]));
+            for (const QString& name : files) {
+                const QByteArray bytes = test::MaskHeaderDate(ReadFile(out + u'/' + name));
+                QVERIFY2(
+                    bytes == test::MaskHeaderDate(ReadFile(references[last] + u'/' + name)),
+                    qPrintable(u"round %1: %2 is not of the run that saved last"_s.arg(round).arg(name)));
+            }
+            for (int i = 0; i < 2; ++i)
+                QVERIFY2(ZipEntries(out + u'/' + archives[i]) ==
+                             ZipEntries(references[i] + u'/' + archives[i]),
+                         qPrintable(u"round %1: %2"_s.arg(round).arg(archives[i])));
+        }
+        qInfo("a save waited for the other in %d of 12 rounds", waited);
+    }
+
     // A batch run killed while it saves leaves under each final name either nothing or the whole
-    // file; anything else is a temporary file. Delays count from the output folder's creation
-    // (the kill lands while the data files are written) or from the first data file under its
-    // final name (while the log copy and the archive are written).
+    // file, and nothing else but files of the save's own recognisable names; the next save into
+    // the folder removes those and leaves exactly the set. Delays count from the output folder's
+    // creation (the kill lands while the data files are written), from the first file written
+    // under its staged name, or from the journal (while the set is put in place). A run that
+    // ended before the kill tested nothing: the row tries again with half the delay, and fails
+    // when it never lands.
     void killedWhileSavingLeavesNoIncompleteFile_data()
     {
-        QTest::addColumn<bool>("fromFolder");
+        QTest::addColumn<QString>("trigger");
         QTest::addColumn<int>("delayMs");
-        QTest::newRow("at the folder") << true << 0;
-        QTest::newRow("30 ms after the folder") << true << 30;
-        QTest::newRow("80 ms after the folder") << true << 80;
-        QTest::newRow("at the first data file") << false << 0;
-        QTest::newRow("20 ms after the first data file") << false << 20;
-        QTest::newRow("60 ms after the first data file") << false << 60;
-        QTest::newRow("150 ms after the first data file") << false << 150;
+        QTest::newRow("at the folder") << u"folder"_s << 0;
+        QTest::newRow("30 ms after the folder") << u"folder"_s << 30;
+        QTest::newRow("80 ms after the folder") << u"folder"_s << 80;
+        QTest::newRow("at the first staged file") << u"staged"_s << 0;
+        QTest::newRow("20 ms after the first staged file") << u"staged"_s << 20;
+        QTest::newRow("60 ms after the first staged file") << u"staged"_s << 60;
+        QTest::newRow("150 ms after the first staged file") << u"staged"_s << 150;
+        QTest::newRow("at the journal") << u"journal"_s << 0;
     }
 
     void killedWhileSavingLeavesNoIncompleteFile()
     {
-        QFETCH(bool, fromFolder);
+        QFETCH(QString, trigger);
         QFETCH(int, delayMs);
         if (m_bigBook.isEmpty() || !QFile::exists(m_bigBook))
             QSKIP("no generated workbook");
+        const QString archive = u"ZUREZERE_Grossliste.xlsx.zip"_s;
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        const QString out = dir.filePath(u"out"_s);
-        QProcess process;
-        test::StartBatch(process, {u"InFile="_s + m_bigBook, u"OutDir="_s + out}, dir.filePath(u"home"_s));
-        QVERIFY(process.waitForStarted());
-        const QStringList finalNames = DataFiles + QStringList{LogCopy, u"ZUREZERE_Grossliste.xlsx.zip"_s};
-        const auto anyFinalFile = [&] {
-            if (fromFolder)
-                return QFileInfo::exists(out);
-            for (const QString& name : finalNames)
-                if (QFile::exists(out + u'/' + name))
-                    return true;
-            return false;
-        };
-        bool seen = false;
-        while (!(seen = anyFinalFile()) && process.state() != QProcess::NotRunning)
-            QThread::usleep(200);
-        QVERIFY2(seen, "the run ended without saving");
-        const QStringList before = QDir(out).entryList(QDir::Files);
-        QThread::msleep(ulong(delayMs));
-        const bool killedWhileRunning = process.state() != QProcess::NotRunning;
-        process.kill();
-        QVERIFY(process.waitForFinished(30000));
-        if (!killedWhileRunning)
-            qInfo("the run had ended before the kill");
-        else
+        bool landed = false;
+        for (int attempt = 0; attempt < 6 && !landed; ++attempt, delayMs /= 2) {
+            const QString out = dir.filePath(u"out%1"_s.arg(attempt));
+            QProcess process;
+            test::StartBatch(process, {u"InFile="_s + m_bigBook, u"OutDir="_s + out},
+                             dir.filePath(u"home"_s));
+            QVERIFY(process.waitForStarted());
+            const auto triggered = [&] {
+                if (trigger == u"folder"_s)
+                    return QFileInfo::exists(out);
+                const QStringList names = QDir(out).entryList(QDir::Files | QDir::Hidden);
+                if (trigger == u"journal"_s)
+                    return names.contains(u".ZUREZERE_save.journal"_s);
+                return !names.filter(u".ZUREZERE_save-new."_s).isEmpty();
+            };
+            bool seen = false;
+            while (!(seen = triggered()) && process.state() != QProcess::NotRunning)
+                QThread::usleep(100);
+            if (!seen) {
+                QVERIFY(process.waitForFinished(30000));
+                continue; // too quick to be seen: another go
+            }
+            const QStringList before = QDir(out).entryList(QDir::Files | QDir::Hidden);
+            if (delayMs > 0)
+                QThread::msleep(ulong(delayMs));
+            landed = process.state() != QProcess::NotRunning;
+            process.kill();
+            QVERIFY(process.waitForFinished(30000));
+            if (!landed)
+                continue;
             qInfo("killed with %s in the folder, left %s", qPrintable(before.join(u' ')),
-                  qPrintable(QDir(out).entryList(QDir::Files).join(u' ')));
-        VerifyOnlyCompleteFiles(out, m_bigReference, u"ZUREZERE_Grossliste.xlsx.zip"_s);
+                  qPrintable(QDir(out).entryList(QDir::Files | QDir::Hidden).join(u' ')));
+            VerifyOnlyCompleteFiles(out, m_bigReference, archive);
+
+            // The next save finds what the killed one left and leaves exactly its own set.
+            QCOMPARE(Convert(dir.filePath(u"home"_s), m_bigBook, out), 0);
+            QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+                     (QStringList{u"DATPREIS.001"_s, LogCopy, u"ZUREZERE.001"_s, u"ZUREZERE.RAB"_s,
+                                  u"ZUREZERE.WRG"_s, archive}));
+            VerifyOnlyCompleteFiles(out, m_bigReference, archive);
+        }
+        QVERIFY2(landed, "every run ended before the kill: the row tested nothing");
     }
 };
 

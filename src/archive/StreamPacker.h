@@ -1,5 +1,7 @@
 #pragma once
 
+#include "archive/PackedStream.h"
+
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -9,30 +11,23 @@
 #include <thread>
 #include <vector>
 
-class QTemporaryFile;
+class QIODevice;
 
 namespace zz {
 
-// A file's bytes deflated as DeflatedArchiveWriter::add deflates the file, the stream kept in a
-// spool file until it goes into an archive.
-struct PackedStream {
-    PackedStream();
-    ~PackedStream();
-    std::unique_ptr<QTemporaryFile> spool; // the deflate stream from its start
-    qint64 size = 0;                       // of the bytes before packing
-    qint64 packedSize = 0;
-    std::uint32_t crc = 0;
-};
-
-// Deflates a file's bytes while they are written, in the blocks DeflatedArchiveWriter::add cuts
-// them into (DeflateBlock.h), on threads of its own, so that the archive gets the same bytes
-// without reading the file back. Only the blocks in flight are in memory; the packed stream goes
-// to a spool file as the blocks are done, in order.
+// The one block packer of the archive: deflates a file's bytes as they come, in blocks
+// (DeflateBlock.h) on a pool of threads of its own, into one deflate stream. Two uses: while the
+// article file is written, so that the archive gets the same bytes without reading the file back
+// (the stream goes to a spool file); and for a written file that DeflatedArchiveWriter::add
+// packs (the stream goes straight into the archive). Either way the stream depends only on the
+// bytes. Only the blocks in flight are in memory; packed blocks go out as they are done, in order.
 // Used from one thread; failing to pack never disturbs the writing: finish() then gives nothing.
 class StreamPacker {
 public:
     // The spool is a new temporary file of QTemporaryFile's `spoolTemplate`.
     StreamPacker(const QString& spoolTemplate, int level);
+    // The packed stream goes into `sink` at its position; PackedStream::spool stays empty.
+    StreamPacker(QIODevice& sink, int level);
     // Stops and joins the threads; a spool not handed on by finish() is removed.
     ~StreamPacker();
     StreamPacker(const StreamPacker&) = delete;
@@ -43,9 +38,13 @@ public:
     // Packs the last block and waits for the others. The packed stream, or nullptr when the
     // spool could not be written or the packer failed. Call once, after the last write().
     std::unique_ptr<PackedStream> finish();
+    // After finish() gave nothing: the errno value of the failed write into the sink or the
+    // spool, or 0 when the packer itself failed.
+    int failure() const { return m_failure; }
 
 private:
     struct Slot;
+    void startWorkers();
     Slot* freeSlot();
     void submit(Slot& slot, bool last);
     void takeOldest(); // waits for the oldest block in flight and puts it into the spool
@@ -55,7 +54,9 @@ private:
 
     const int m_level;
     std::unique_ptr<PackedStream> m_stream;
+    QIODevice* m_sink = nullptr; // the spool, or the caller's device
     bool m_failed = false;
+    int m_failure = 0;
     std::vector<std::unique_ptr<Slot>> m_slots;
     std::vector<Slot*> m_free;
     std::deque<Slot*> m_inFlight; // handed to the workers, oldest first

@@ -1,8 +1,8 @@
 // Packing one file on several threads: the joined blocks must form one archive entry that any
 // reader inflates to the same bytes, across block boundaries and for the sizes at the edges.
 
-#include "app/DeflatedEntry.h"
-#include "app/StreamPacker.h"
+#include "archive/DeflatedArchiveWriter.h"
+#include "archive/StreamPacker.h"
 #include "support/Error.h"
 #include "testsupport/TestHelpers.h"
 #include "testsupport/ZipEntries.h"
@@ -43,7 +43,7 @@ QByteArray Content(qsizetype size, bool noise)
 
 } // namespace
 
-class TestDeflatedEntry : public QObject {
+class TestDeflatedArchiveWriter : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -59,7 +59,7 @@ private:
     QTemporaryDir m_dir;
 };
 
-void TestDeflatedEntry::packsAndReadsBack_data()
+void TestDeflatedArchiveWriter::packsAndReadsBack_data()
 {
     QTest::addColumn<qsizetype>("size");
     QTest::addColumn<bool>("noise");
@@ -72,7 +72,7 @@ void TestDeflatedEntry::packsAndReadsBack_data()
     QTest::newRow("name with umlaut") << qsizetype(5000) << false << u"Preisübersicht.txt"_s;
 }
 
-void TestDeflatedEntry::packsAndReadsBack()
+void TestDeflatedArchiveWriter::packsAndReadsBack()
 {
     QFETCH(qsizetype, size);
     QFETCH(bool, noise);
@@ -93,7 +93,7 @@ void TestDeflatedEntry::packsAndReadsBack()
         QVERIFY(QFileInfo(target).size() < size / 4);
 }
 
-void TestDeflatedEntry::missingFile()
+void TestDeflatedArchiveWriter::missingFile()
 {
     QVERIFY_THROWS_EXCEPTION(
         zz::Error, zz::PackSingleEntry(m_dir.filePath(u"none"_s), "none", m_dir.filePath(u"none.zip"_s), 2));
@@ -104,7 +104,7 @@ void TestDeflatedEntry::missingFile()
 // The stream packed while the file is written, in pieces of any size, must give the archive that
 // packing the written file gives, byte for byte: the same blocks, each with the same dictionary,
 // the last one closing the stream also when the file ends on a block boundary.
-void TestDeflatedEntry::packedWhileWrittenIsTheSame_data()
+void TestDeflatedArchiveWriter::packedWhileWrittenIsTheSame_data()
 {
     QTest::addColumn<qsizetype>("size");
     QTest::addColumn<qsizetype>("piece");
@@ -116,7 +116,7 @@ void TestDeflatedEntry::packedWhileWrittenIsTheSame_data()
     QTest::newRow("more blocks than threads, pieces over a block") << 9 * kBlock + 4321 << kBlock + 7;
 }
 
-void TestDeflatedEntry::packedWhileWrittenIsTheSame()
+void TestDeflatedArchiveWriter::packedWhileWrittenIsTheSame()
 {
     QFETCH(qsizetype, size);
     QFETCH(qsizetype, piece);
@@ -144,7 +144,7 @@ void TestDeflatedEntry::packedWhileWrittenIsTheSame()
 }
 
 // Packing that cannot keep its stream gives nothing, and the writing goes on undisturbed.
-void TestDeflatedEntry::spoolThatCannotBeMade()
+void TestDeflatedArchiveWriter::spoolThatCannotBeMade()
 {
     zz::StreamPacker packer(m_dir.filePath(u"no/such/folder/spool.XXXXXX"_s), 2);
     const QByteArray content = Content(kBlock * 3, false);
@@ -152,5 +152,5 @@ void TestDeflatedEntry::spoolThatCannotBeMade()
     QVERIFY(!packer.finish());
 }
 
-QTEST_GUILESS_MAIN(TestDeflatedEntry)
-#include "TestDeflatedEntry.moc"
+QTEST_GUILESS_MAIN(TestDeflatedArchiveWriter)
+#include "TestDeflatedArchiveWriter.moc"

@@ -1,4 +1,4 @@
-#include "support/Writeback.h"
+#include "support/EarlyWriteback.h"
 
 #include "support/Platform.h"
 

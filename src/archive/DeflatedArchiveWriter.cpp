@@ -1,10 +1,12 @@
-#include "app/DeflatedEntry.h"
+#include "archive/DeflatedArchiveWriter.h"
 
-#include "app/DeflateBlock.h"
-#include "app/StreamPacker.h"
+#include "archive/DeflateBlock.h"
+#include "archive/StreamPacker.h"
 #include "support/Error.h"
+#include "support/SystemErrorText.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -12,9 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
-#include <system_error>
-#include <thread>
-#include <vector>
 #define ZLIB_CONST
 #include <zlib.h>
 
@@ -25,7 +24,6 @@ namespace zz {
 namespace {
 
 constexpr std::size_t kBlock = DeflateBlockSize;
-constexpr std::size_t kWindow = DeflateWindow;
 // Sizes stay below the 32-bit fields of a plain entry, with room for data that does not shrink.
 constexpr qint64 kMostBytes = 0xF0000000LL;
 
@@ -74,10 +72,17 @@ QByteArray EntryFields(const QByteArray& name, const QDateTime& modified, std::u
     return out;
 }
 
+// The cause of the last failed call on a file, in German.
+QString Cause()
+{
+    return SystemErrorText(errno != 0 ? errno : EIO);
+}
+
 void WriteAll(QFileDevice& file, const char* data, qint64 size)
 {
+    errno = 0;
     if (file.write(data, size) != size)
-        throw Error(file.errorString());
+        throw Error(Cause());
 }
 
 // Reads exactly `want` bytes; a file that ends early has changed under us.
@@ -85,29 +90,14 @@ void ReadExactly(QFile& in, char* to, std::size_t want)
 {
     std::size_t got = 0;
     while (got < want) {
+        errno = 0;
         const qint64 n = in.read(to + got, qint64(want - got));
         if (n < 0)
-            throw Error(in.errorString());
+            throw Error(Cause());
         if (n == 0)
-            throw Error(u"Die Datei ist beim Packen kürzer geworden."_s);
+            throw Error(u"die Datei ist beim Packen kürzer geworden"_s);
         got += std::size_t(n);
     }
-}
-
-// Packs the first `count` blocks, one thread each beside the caller's, which takes the first.
-void DeflateAll(std::vector<DeflateBlock>& blocks, std::size_t count, int level)
-{
-    std::vector<std::thread> workers;
-    for (std::size_t i = 1; i < count; ++i) {
-        try {
-            workers.emplace_back([&block = blocks[i], level] { Deflate(block, level); });
-        } catch (const std::system_error&) {
-            Deflate(blocks[i], level); // no thread to be had: this one does it
-        }
-    }
-    Deflate(blocks[0], level);
-    for (std::thread& worker : workers)
-        worker.join();
 }
 
 // The entry's record in the central directory, written by finish().
@@ -154,11 +144,13 @@ bool DeflatedArchiveWriter::endEntry(const QByteArray& entryName, const QDateTim
         EntryFields(entryName, modified, crc, std::uint32_t(packed), std::uint32_t(size));
     AppendCentralEntry(m_directory, fields, m_headerOffset, entryName);
     ++m_entries;
+    errno = 0;
     if (!m_out.seek(m_headerOffset + 4))
-        throw Error(m_out.errorString());
+        throw Error(Cause());
     WriteAll(m_out, fields.constData(), fields.size());
+    errno = 0;
     if (!m_out.seek(m_offset))
-        throw Error(m_out.errorString());
+        throw Error(Cause());
     return true;
 }
 
@@ -166,8 +158,9 @@ bool DeflatedArchiveWriter::add(const QString& source, const QByteArray& entryNa
                                 const std::function<void()>& busy)
 {
     QFile in(source);
+    errno = 0;
     if (!in.open(QIODevice::ReadOnly))
-        throw Error(in.errorString());
+        throw Error(Cause());
     const qint64 total = in.size();
     if (total >= kMostBytes)
         return false;
@@ -175,44 +168,25 @@ bool DeflatedArchiveWriter::add(const QString& source, const QByteArray& entryNa
     if (!startEntry(entryName, modified))
         return false;
 
-    const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
-    const auto buffer = std::make_unique_for_overwrite<char[]>(kWindow + threads * kBlock);
-    std::vector<DeflateBlock> blocks(threads);
-    std::size_t carried = 0; // the end of the last round, the dictionary of the next block
-    qint64 done = 0;
-    uLong crc = crc32(0L, nullptr, 0);
-    qint64 packed = 0;
-    do {
-        const std::size_t want = std::size_t(std::min<qint64>(qint64(threads * kBlock), total - done));
-        ReadExactly(in, buffer.get() + carried, want);
-        const std::size_t count = std::max<std::size_t>(1, (want + kBlock - 1) / kBlock);
-        for (std::size_t i = 0; i < count; ++i) {
-            DeflateBlock& block = blocks[i];
-            block.data = buffer.get() + carried + i * kBlock;
-            block.size = std::min(kBlock, want - i * kBlock);
-            block.dictionary = i == 0 ? buffer.get() : block.data - kWindow;
-            block.dictionarySize = i == 0 ? carried : kWindow;
-            block.last = done + qint64(want) == total && i + 1 == count;
-        }
-        DeflateAll(blocks, count, level);
-        for (std::size_t i = 0; i < count; ++i) {
-            const DeflateBlock& block = blocks[i];
-            if (block.failed)
-                throw Error(u"Der Packer meldet einen Fehler."_s);
-            WriteAll(m_out, reinterpret_cast<const char*>(block.packed.get()), qint64(block.packedSize));
-            m_writeback.written();
-            crc = crc32_combine(crc, block.crc, z_off_t(block.size));
-            packed += qint64(block.packedSize);
-        }
+    // The same packer as for a file packed while it is written; its stream goes straight here.
+    StreamPacker packer(m_out, level);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kBlock);
+    for (qint64 done = 0; done < total;) {
+        const std::size_t want = std::size_t(std::min<qint64>(qint64(kBlock), total - done));
+        ReadExactly(in, buffer.get(), want);
+        packer.write(buffer.get(), want);
+        m_writeback.written();
         done += qint64(want);
-        const std::size_t end = carried + want;
-        const std::size_t keep = std::min(kWindow, end);
-        std::memmove(buffer.get(), buffer.get() + end - keep, keep);
-        carried = keep;
         if (busy)
             busy();
-    } while (done < total);
-    return endEntry(entryName, modified, std::uint32_t(crc), packed, total);
+    }
+    const std::unique_ptr<PackedStream> packed = packer.finish();
+    if (busy && total == 0)
+        busy();
+    if (!packed)
+        throw Error(packer.failure() != 0 ? SystemErrorText(packer.failure())
+                                          : u"der Packer meldet einen Fehler"_s);
+    return endEntry(entryName, modified, packed->crc, packed->packedSize, total);
 }
 
 bool DeflatedArchiveWriter::addPacked(const QString& source, const QByteArray& entryName,
@@ -224,8 +198,9 @@ bool DeflatedArchiveWriter::addPacked(const QString& source, const QByteArray& e
     if (!startEntry(entryName, modified))
         return false;
     QTemporaryFile& spool = *packed.spool;
+    errno = 0;
     if (!spool.seek(0))
-        throw Error(spool.errorString());
+        throw Error(Cause());
     const auto buffer = std::make_unique_for_overwrite<char[]>(kBlock);
     for (qint64 copied = 0; copied < packed.packedSize;) {
         const std::size_t want = std::size_t(std::min<qint64>(qint64(kBlock), packed.packedSize - copied));
@@ -252,8 +227,9 @@ void DeflatedArchiveWriter::finish()
     Put16(end, 0);
     WriteAll(m_out, m_directory.constData(), m_directory.size());
     WriteAll(m_out, end.constData(), end.size());
+    errno = 0;
     if (!m_out.flush())
-        throw Error(m_out.errorString());
+        throw Error(Cause());
 }
 
 namespace {
@@ -261,15 +237,17 @@ namespace {
 bool PackInto(const QString& target, const std::function<bool(DeflatedArchiveWriter&)>& add)
 {
     QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Error(out.errorString());
+    errno = 0;
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        throw Error(Cause());
     DeflatedArchiveWriter writer(out);
     if (!add(writer))
         return false;
     writer.finish();
+    errno = 0;
     out.close();
     if (out.error() != QFileDevice::NoError)
-        throw Error(out.errorString());
+        throw Error(Cause());
     return true;
 }
 

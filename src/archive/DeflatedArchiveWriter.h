@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/Writeback.h"
+#include "support/EarlyWriteback.h"
 
 #include <cstdint>
 #include <functional>
@@ -49,9 +49,10 @@ private:
 };
 
 // Packs the file `source` into a new zip archive `target` that holds it as its one entry
-// `entryName`, deflated at `level`. The file is cut into blocks that several threads deflate at
-// once, each block primed with the 32 KiB before it, and joined into one deflate stream (as
-// parallel gzip does), so packing a large file takes a fraction of the time of one thread.
+// `entryName`, deflated at `level` by the block packer (StreamPacker): the file is cut into blocks
+// that several threads deflate at once, each block primed with the 32 KiB before it, and joined
+// into one deflate stream (as parallel gzip does), so packing a large file takes a fraction of the
+// time of one thread.
 // The entry can then be copied into another archive without packing it again.
 // Returns false for a file too large for an entry without zip64 extensions (`target` is then of
 // no use).

@@ -1,4 +1,4 @@
-#include "app/DeflateBlock.h"
+#include "archive/DeflateBlock.h"
 
 #include <algorithm>
 #include <isa-l/crc.h>

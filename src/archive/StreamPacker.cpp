@@ -1,8 +1,10 @@
-#include "app/StreamPacker.h"
+#include "archive/StreamPacker.h"
 
-#include "app/DeflateBlock.h"
+#include "archive/DeflateBlock.h"
+#include "support/ThreadStart.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <QTemporaryFile>
 #include <system_error>
@@ -34,7 +36,21 @@ StreamPacker::StreamPacker(const QString& spoolTemplate, int level)
     : m_level(level), m_stream(std::make_unique<PackedStream>())
 {
     m_stream->spool = std::make_unique<QTemporaryFile>(spoolTemplate);
+    errno = 0;
     m_failed = !m_stream->spool->open();
+    m_failure = m_failed ? errno : 0;
+    m_sink = m_stream->spool.get();
+    startWorkers();
+}
+
+StreamPacker::StreamPacker(QIODevice& sink, int level)
+    : m_level(level), m_stream(std::make_unique<PackedStream>()), m_sink(&sink)
+{
+    startWorkers();
+}
+
+void StreamPacker::startWorkers()
+{
     m_crc = crc32(0L, nullptr, 0);
     // The workers take the blocks the writing thread has filled, one each; one more block is
     // filled meanwhile and one done block may wait for the blocks before it.
@@ -46,7 +62,7 @@ StreamPacker::StreamPacker(const QString& spoolTemplate, int level)
     m_workers.reserve(threads);
     for (std::size_t i = 0; i < threads; ++i) {
         try {
-            m_workers.emplace_back([this] { work(); });
+            m_workers.push_back(StartThread([this] { work(); }));
         } catch (const std::system_error&) {
             break; // those started do the work; with none, submit() packs on the writing thread
         }
@@ -149,8 +165,10 @@ void StreamPacker::putInSpool(Slot& slot)
     if (m_failed)
         return;
     const qint64 size = qint64(block.packedSize);
-    if (m_stream->spool->write(reinterpret_cast<const char*>(block.packed.get()), size) != size) {
+    errno = 0;
+    if (m_sink->write(reinterpret_cast<const char*>(block.packed.get()), size) != size) {
         m_failed = true;
+        m_failure = errno != 0 ? errno : EIO;
         return;
     }
     m_crc = crc32_combine(uLong(m_crc), block.crc, z_off_t(block.size));
@@ -184,7 +202,11 @@ std::unique_ptr<PackedStream> StreamPacker::finish()
     while (!m_failed && !m_inFlight.empty())
         takeOldest();
     stop();
-    if (m_failed || !m_stream->spool->flush())
+    if (!m_failed && m_stream->spool && !m_stream->spool->flush()) {
+        m_failed = true;
+        m_failure = errno != 0 ? errno : EIO;
+    }
+    if (m_failed)
         return nullptr;
     m_stream->crc = std::uint32_t(m_crc);
     return std::move(m_stream);
