@@ -78,8 +78,10 @@ QString SaveTransaction::finalPath(const QString& name) const
 
 QString SaveTransaction::add(const QString& name)
 {
-    if (!m_names.contains(name))
+    if (!m_names.contains(name)) {
         m_names.append(name);
+        m_removeOnSignal.push_back(CleanupOnSignal::RemovePath(stagedPath(name)));
+    }
     return stagedPath(name);
 }
 
@@ -111,6 +113,7 @@ void SaveTransaction::commit()
     for (const QString& name : m_removals)
         journal += '-' + name.toUtf8() + '\n';
     journal += "end\n";
+    m_removeOnSignal.push_back(CleanupOnSignal::RemovePath(finalPath(JournalStagedName)));
     {
         const QString staged = finalPath(JournalStagedName);
         QFile::remove(staged);
@@ -120,6 +123,7 @@ void SaveTransaction::commit()
     }
     int step = 0;
     Step(step++);
+    m_removeOnSignal.clear(); // from here on the staged files are the set
     if (const int error = platform::ReplaceFile(finalPath(JournalStagedName), finalPath(JournalName))) {
         QFile::remove(finalPath(JournalStagedName));
         CheckedFile::Fail(finalPath(JournalName), SystemErrorText(error));

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "support/SignalCleanup.h"
+
 #include <functional>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 namespace zz {
 
@@ -54,6 +57,9 @@ private:
     QStringList m_names;
     QStringList m_removals;
     bool m_committed = false;
+    // The new files go with a signal that ends the program before the commit; from the journal on
+    // they are the set, and the next save completes it.
+    std::vector<CleanupOnSignal> m_removeOnSignal;
 };
 
 } // namespace zz

@@ -6,6 +6,7 @@
 #include "support/CheckedFile.h"
 #include "support/Error.h"
 #include "support/Platform.h"
+#include "support/SignalCleanup.h"
 #include "support/SystemErrorText.h"
 
 #include <memory>
@@ -132,6 +133,8 @@ int ZipArchiver::writeWithLibzip(const QString& target, const Old& old,
     QTemporaryDir work(QFileInfo(target).absolutePath() + u'/' + PackFolderPrefix + u"XXXXXX"_s);
     if (!work.isValid())
         Fail(m_archive, SystemErrorText(EACCES));
+    // A signal that ends the program while it packs takes the folder with it.
+    const CleanupOnSignal removeOnSignal = CleanupOnSignal::RemovePath(work.path());
     QStringList packedPaths;
     for (int i = 0; i < m_files.size(); ++i) {
         const QString& path = m_files[i];

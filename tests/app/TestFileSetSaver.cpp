@@ -6,6 +6,7 @@
 #include "support/CheckedFile.h"
 #include "support/Cp1252.h"
 #include "support/Error.h"
+#include "support/SignalCleanup.h"
 #include "support/ThreadStart.h"
 #include "testsupport/TestHelpers.h"
 #include "zurezere/TextShaping.h"
@@ -811,6 +812,24 @@ private Q_SLOTS:
         QCOMPARE(QDir(out()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
                  (QStringList{u".ZUREZERE_pack-meins"_s, u"Notizen.txt"_s, u"PlexaZUREZERE4Konverter.LOG"_s,
                               u"ZUREZERE.001"_s, u"ZUREZERE.WRG"_s, u"ZUREZERE_Preisliste.xlsx.zip"_s}));
+    }
+
+    // A signal that ends the program before the commit takes the new files with it; from the
+    // journal on they are the set and stay for the next save to complete.
+    void signalBeforeTheCommitTakesTheNewFiles()
+    {
+        {
+            SaveTransaction transaction(out());
+            WriteFile(transaction.add(u"ZUREZERE.001"_s), "neu");
+            RunSignalCleanupsForTesting();
+            QCOMPARE(QDir(out()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList());
+        }
+        SaveTransaction transaction(out());
+        WriteFile(transaction.add(u"ZUREZERE.001"_s), "neu");
+        transaction.commit();
+        RunSignalCleanupsForTesting(); // nothing of the committed set is registered any more
+        QCOMPARE(ReadFile(out(u"ZUREZERE.001"_s)), QByteArray("neu"));
     }
 
     // A save waits for another one in the same folder, saying so; when the other holds on, it
