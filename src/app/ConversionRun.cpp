@@ -3,6 +3,7 @@
 #include "import/ColumnMapping.h"
 #include "import/ImportReporter.h"
 #include "import/IniFile.h"
+#include "import/xls/XlsCellSource.h"
 #include "support/Locale.h"
 #include "support/Log.h"
 #include "zurezere/ArticleConverter.h"
@@ -47,8 +48,12 @@ void ConversionRun::StartConversion(const QString& path, const SettingsValues& s
     clock.start();
 
     ResetConversion(settings);
-    if (UseInternalReader() && Extension(path).toUpper() == ".XLS"_L1) {
-        m_views.RichEdit_Error.append(u"XLS nur mit EXCEL lesbar!, Schalte Auf EXCEL-Modus um"_s);
+    if (Extension(path).toUpper() == ".XLS"_L1 && UseInternalReader() && XlsCellSource::Takes(path)) {
+        m_views.RichEdit_Error.append(u"Hinweis: XLS-Datei, gelesen mit dem internen XLS-Reader"_s);
+    } else if (Extension(path).toUpper() == ".XLS"_L1) {
+        if (UseInternalReader())
+            m_views.RichEdit_Error.append(u"XLS nur mit EXCEL lesbar!, Schalte Auf EXCEL-Modus um"_s);
+        m_views.RichEdit_Error.append(u"Hinweis: XLS-Datei, gelesen über LibreOffice"_s);
         SetUseInternalReader(false); // for this run only; the next reset takes the settings again
     } else if (UseInternalReader() && Extension(path).toUpper() == ".ODS"_L1) {
         // An OpenDocument spreadsheet is no Office Open XML package: LibreOffice reads it.

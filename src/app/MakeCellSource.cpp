@@ -2,6 +2,7 @@
 
 #include "import/csv/CsvCellSource.h"
 #include "import/SpreadsheetReader.h"
+#include "import/xls/XlsCellSource.h"
 #include "import/xlsx/AutomationCellSource.h"
 #include "import/xlsx/XlsxCellSource.h"
 
@@ -61,6 +62,8 @@ std::unique_ptr<CellSource> MakeCellSourceFor(const QString& path, bool internal
 {
     if (CsvCellSource::HandlesPath(path))
         return std::make_unique<CsvCellSource>();
+    if (internal && XlsCellSource::HandlesPath(path) && XlsCellSource::Takes(path))
+        return std::make_unique<XlsCellSource>();
     if (internal)
         return std::make_unique<XlsxCellSource>();
     return std::make_unique<AutomationCellSource>();

@@ -9,7 +9,8 @@
 namespace zz {
 
 // The cell source that reads `path`: CsvCellSource for delimited text (.csv, .tsv, .txt) in
-// either reader mode, otherwise XlsxCellSource (internal) or AutomationCellSource.
+// either reader mode; with the internal reader XlsCellSource for an .xls it takes, otherwise
+// XlsxCellSource; AutomationCellSource for the automation mode and the .xls files left over.
 // MakeCellSource() hands out a source that makes this choice when it is opened.
 std::unique_ptr<CellSource> MakeCellSourceFor(const QString& path, bool internal);
 
