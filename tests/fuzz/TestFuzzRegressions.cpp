@@ -24,7 +24,7 @@ const Target Targets[] = {
     {"fuzz_mapping", &zz::fuzz::RunMapping}, {"fuzz_cellcleaning", &zz::fuzz::RunCellCleaning},
     {"fuzz_wrap", &zz::fuzz::RunWrap},       {"fuzz_convert", &zz::fuzz::RunConvert},
     {"fuzz_xlsx", &zz::fuzz::RunXlsx},       {"fuzz_xlsx_xml", &zz::fuzz::RunXlsxXml},
-    {"fuzz_csv", &zz::fuzz::RunCsv},
+    {"fuzz_csv", &zz::fuzz::RunCsv},         {"fuzz_xls", &zz::fuzz::RunXls},
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "import/csv/CsvCellSource.h"
 #include "import/FieldCatalogue.h"
 #include "import/SpreadsheetReader.h"
+#include "import/xls/XlsCellSource.h"
 #include "import/xlsx/AutomationCellSource.h"
 #include "import/xlsx/XlsxCellSource.h"
 #include "ImportTestSupport.h"
@@ -478,6 +479,8 @@ void TestSpreadsheetReader::cellSourceOfReaderMode_data()
     QTest::newRow("tab-separated text, spreadsheet application")
         << u"/daten/Preisliste.TSV"_s << false << u"text"_s;
     QTest::newRow("a .txt file is text") << u"/daten/Preisliste.txt"_s << false << u"text"_s;
+    QTest::newRow(".xls, internal reader: our .xls reader") << u"/daten/Preisliste.XLS"_s << true << u"xls"_s;
+    QTest::newRow(".xls, spreadsheet application") << u"/daten/Preisliste.xls"_s << false << u"automation"_s;
 }
 
 void TestSpreadsheetReader::cellSourceOfReaderMode()
@@ -489,6 +492,7 @@ void TestSpreadsheetReader::cellSourceOfReaderMode()
     const QString kind = dynamic_cast<CsvCellSource*>(chosen.get())          ? u"text"_s
                          : dynamic_cast<AutomationCellSource*>(chosen.get()) ? u"automation"_s
                          : dynamic_cast<XlsxCellSource*>(chosen.get())       ? u"xlsx"_s
+                         : dynamic_cast<XlsCellSource*>(chosen.get())        ? u"xls"_s
                                                                              : QString();
     QCOMPARE(kind, source);
     if (source != u"text"_s)

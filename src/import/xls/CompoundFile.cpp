@@ -96,7 +96,8 @@ void CompoundFile::readFat()
     m_fat.reserve(fatList.size() * (sectorSize / 4));
     for (const std::uint32_t sector : fatList) {
         if (sector >= m_sectorCount)
-            Damaged(u"Eine Sektortabelle des Verbunddokuments liegt außerhalb der Datei."_s);
+            Damaged(
+                u"Die Datei ist abgeschnitten oder beschädigt (eine Sektortabelle liegt hinter ihrem Ende)."_s);
         const std::size_t offset = (std::size_t(sector) + 1) * sectorSize;
         const std::size_t available = std::min(sectorSize, std::size_t(m_data.size()) - offset);
         const char* p = m_data.constData() + offset;

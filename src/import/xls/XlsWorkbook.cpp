@@ -19,6 +19,8 @@ constexpr std::uint16_t BiffVersion8 = 0x0600;
 constexpr std::uint16_t BiffVersion5 = 0x0500;
 constexpr std::uint16_t GlobalsKind = 0x0005;
 constexpr std::uint16_t WorksheetKind = 0x0010;
+// As many columns as a workbook of today has; BIFF8 itself stops at 256.
+constexpr int MaxColumns = 16384;
 
 [[noreturn]] void Damaged(const QString& cause)
 {
@@ -78,8 +80,8 @@ XlsWorkbook::XlsWorkbook(const QByteArray& stream, const XlsLimits& limits, cons
     else if (version == BiffVersion5)
         m_biff8 = false;
     else
-        throw XlsUnsupported(
-            u"Die Arbeitsmappe hat eine unbekannte Formatversion (0x%1)."_s.arg(uint(version), 4, 16, QChar(u'0')));
+        throw XlsUnsupported(u"Die Arbeitsmappe hat eine unbekannte Formatversion (0x%1)."_s.arg(
+            uint(version), 4, 16, QChar(u'0')));
     if (BiffU16(bof.body.data() + 2) != GlobalsKind)
         throw XlsUnsupported(u"Die Datei ist ein einzelnes Blatt ohne Arbeitsmappe."_s);
     readGlobals(globals);
@@ -323,6 +325,9 @@ void XlsWorkbook::put(int column, int row, QString text)
 {
     if (text.isEmpty())
         return;
+    if (column >= MaxColumns)
+        Damaged(u"Die Zelle in Zeile %1, Spalte %2 liegt außerhalb des Tabellenblatts."_s.arg(row + 1).arg(
+            column + 1));
     if (++m_cells > m_limits.maxCells)
         Damaged(u"Das Tabellenblatt hat mehr als %1 Zellen."_s.arg(m_limits.maxCells));
     if (std::size_t(row) >= m_rows.size())
