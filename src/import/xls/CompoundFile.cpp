@@ -68,7 +68,8 @@ void CompoundFile::readFat()
     const std::uint32_t firstDifat = U32(head + 0x44);
     const std::uint32_t difatSectors = U32(head + 0x48);
     if (fatSectors == 0 || fatSectors > m_sectorCount || difatSectors > m_sectorCount)
-        Damaged(u"Der Kopf des Verbunddokuments nennt eine unmögliche Zahl von Sektoren."_s);
+        Damaged(u"Die Datei ist abgeschnitten oder beschädigt (ihr Kopf nennt mehr Sektortabellen, als sie "
+                u"Sektoren hat)."_s);
 
     std::vector<std::uint32_t> fatList;
     fatList.reserve(fatSectors);

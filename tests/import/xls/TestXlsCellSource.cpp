@@ -321,7 +321,7 @@ void TestXlsCellSource::damagedFiles_data()
         zz::test::CompoundLayout layout = LargeWorkbook();
         Patch32(layout.bytes, 0x2C, 5000); // more FAT sectors than the file has
         QTest::newRow("header naming too many FAT sectors")
-            << Bytes(layout.bytes) << u"unmögliche Zahl"_s << false;
+            << Bytes(layout.bytes) << u"mehr Sektortabellen, als sie Sektoren hat"_s << false;
     }
     {
         XlsBuilder b;
