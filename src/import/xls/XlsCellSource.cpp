@@ -93,8 +93,7 @@ QStringView XlsCellSource::readCellView(int column, int row)
 {
     if (!m_workbook)
         return {};
-    const QString* text = m_workbook->cell(column, row);
-    return text ? QStringView(*text) : QStringView();
+    return m_workbook->cell(column, row);
 }
 
 void XlsCellSource::close()
@@ -109,7 +108,7 @@ void XlsCellSource::forEachCell(
         return;
     for (int row = 0; row < m_workbook->rowCount(); ++row) {
         for (const XlsCell& cell : m_workbook->row(row))
-            visit(cell.column, row, cell.text);
+            visit(cell.column, row, m_workbook->text(cell).toString());
     }
 }
 

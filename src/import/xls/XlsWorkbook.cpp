@@ -178,7 +178,7 @@ void XlsWorkbook::readSharedStrings(BiffRecordReader& reader, const BiffRecord& 
             Damaged(
                 u"Die Tabelle der gemeinsamen Texte nennt %1 Texte, enthält aber nur %2."_s.arg(count).arg(
                     i));
-        m_strings.push_back(data.unicodeString(true, true));
+        m_strings.push_back(keep(data.unicodeString(true, true)));
     }
 }
 
@@ -245,12 +245,12 @@ void XlsWorkbook::readCell(const BiffRecord& record, BiffRecordReader& reader)
     }
     case biff::Number: {
         const auto [column, row] = cellAt(14);
-        put(column, row, numberText(Double(p + 6), BiffU16(p + 4)));
+        putNumber(column, row, Double(p + 6), BiffU16(p + 4));
         break;
     }
     case biff::Rk: {
         const auto [column, row] = cellAt(10);
-        put(column, row, numberText(RkValue(BiffU32(p + 6)), BiffU16(p + 4)));
+        putNumber(column, row, RkValue(BiffU32(p + 6)), BiffU16(p + 4));
         break;
     }
     case biff::MulRk: {
@@ -262,7 +262,7 @@ void XlsWorkbook::readCell(const BiffRecord& record, BiffRecordReader& reader)
                 record.offset));
         for (std::size_t i = 0; i < cells; ++i) {
             const char* rk = p + 4 + 6 * i;
-            put(int(first + i), row, numberText(RkValue(BiffU32(rk + 2)), BiffU16(rk)));
+            putNumber(int(first + i), row, RkValue(BiffU32(rk + 2)), BiffU16(rk));
         }
         break;
     }
@@ -276,7 +276,7 @@ void XlsWorkbook::readCell(const BiffRecord& record, BiffRecordReader& reader)
         const auto [column, row] = cellAt(20);
         const char* result = p + 6;
         if (BiffU16(result + 6) != 0xFFFF) {
-            put(column, row, numberText(Double(result), BiffU16(p + 4)));
+            putNumber(column, row, Double(result), BiffU16(p + 4));
         } else if (result[0] == 0) {
             m_stringColumn = column;
             m_stringRow = row;
@@ -310,20 +310,32 @@ QString XlsWorkbook::labelText(const BiffRecord& record, std::size_t at) const
     return m_biff8 ? data.unicodeString(true, false) : data.byteString(true, m_codePage);
 }
 
-QString XlsWorkbook::numberText(double value, int xf) const
+void XlsWorkbook::putNumber(int column, int row, double value, int xf)
 {
     if (!std::isfinite(value))
-        return {};
+        return;
     if (xf >= 0 && std::size_t(xf) < m_xfDates.size() && m_xfDates[std::size_t(xf)]) {
-        if (auto text = FormatSerialDate(value, m_date1904))
-            return *text;
+        if (auto text = FormatSerialDate(value, m_date1904)) {
+            put(column, row, QStringView(*text));
+            return;
+        }
     }
-    return FormatGeneral(static_cast<long double>(value));
+    GeneralText buffer;
+    put(column, row, FormatGeneral(static_cast<long double>(value), buffer));
 }
 
-void XlsWorkbook::put(int column, int row, QString text)
+XlsWorkbook::Span XlsWorkbook::keep(QStringView text)
 {
-    if (text.isEmpty())
+    if (m_texts.size() + std::size_t(text.size()) > std::size_t(UINT32_MAX))
+        Damaged(u"Die Texte des Tabellenblatts sind zu lang."_s);
+    const Span span{std::uint32_t(m_texts.size()), std::uint32_t(text.size())};
+    m_texts.append(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size()));
+    return span;
+}
+
+void XlsWorkbook::put(int column, int row, Span text)
+{
+    if (text.length == 0)
         return;
     if (column >= MaxColumns)
         Damaged(u"Die Zelle in Zeile %1, Spalte %2 liegt außerhalb des Tabellenblatts."_s.arg(row + 1).arg(
@@ -332,7 +344,7 @@ void XlsWorkbook::put(int column, int row, QString text)
         Damaged(u"Das Tabellenblatt hat mehr als %1 Zellen."_s.arg(m_limits.maxCells));
     if (std::size_t(row) >= m_rows.size())
         m_rows.resize(std::size_t(row) + 1);
-    m_rows[std::size_t(row)].push_back({column, std::move(text)});
+    m_rows[std::size_t(row)].push_back({column, text.at, text.length});
 }
 
 void XlsWorkbook::finishRows()
@@ -347,24 +359,24 @@ void XlsWorkbook::finishRows()
         // A cell written twice: the later record holds.
         std::stable_sort(cells.begin(), cells.end(), byColumn);
         std::vector<XlsCell> unique;
-        for (XlsCell& cell : cells) {
+        for (const XlsCell& cell : cells) {
             if (!unique.empty() && unique.back().column == cell.column)
-                unique.back() = std::move(cell);
+                unique.back() = cell;
             else
-                unique.push_back(std::move(cell));
+                unique.push_back(cell);
         }
         cells = std::move(unique);
     }
 }
 
-const QString* XlsWorkbook::cell(int column, int row) const
+QStringView XlsWorkbook::cell(int column, int row) const
 {
     if (row < 0 || std::size_t(row) >= m_rows.size())
-        return nullptr;
+        return {};
     const std::vector<XlsCell>& cells = m_rows[std::size_t(row)];
     const auto found = std::lower_bound(cells.begin(), cells.end(), column,
                                         [](const XlsCell& cell, int wanted) { return cell.column < wanted; });
-    return found != cells.end() && found->column == column ? &found->text : nullptr;
+    return found != cells.end() && found->column == column ? text(*found) : QStringView();
 }
 
 } // namespace zz

@@ -7,6 +7,7 @@
 #include <map>
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,11 @@ namespace zz {
 struct BiffRecord;
 class BiffRecordReader;
 
-// One cell of a row, its text as the cell sources give it.
+// One cell of a row: where its text lies in the workbook's text store.
 struct XlsCell {
     int column = 0;
-    QString text;
+    std::uint32_t at = 0;
+    std::uint32_t length = 0;
 };
 
 // The cells of one sheet of a workbook stream (BIFF8, or BIFF5 as Excel 5 and 95 wrote it),
@@ -33,11 +35,15 @@ public:
 
     const QString& sheetName() const { return m_sheetName; }
     bool isBiff8() const { return m_biff8; }
-    // The text of the cell, nullptr for an empty one.
-    const QString* cell(int column, int row) const;
+    // The text of the cell, empty for an empty one; valid as long as the workbook.
+    QStringView cell(int column, int row) const;
     int rowCount() const { return int(m_rows.size()); }
     // The non-empty cells of a row by column.
     const std::vector<XlsCell>& row(int index) const { return m_rows[std::size_t(index)]; }
+    QStringView text(const XlsCell& cell) const
+    {
+        return QStringView(m_texts.data() + cell.at, qsizetype(cell.length));
+    }
 
 private:
     struct Sheet {
@@ -52,8 +58,15 @@ private:
     const Sheet& chooseSheet() const;
     void readSheet(BiffRecordReader& reader);
     void readCell(const BiffRecord& record, BiffRecordReader& reader);
-    void put(int column, int row, QString text);
-    QString numberText(double value, int xf) const;
+    // A text kept in the text store: its place.
+    struct Span {
+        std::uint32_t at = 0;
+        std::uint32_t length = 0;
+    };
+    Span keep(QStringView text);
+    void put(int column, int row, QStringView text) { put(column, row, keep(text)); }
+    void put(int column, int row, Span text);
+    void putNumber(int column, int row, double value, int xf);
     QString labelText(const BiffRecord& record, std::size_t at) const;
     void finishRows();
 
@@ -66,7 +79,10 @@ private:
     std::map<int, std::string> m_formats;
     std::vector<int> m_xfFormats;
     std::vector<bool> m_xfDates;
-    std::vector<QString> m_strings;
+    // Every text of the sheet's cells and the shared strings, one after the other: no string of
+    // its own per cell.
+    std::u16string m_texts;
+    std::vector<Span> m_strings;
     std::vector<Sheet> m_sheets;
     QString m_sheetName;
     std::vector<std::vector<XlsCell>> m_rows;
