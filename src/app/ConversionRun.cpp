@@ -48,6 +48,8 @@ void ConversionRun::StartConversion(const QString& path, const SettingsValues& s
     clock.start();
 
     ResetConversion(settings);
+    // An .xls goes to our .xls reader; one that it does not take (no compound file) to LibreOffice.
+    // The error view names the reader of every .xls.
     if (Extension(path).toUpper() == ".XLS"_L1 && UseInternalReader() && XlsCellSource::Takes(path)) {
         m_views.RichEdit_Error.append(u"Hinweis: XLS-Datei, gelesen mit dem internen XLS-Reader"_s);
     } else if (Extension(path).toUpper() == ".XLS"_L1) {
