@@ -30,10 +30,11 @@ const QString Streaming = u"streaming"_s;
 const QString LibreOffice = u"LibreOffice"_s;
 const QString Xls = u"xls"_s;
 
-// The workbook saved as .xls by LibreOffice beside it; empty when that failed.
+// The workbook saved as .xls by LibreOffice beside it; empty when that failed. One profile for
+// every row: LibreOffice sets a new one up in seconds.
 QString SaveAsXls(const QString& path)
 {
-    QTemporaryDir profile;
+    static const QTemporaryDir profile;
     const QString folder = QFileInfo(path).absolutePath();
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
