@@ -22,6 +22,15 @@ inline std::string Le32(std::uint32_t value)
     return Le16(value & 0xFFFF) + Le16(value >> 16);
 }
 
+// The little-endian 32-bit number at `at`.
+inline std::uint32_t BiffU32Of(const std::string& bytes, std::size_t at)
+{
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = value << 8 | std::uint8_t(bytes[at + std::size_t(i)]);
+    return value;
+}
+
 inline std::string Le64Double(double value)
 {
     std::uint64_t bits = 0;
@@ -171,6 +180,7 @@ struct CompoundLayout {
     std::uint32_t streamStart = 0; // first sector of the stream (a mini sector when `mini`)
     bool mini = false;
     std::uint32_t firstFatSector = 0;
+    std::uint32_t firstDifatSector = 0xFFFFFFFE; // the first of the sectors listing FAT sectors past 109
     // The byte offset of the FAT entry of a sector.
     std::size_t fatEntry(std::uint32_t sector) const
     {
@@ -179,8 +189,8 @@ struct CompoundLayout {
 };
 
 // A compound file of version 3 (512-byte sectors) whose root holds one stream; a stream of less
-// than 4096 bytes goes to the mini stream, as the format wants. At most 109 FAT sectors (about
-// 7 MB), so no DIFAT sectors are needed.
+// than 4096 bytes goes to the mini stream, as the format wants. FAT sectors past the 109 of the
+// header (a stream of more than about 7 MB) are listed in DIFAT sectors after them.
 inline CompoundLayout CompoundFileBytes(const std::string& streamName, const std::string& stream)
 {
     constexpr std::uint32_t End = 0xFFFFFFFE;
@@ -240,20 +250,39 @@ inline CompoundLayout CompoundFileBytes(const std::string& streamName, const std
     const std::uint32_t directoryStart = addChain(directory);
 
     std::size_t fatSectors = 1;
-    while (fatSectors * 128 < sectors.size() + fatSectors)
+    std::size_t difatSectors = 0;
+    while (true) {
+        difatSectors = fatSectors > 109 ? (fatSectors - 109 + 126) / 127 : 0;
+        if (fatSectors * 128 >= sectors.size() + fatSectors + difatSectors)
+            break;
         ++fatSectors;
+    }
     layout.firstFatSector = std::uint32_t(sectors.size());
+    const auto firstDifat = std::uint32_t(layout.firstFatSector + fatSectors);
+    if (difatSectors > 0)
+        layout.firstDifatSector = firstDifat;
     for (std::size_t i = 0; i < fatSectors; ++i)
         fat.push_back(0xFFFFFFFD);
+    for (std::size_t i = 0; i < difatSectors; ++i)
+        fat.push_back(0xFFFFFFFC);
     fat.resize(fatSectors * 128, None);
     std::string fatBytes;
     for (const std::uint32_t next : fat)
         fatBytes += Le32(next);
+    std::string difatBytes;
+    for (std::size_t d = 0; d < difatSectors; ++d) {
+        for (std::size_t j = 0; j < 127; ++j) {
+            const std::size_t index = 109 + 127 * d + j;
+            difatBytes += Le32(index < fatSectors ? layout.firstFatSector + std::uint32_t(index) : None);
+        }
+        difatBytes += Le32(d + 1 < difatSectors ? firstDifat + std::uint32_t(d + 1) : End);
+    }
 
     std::string header("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
     header += std::string(16, '\0') + Le16(0x3E) + Le16(3) + Le16(0xFFFE) + Le16(9) + Le16(6) +
               std::string(6, '\0') + Le32(0) + Le32(std::uint32_t(fatSectors)) + Le32(directoryStart) +
-              Le32(0) + Le32(4096) + Le32(miniFatStart) + Le32(miniFatSectors) + Le32(End) + Le32(0);
+              Le32(0) + Le32(4096) + Le32(miniFatStart) + Le32(miniFatSectors) +
+              Le32(layout.firstDifatSector) + Le32(std::uint32_t(difatSectors));
     for (std::size_t i = 0; i < 109; ++i)
         header += Le32(i < fatSectors ? layout.firstFatSector + std::uint32_t(i) : None);
     header.resize(512, '\0');
@@ -261,6 +290,7 @@ inline CompoundLayout CompoundFileBytes(const std::string& streamName, const std
     for (const std::string& sector : sectors)
         layout.bytes += sector;
     layout.bytes += fatBytes;
+    layout.bytes += difatBytes;
     return layout;
 }
 

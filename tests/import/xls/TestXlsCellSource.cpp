@@ -58,6 +58,15 @@ zz::test::CompoundLayout LargeWorkbook()
     return zz::test::CompoundFileBytes("Workbook", builder.stream());
 }
 
+// A workbook stream of about 7.5 MB: more than the 109 FAT sectors the header lists.
+zz::test::CompoundLayout HugeWorkbook()
+{
+    XlsBuilder builder;
+    for (unsigned i = 0; i < 420000; ++i)
+        builder.number(i % 65536, i / 65536, double(i));
+    return zz::test::CompoundFileBytes("Workbook", builder.stream());
+}
+
 void Patch32(std::string& bytes, std::size_t at, std::uint32_t value)
 {
     bytes.replace(at, 4, Le32(value));
@@ -263,6 +272,12 @@ void TestXlsCellSource::cellRecords_data()
         add("the sheet goes on after the chart", b, 1, 0, u"7"_s);
     }
     {
+        const zz::test::CompoundLayout huge = HugeWorkbook();
+        QVERIFY(huge.firstDifatSector != 0xFFFFFFFE);
+        QTest::newRow("a stream past 109 FAT sectors, found through the DIFAT")
+            << Bytes(huge.bytes) << 6 << 26783 << u"419999"_s; // the last cell
+    }
+    {
         XlsBuilder b(false);
         b.text(0, 0, u"Gr\u00F6\u00DFe");
         b.number(1, 0, 12.5);
@@ -322,6 +337,14 @@ void TestXlsCellSource::damagedFiles_data()
         Patch32(layout.bytes, 0x2C, 5000); // more FAT sectors than the file has
         QTest::newRow("header naming too many FAT sectors")
             << Bytes(layout.bytes) << u"mehr Sektortabellen, als sie Sektoren hat"_s << false;
+    }
+    {
+        zz::test::CompoundLayout layout = HugeWorkbook();
+        const std::uint32_t fatSectors = zz::test::BiffU32Of(layout.bytes, 0x2C);
+        Patch32(layout.bytes, 0x2C, fatSectors + 127); // one DIFAT sector more is needed ...
+        Patch32(layout.bytes, (layout.firstDifatSector + 1) * 512 + 4 * 127,
+                layout.firstDifatSector); // ... itself
+        QTest::newRow("loop in the DIFAT chain") << Bytes(layout.bytes) << u"läuft im Kreis"_s << false;
     }
     {
         XlsBuilder b;
