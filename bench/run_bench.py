@@ -9,7 +9,9 @@ converting and saving (bench_pipeline), and one run in the main window (bench_wi
 its time against the batch's. Beside each workbook lies the same list as CSV: its batch
 conversion is timed too (same repeats, alternating), its data files must equal the workbook's,
 and its row gives time and peak memory against the workbook's. The same holds for the same list as
-an OpenDocument spreadsheet (.ods), read by our own .ods reader.
+an OpenDocument spreadsheet (.ods), read by our own .ods reader; and a list of 65,535 rows (all that
+an .xls holds below its heading) as .xlsx and as .xls saved by LibreOffice (cached beside it):
+both conversions timed alternately, with peak memory, and their data files compared.
 """
 import filecmp
 import os
@@ -30,6 +32,7 @@ PIPELINE = os.path.join(BUILD, "bench", "bench_pipeline")
 WINDOW = os.path.join(BUILD, "bench", "bench_window_run")
 SIZES = [int(s) for s in os.environ.get("ZZ_BENCH_SIZES", "10000,100000,1000000").split(",")]
 REPEAT = int(os.environ.get("ZZ_BENCH_REPEAT", "3"))
+XLS_ROWS = int(os.environ.get("ZZ_BENCH_XLS_ROWS", "65535"))  # 0: no .xls row
 
 
 def workbook(rows):
@@ -46,6 +49,49 @@ def workbook(rows):
 
 
 DATA_FILES = ["ZUREZERE.001", "ZUREZERE.WRG", "ZUREZERE.RAB", "DATPREIS.001"]
+
+
+def xls_form(path):
+    """The workbook saved as .xls by LibreOffice, cached beside it; None without LibreOffice."""
+    xls = os.path.splitext(path)[0] + ".xls"
+    if os.path.exists(xls):
+        return xls
+    soffice = shutil.which("soffice")
+    if not soffice:
+        return None
+    print(f"saving {path} as {xls} with LibreOffice ...", flush=True)
+    profile = tempfile.mkdtemp(prefix="zz-bench-soffice-")
+    subprocess.run([soffice, f"-env:UserInstallation=file://{profile}", "--headless", "--norestore",
+                    "--convert-to", "xls", "--outdir", os.path.dirname(xls), path],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    shutil.rmtree(profile, ignore_errors=True)
+    return xls if os.path.exists(xls) else None
+
+
+def xls_row(env):
+    """Time and peak memory of the .xls form of a list against its .xlsx form."""
+    if XLS_ROWS <= 0:
+        return None
+    wb, _ = workbook(XLS_ROWS)
+    xls = xls_form(wb)
+    if not xls:
+        print("no .xls row: LibreOffice (soffice) is not installed to save the list as .xls")
+        return None
+    outs = [tempfile.mkdtemp(prefix="zz-bench-xlsx-out-"), tempfile.mkdtemp(prefix="zz-bench-xls-out-")]
+    times, peaks = [[], []], [[], []]
+    for _ in range(REPEAT):
+        for i, path in enumerate([wb, xls]):
+            t, peak, rc = timed([EXE, f"InFile={path}", f"OutDir={outs[i]}"], env)
+            if rc != 0:
+                sys.exit(f"conversion of {path} failed with status {rc}")
+            times[i].append(t)
+            peaks[i].append(peak)
+    row = {"rows": XLS_ROWS, "xlsx": statistics.median(times[0]), "xls": statistics.median(times[1]),
+           "xlsx_mib": max(peaks[0]) / 1024, "xls_mib": max(peaks[1]) / 1024,
+           "same": same_data_files(outs[0], outs[1]), "bytes": (os.path.getsize(wb), os.path.getsize(xls))}
+    for out in outs:
+        shutil.rmtree(out, ignore_errors=True)
+    return row
 
 
 def same_data_files(a, b):
@@ -194,6 +240,14 @@ def main():
     for r in rows_out:
         if r["window"]:
             print(f"window {r['rows']}: {r['window']}")
+    xls = xls_row(env)
+    if xls:
+        print()
+        print(f"{'rows':>9} {'.xls s':>8} {'.xlsx s':>8} {'ratio':>6} {'.xls MiB':>9} {'.xlsx MiB':>10}"
+              f" {'.xls MB':>8} {'.xlsx MB':>9}  same files")
+        print(f"{xls['rows']:>9} {xls['xls']:8.2f} {xls['xlsx']:8.2f} {xls['xls'] / xls['xlsx']:6.2f}"
+              f" {xls['xls_mib']:9.0f} {xls['xlsx_mib']:10.0f} {xls['bytes'][1] / 1e6:8.1f}"
+              f" {xls['bytes'][0] / 1e6:9.1f}  {'yes' if xls['same'] else 'NO'}")
     print_goals(rows_out)
     shutil.rmtree(config_home, ignore_errors=True)
 

@@ -5,6 +5,7 @@
 // code under test and checks properties that must hold for every input; it returns what broke,
 // or an empty text when everything held. Crashes and sanitizer reports speak for themselves.
 
+#include "../tests/testsupport/XlsBuilder.h"
 #include "FuzzInput.h"
 #include "import/CellCleaning.h"
 #include "import/ColumnMapping.h"
@@ -15,6 +16,7 @@
 #include "import/ods/OdsCellSource.h"
 #include "import/ods/OdsContentParser.h"
 #include "import/SpreadsheetReader.h"
+#include "import/xls/XlsCellSource.h"
 #include "import/xlsx/XlsxCellSource.h"
 #include "import/xlsx/XlsxSharedStrings.h"
 #include "import/xlsx/XlsxSheetParser.h"
@@ -586,6 +588,27 @@ inline QString RunXlsx(const std::uint8_t* data, std::size_t size)
     }
     const QString failure = CheckCellReads(path);
     return failure.isEmpty() ? CheckArticleRows(path) : failure;
+}
+
+// An .xls file: opening and reading end with the text of the cells or with zz::Error. An input
+// that does not start like a compound file is taken as the workbook stream and put into one,
+// so that the records are reached without the fuzzer first finding a sound container.
+inline QString RunXls(const std::uint8_t* data, std::size_t size)
+{
+    using namespace detail;
+    const QString path = ScratchDir().filePath(u"workbook.xls"_s);
+    std::string bytes(reinterpret_cast<const char*>(data), size);
+    if (bytes.compare(0, 8, std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) != 0)
+        bytes = test::CompoundFileBytes("Workbook", bytes).bytes;
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
+            return u"cannot write the scratch workbook "_s + path;
+    }
+    const QString failure = CheckCellReads<XlsCellSource>(path);
+    return failure.isEmpty() ? CheckArticleRows(path, [](bool) { return std::make_unique<XlsCellSource>(); })
+                             : failure;
 }
 
 // The worksheet and shared-string parsers on their own, over the same bytes: they end with

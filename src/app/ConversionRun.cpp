@@ -2,6 +2,7 @@
 
 #include "import/ColumnMapping.h"
 #include "import/ImportReporter.h"
+#include "import/xls/XlsCellSource.h"
 #include "support/Duration.h"
 #include "support/Locale.h"
 #include "support/Log.h"
@@ -86,8 +87,14 @@ void ConversionRun::StartConversion(const QString& path, const SettingsValues& s
     const qint64 waitedBefore = m_reporter.userWaitMs();
 
     ResetConversion(settings);
-    if (m_internalReader && Extension(workbook).toUpper() == ".XLS"_L1) {
-        m_views.RichEdit_Error.append(u"XLS nur mit EXCEL lesbar!, Schalte Auf EXCEL-Modus um"_s);
+    // An .xls goes to our .xls reader; one that it does not take (no compound file) to LibreOffice.
+    // The error view names the reader of every .xls.
+    if (Extension(workbook).toUpper() == ".XLS"_L1 && m_internalReader && XlsCellSource::Takes(workbook)) {
+        m_views.RichEdit_Error.append(u"Hinweis: XLS-Datei, gelesen mit dem internen XLS-Reader"_s);
+    } else if (Extension(workbook).toUpper() == ".XLS"_L1) {
+        if (m_internalReader)
+            m_views.RichEdit_Error.append(u"XLS nur mit EXCEL lesbar!, Schalte Auf EXCEL-Modus um"_s);
+        m_views.RichEdit_Error.append(u"Hinweis: XLS-Datei, gelesen über LibreOffice"_s);
         m_internalReader = false; // for this run only; the next reset takes the settings again
     }
     const QString table = u"Tabelle: "_s + workbook;

@@ -2,6 +2,7 @@
 
 #include "import/csv/CsvCellSource.h"
 #include "import/ods/OdsCellSource.h"
+#include "import/xls/XlsCellSource.h"
 #include "import/xlsx/AutomationCellSource.h"
 #include "import/xlsx/XlsxCellSource.h"
 
@@ -63,6 +64,8 @@ std::unique_ptr<CellSource> MakeCellSourceFor(const QString& path, bool internal
         return std::make_unique<CsvCellSource>();
     if (internal && OdsCellSource::HandlesPath(path))
         return std::make_unique<OdsCellSource>();
+    if (internal && XlsCellSource::HandlesPath(path) && XlsCellSource::Takes(path))
+        return std::make_unique<XlsCellSource>();
     if (internal)
         return std::make_unique<XlsxCellSource>();
     return std::make_unique<AutomationCellSource>();

@@ -10,7 +10,8 @@ namespace zz {
 
 // The cell source that reads `path`: CsvCellSource for delimited text (.csv, .tsv, .txt) in
 // either reader mode; with the internal reader OdsCellSource for an OpenDocument spreadsheet
-// (.ods) and XlsxCellSource for the rest; otherwise AutomationCellSource.
+// (.ods), XlsCellSource for an .xls it takes and XlsxCellSource for the rest; otherwise, and for
+// the .xls files left over, AutomationCellSource.
 // MakeCellSource() hands out a source that makes this choice when it is opened.
 std::unique_ptr<CellSource> MakeCellSourceFor(const QString& path, bool internal);
 

@@ -456,6 +456,50 @@ private Q_SLOTS:
             QCOMPARE(bytes, ReadFile(out + u'/' + name));
     }
 
+    // The .xlsx golden cases with their workbook saved as .xls by LibreOffice (BIFF8) and gnumeric
+    // (BIFF5): our .xls reader gives the case's set; only the log copy has one line more.
+    void goldenDataSetAsXls_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("workbook");
+        for (const QString& name : {u"cp1252"_s, u"cp850"_s}) {
+            for (const QString& form : {u"full-libreoffice.xls"_s, u"full-gnumeric-biff5.xls"_s}) {
+                QTest::addRow("%s from %s", qPrintable(name), qPrintable(form))
+                    << DataDir + u"golden/"_s + name << DataDir + u"golden-xls/"_s + form;
+            }
+        }
+    }
+
+    void goldenDataSetAsXls()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, workbook);
+        const GoldenCase golden = ReadGoldenCase(folder);
+        QVERIFY(golden.problems.isEmpty());
+        QCOMPARE(golden.workbook, u"full.xlsx"_s);
+        QTemporaryDir dir;
+        const QString book = dir.filePath(u"Preisliste.xls"_s);
+        QVERIFY(QFile::copy(workbook, book));
+        const QString out = dir.filePath(u"out"_s);
+        const QString home = dir.filePath(u"home"_s);
+        WriteFile(zz::test::BatchSettingsFile(home), ReadFile(folder + u"/Zurezere.conf"_s));
+        const ProcessRun result =
+            zz::test::RunProcess(QStringLiteral(ZZ_ZUREZERE_EXE), {u"InFile="_s + book, u"OutDir="_s + out},
+                                 zz::test::BatchEnvironment(home), dir.path());
+        QVERIFY2(result.status == 0, qPrintable(u"status %1\n"_s.arg(result.status) + result.err));
+        for (const QString& name : golden.expected) {
+            QByteArray actual = MaskHeaderDate(ReadFile(out + u'/' + name));
+            if (name == LogCopy) {
+                const QByteArray line = "Hinweis: XLS-Datei, gelesen mit dem internen XLS-Reader\r\n";
+                QVERIFY2(actual.contains(line), actual.constData());
+                actual.replace(line, "");
+            }
+            const QByteArray wanted = ReadFile(folder + u"/expected/"_s + name);
+            QVERIFY2(actual == wanted,
+                     qPrintable(name + u", "_s + zz::test::FirstDifference(actual, wanted)));
+        }
+    }
+
     // A rejected table leaves nothing to save: no folder is created, and an earlier data set in
     // the folder stays byte for byte, the archive of the other workbook included.
     void rejectedTableWritesNothing_data()
@@ -690,7 +734,8 @@ private Q_SLOTS:
             soffice,
             u"#!/bin/sh\nsleep 300 &\necho $$ $! > '%1.new'\nmv '%1.new' '%1'\nwait\n"_s.arg(pids).toUtf8());
         QFile::setPermissions(soffice, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        WriteFile(dir.filePath(u"Preise.xls"_s), "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 compound file");
+        // A web page saved as .xls: our .xls reader does not take it, LibreOffice does.
+        WriteFile(dir.filePath(u"Preise.xls"_s), "<html><table><tr><td>1</td></tr></table></html>");
         QProcessEnvironment environment = zz::test::BatchEnvironment(dir.filePath(u"home"_s));
         environment.insert(u"TMPDIR"_s, temp);
         environment.insert(u"ZUREZERE_SOFFICE"_s, soffice);

@@ -118,36 +118,61 @@ private Q_SLOTS:
         QVERIFY(!m_run->saveEnabled());
     }
 
-    // ".XLS" in any case switches this run to the spreadsheet application; the next run starts
-    // with the settings' reader again. An .ods is read by our own reader.
+    // With the internal reader an .xls goes to our .xls reader; one that is no compound file
+    // (a web page saved as .xls) switches this run to the spreadsheet application, with the XLS
+    // message. An .xls names its reader in a line of its own. The next run starts with the
+    // settings' reader again. An .ods is read by our own reader.
     void readerMode_data()
     {
         QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("content"); // written to the file; null: no file
         QTest::addColumn<bool>("internalSetting");
         QTest::addColumn<bool>("readInternally");
         QTest::addColumn<bool>("xlsMessage");
-        QTest::newRow(".xls with internal reader") << u"liste.xls"_s << true << false << true;
-        QTest::newRow(".XLS in capitals") << u"LISTE.XLS"_s << true << false << true;
-        QTest::newRow(".xlsx keeps the mode") << u"liste.xlsx"_s << true << true << false;
-        QTest::newRow(".xlsm keeps the mode") << u"liste.xlsm"_s << true << true << false;
-        QTest::newRow("dot in the folder only") << u"ordner.xls/liste"_s << true << true << false;
-        QTest::newRow("spreadsheet application: extension not looked at")
-            << u"liste.xls"_s << false << false << false;
-        QTest::newRow(".ods keeps the mode: its own reader") << u"liste.ods"_s << true << true << false;
+        QTest::addColumn<QString>("readerLine");
+        const QString own = u"Hinweis: XLS-Datei, gelesen mit dem internen XLS-Reader"_s;
+        const QString libreOffice = u"Hinweis: XLS-Datei, gelesen über LibreOffice"_s;
+        const QByteArray compound("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+        QTest::newRow(".xls with internal reader goes to the .xls reader")
+            << u"liste.xls"_s << compound << true << true << false << own;
+        QTest::newRow(".XLS in capitals") << u"LISTE.XLS"_s << compound << true << true << false << own;
+        QTest::newRow(".xls that is a web page goes to LibreOffice with the XLS message")
+            << u"seite.xls"_s << QByteArray("<html><table><tr><td>1</td></tr></table></html>") << true
+            << false << true << libreOffice;
+        QTest::newRow(".xlsx keeps the mode")
+            << u"liste.xlsx"_s << QByteArray() << true << true << false << QString();
+        QTest::newRow(".xlsm keeps the mode")
+            << u"liste.xlsm"_s << QByteArray() << true << true << false << QString();
+        QTest::newRow("dot in the folder only")
+            << u"ordner.xls/liste"_s << QByteArray() << true << true << false << QString();
+        QTest::newRow("spreadsheet application: .xls read by it without the XLS message")
+            << u"liste.xls"_s << compound << false << false << false << libreOffice;
+        QTest::newRow(".ods keeps the mode: its own reader")
+            << u"liste.ods"_s << QByteArray() << true << true << false << QString();
     }
 
     void readerMode()
     {
         QFETCH(QString, fileName);
+        QFETCH(QByteArray, content);
         QFETCH(bool, internalSetting);
         QFETCH(bool, readInternally);
         QFETCH(bool, xlsMessage);
+        QFETCH(QString, readerLine);
+        QString path = u"/daten/"_s + fileName;
+        if (!content.isNull()) {
+            path = m_dir.filePath(fileName);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
         m_settings->values().CB1InternenExcelReader = internalSetting;
-        m_run->StartConversion(u"/daten/"_s + fileName, m_settings->values());
+        m_run->StartConversion(path, m_settings->values());
         QCOMPARE(m_book.createdInternal, std::vector<bool>{readInternally});
-        QCOMPARE(Lines(m_run->views().RichEdit_Error)
-                     .contains(u"XLS nur mit EXCEL lesbar!, Schalte Auf EXCEL-Modus um"_s),
-                 xlsMessage);
+        const QStringList lines = Lines(m_run->views().RichEdit_Error);
+        QCOMPARE(lines.contains(u"XLS nur mit EXCEL lesbar!, Schalte Auf EXCEL-Modus um"_s), xlsMessage);
+        const QStringList readers = lines.filter(u"Hinweis: XLS-Datei"_s);
+        QCOMPARE(readers, readerLine.isEmpty() ? QStringList() : QStringList{readerLine});
         m_run->StartConversion(u"/daten/liste.xlsx"_s, m_settings->values());
         QCOMPARE(m_book.createdInternal.back(), internalSetting);
     }

@@ -1,6 +1,7 @@
 #include "app/MakeCellSource.h"
 #include "import/csv/CsvCellSource.h"
 #include "import/ods/OdsCellSource.h"
+#include "import/xls/XlsCellSource.h"
 #include "import/xlsx/AutomationCellSource.h"
 #include "import/xlsx/XlsxCellSource.h"
 #include "testsupport/TestHelpers.h"
@@ -43,6 +44,8 @@ void TestMakeCellSource::cellSourceOfReaderMode_data()
     QTest::newRow("OpenDocument, internal reader") << u"/daten/Preisliste.ODS"_s << true << u"ods"_s;
     QTest::newRow("OpenDocument, spreadsheet application")
         << u"/daten/Preisliste.ods"_s << false << u"automation"_s;
+    QTest::newRow(".xls, internal reader: our .xls reader") << u"/daten/Preisliste.XLS"_s << true << u"xls"_s;
+    QTest::newRow(".xls, spreadsheet application") << u"/daten/Preisliste.xls"_s << false << u"automation"_s;
 }
 
 void TestMakeCellSource::cellSourceOfReaderMode()
@@ -55,6 +58,7 @@ void TestMakeCellSource::cellSourceOfReaderMode()
                          : dynamic_cast<AutomationCellSource*>(chosen.get()) ? u"automation"_s
                          : dynamic_cast<XlsxCellSource*>(chosen.get())       ? u"xlsx"_s
                          : dynamic_cast<OdsCellSource*>(chosen.get())        ? u"ods"_s
+                         : dynamic_cast<XlsCellSource*>(chosen.get())        ? u"xls"_s
                                                                              : QString();
     QCOMPARE(kind, source);
     if (source != u"text"_s)

@@ -25,6 +25,7 @@ const Target Targets[] = {
     {"fuzz_wrap", &zz::fuzz::RunWrap},       {"fuzz_convert", &zz::fuzz::RunConvert},
     {"fuzz_xlsx", &zz::fuzz::RunXlsx},       {"fuzz_xlsx_xml", &zz::fuzz::RunXlsxXml},
     {"fuzz_csv", &zz::fuzz::RunCsv},         {"fuzz_ods", &zz::fuzz::RunOds},
+    {"fuzz_xls", &zz::fuzz::RunXls},
 };
 
 } // namespace

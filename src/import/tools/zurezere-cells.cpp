@@ -2,12 +2,14 @@
 // Prints the cells of the sheet the reader would read, as the cell sources give them (before
 // cleaning): one line per non-empty cell, the cell reference, a tab, the text with tab, CR and LF
 // written as \t, \r and \n. A workbook that cannot be read gives the error on standard error and
-// exit status 1, as does a path that is no file (a folder, a pipe, a device). Delimited text (.csv, .tsv,
-// .txt) is always read by our own text reader, and with the internal source an OpenDocument
-// spreadsheet (.ods) by our own .ods reader, as in a conversion run.
+// exit status 1, as does a path that is no file (a folder, a pipe, a device). The reader is the one
+// a conversion run takes: delimited text (.csv, .tsv, .txt) always our own text reader; with the
+// internal source an OpenDocument spreadsheet (.ods) our own .ods reader, an .xls our .xls reader,
+// or LibreOffice for an .xls it does not take.
 
 #include "import/csv/CsvCellSource.h"
 #include "import/ods/OdsCellSource.h"
+#include "import/xls/XlsCellSource.h"
 #include "import/xlsx/AutomationCellSource.h"
 #include "import/xlsx/XlsxCellSource.h"
 #include "import/xlsx/XlsxCellText.h"
@@ -88,7 +90,12 @@ int main(int argc, char* argv[])
             zz::OdsCellSource cells;
             cells.open(path);
             cells.forEachCell(print);
-        } else if (source == u"internal"_s) {
+        } else if (source == u"internal"_s && zz::XlsCellSource::HandlesPath(path) &&
+                   zz::XlsCellSource::Takes(path)) {
+            zz::XlsCellSource cells;
+            cells.open(path);
+            cells.forEachCell(print);
+        } else if (source == u"internal"_s && !zz::XlsCellSource::HandlesPath(path)) {
             zz::XlsxCellSource cells;
             cells.open(path);
             cells.forEachCell(print);

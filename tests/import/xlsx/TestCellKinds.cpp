@@ -1,10 +1,12 @@
 // The kinds of cells a worksheet holds (numbers, dates, booleans, errors, shared and inline
 // strings, formulas) and where cells land, read through every cell source: the streaming reader;
 // LibreOffice, which converts the workbook to .xlsx and hands the result to the streaming reader;
-// and the .ods reader, over the workbook LibreOffice saved as .ods. All must give the same text;
-// where they differ on purpose a row has one expected text per source.
+// the .ods reader, over the workbook LibreOffice saved as .ods; and our .xls reader, given the
+// workbook as LibreOffice saves it as .xls. All must give the same text; where they differ on
+// purpose a row has one expected text per source.
 
 #include "import/ods/OdsCellSource.h"
+#include "import/xls/XlsCellSource.h"
 #include "import/xlsx/AutomationCellSource.h"
 #include "import/xlsx/XlsxCellSource.h"
 #include "support/Locale.h"
@@ -15,8 +17,11 @@
 #include <memory>
 #include <optional>
 #include <QDate>
+#include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 using zz::test::WorkbookBuilder;
@@ -26,6 +31,25 @@ namespace {
 const QString Streaming = u"streaming"_s;
 const QString LibreOffice = u"LibreOffice"_s;
 const QString Ods = u".ods"_s;
+const QString Xls = u"xls"_s;
+
+// The workbook saved as .xls by LibreOffice beside it; empty when that failed. One profile for
+// every row: LibreOffice sets a new one up in seconds.
+QString SaveAsXls(const QString& path)
+{
+    static const QTemporaryDir profile;
+    const QString folder = QFileInfo(path).absolutePath();
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(
+        zz::AutomationCellSource::program(),
+        {u"-env:UserInstallation="_s + QUrl::fromLocalFile(profile.path()).toString(QUrl::FullyEncoded),
+         u"--headless"_s, u"--norestore"_s, u"--convert-to"_s, u"xls"_s, u"--outdir"_s, folder, path});
+    if (!process.waitForFinished(120000) || process.exitCode() != 0)
+        return {};
+    const QString xls = QDir(folder).filePath(QFileInfo(path).completeBaseName() + u".xls"_s);
+    return QFileInfo::exists(xls) ? xls : QString();
+}
 
 // A package that LibreOffice recognises as well: it needs the content type of every part, where
 // the streaming reader goes by the relationships alone. Style 1 is the built-in date format 14,
@@ -70,6 +94,8 @@ std::unique_ptr<zz::CellSource> MakeSource(const QString& source)
         return std::make_unique<zz::OdsCellSource>();
     if (source == LibreOffice)
         return std::make_unique<zz::AutomationCellSource>();
+    if (source == Xls)
+        return std::make_unique<zz::XlsCellSource>();
     return std::make_unique<zz::XlsxCellSource>();
 }
 
@@ -94,17 +120,20 @@ void TestCellKinds::cellTexts_data()
     QTest::addColumn<int>("column");
     QTest::addColumn<int>("row");
     QTest::addColumn<QString>("expected");
-    // One row per source; `libreOffice` only where LibreOffice gives another text on purpose (and
-    // so does the .ods it writes, unless `ods` says otherwise).
+    // One row per source; `libreOffice`, `ods` and `xls` only where that source gives another text on
+    // purpose (`ods` and `xls` default to LibreOffice's text: LibreOffice wrote them).
     const auto add = [](const char* name, const char* rows, int column, int row, const QString& streaming,
                         const std::optional<QString>& libreOffice = std::nullopt,
-                        const std::optional<QString>& ods = std::nullopt) {
+                        const std::optional<QString>& ods = std::nullopt,
+                        const std::optional<QString>& xls = std::nullopt) {
         QTest::addRow("%s: %s", qPrintable(Streaming), name)
             << Streaming << QString::fromUtf8(rows) << column << row << streaming;
         QTest::addRow("%s: %s", qPrintable(LibreOffice), name)
             << LibreOffice << QString::fromUtf8(rows) << column << row << libreOffice.value_or(streaming);
         QTest::addRow("%s: %s", qPrintable(Ods), name) << Ods << QString::fromUtf8(rows) << column << row
                                                        << ods.value_or(libreOffice.value_or(streaming));
+        QTest::addRow("%s: %s", qPrintable(Xls), name) << Xls << QString::fromUtf8(rows) << column << row
+                                                       << xls.value_or(libreOffice.value_or(streaming));
     };
     const QString date = QDate(2023, 3, 15).toString(zz::ShortDateFormatLongYear());
 
@@ -132,9 +161,9 @@ void TestCellKinds::cellTexts_data()
     add("formula without cached value", R"(<row r="1"><c r="A1"><f>1+1</f></c></row>)", 0, 0, QString(),
         u"2"_s);
     // LibreOffice leaves the escape of a formula's text as it is when it reads the workbook, and
-    // saves it so in the .ods, which is read as it stands.
+    // saves it so in the .ods and the .xls, which are read as they stand.
     add("escaped underscore escape", R"(<row r="1"><c r="A1" t="str"><v>_x005F_x0041_</v></c></row>)", 0, 0,
-        u"_x0041_"_s, std::nullopt, u"_x005F_x0041_"_s);
+        u"_x0041_"_s, std::nullopt, u"_x005F_x0041_"_s, u"_x005F_x0041_"_s);
     add("entities and character references",
         R"(<row r="1"><c r="A1" t="str"><v>&lt;a&amp;b&gt; &#228;&#x20AC;</v></c></row>)", 0, 0,
         u"<a&b> ä€"_s);
@@ -153,8 +182,11 @@ void TestCellKinds::cellTexts_data()
         R"(<row r="1"><c r="A1"><v>1</v></c></row><row r="5"><c r="A5"><v>5</v></c></row>)", 0, 2, QString());
     add("cells of a row out of order", R"(<row r="1"><c r="C1"><v>3</v></c><c r="A1"><v>1</v></c></row>)", 0,
         0, u"1"_s);
-    add("last column XFD", R"(<row r="1"><c r="XFD1"><v>9</v></c></row>)", 16383, 0, u"9"_s);
-    add("last row", R"(<row r="1048576"><c r="A1048576"><v>9</v></c></row>)", 0, 1048575, u"9"_s);
+    // An .xls holds 256 columns and 65,536 rows: LibreOffice leaves out what lies beyond.
+    add("last column XFD", R"(<row r="1"><c r="XFD1"><v>9</v></c></row>)", 16383, 0, u"9"_s, std::nullopt,
+        std::nullopt, QString());
+    add("last row", R"(<row r="1048576"><c r="A1048576"><v>9</v></c></row>)", 0, 1048575, u"9"_s,
+        std::nullopt, std::nullopt, QString());
     add("prefixed elements",
         R"(<x:row r="1"><x:c r="A1" t="inlineStr"><x:is><x:t>ok</x:t></x:is></x:c></x:row>)", 0, 0, u"ok"_s);
 }
@@ -167,7 +199,8 @@ void TestCellKinds::cellTexts()
     QFETCH(int, row);
     QFETCH(QString, expected);
     if (source != Streaming && zz::AutomationCellSource::program().isEmpty())
-        QSKIP("LibreOffice (soffice) is not installed; the spreadsheet application source cannot be tested");
+        QSKIP("LibreOffice (soffice) is not installed; the spreadsheet application source and the .xls "
+              "it writes cannot be tested");
     const zz::test::DecimalSeparatorGuard guard(u',');
     WorkbookBuilder builder = Package();
     const std::string data = rows.toStdString();
@@ -186,6 +219,10 @@ void TestCellKinds::cellTexts()
         QString error;
         path = zz::test::ConvertWithLibreOffice(path, u"ods"_s, m_dir.path(), &error);
         QVERIFY2(!path.isEmpty(), qPrintable(error));
+    } else if (source == Xls) {
+        QFile::remove(m_dir.filePath(u"cells.xls"_s));
+        path = SaveAsXls(path);
+        QVERIFY2(!path.isEmpty(), "LibreOffice did not save the workbook as .xls");
     }
 
     const std::unique_ptr<zz::CellSource> cells = MakeSource(source);

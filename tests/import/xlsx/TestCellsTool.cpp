@@ -43,6 +43,11 @@ void TestCellsTool::printsCells_data()
     QTest::newRow("empty cells left out")
         << zz::test::FixturePath(u"calamine/temperature-in-middle.xlsx"_s)
         << u"B4\tlabel\nC4\tvalue\nB5\tcelsius\nC5\t22.2222\nB6\tfahrenheit\nC6\t72\n"_s;
+    // An .xls is read by our own reader by default, as in a conversion run: the visible sheet.
+    QTest::newRow(".xls by our reader, hidden sheets passed over")
+        << zz::test::FixturePath(u"calamine/any_sheets.xls"_s)
+        << u"A1\t1\nB1\t2\nA2\t3\nB2\t4\nA3\t5\nB3\t6\n"
+           u"A5\tThis workbook contains 4 sheets: Visible, Hidden, VeryHidden and Chart\n"_s;
 }
 
 void TestCellsTool::printsCells()
@@ -79,6 +84,9 @@ void TestCellsTool::failures_data()
         << QStringList{u"<pipe>"_s} << 1 << u"ist eine Pipe (FIFO), keine Datei"_s;
     QTest::newRow("folder as workbook")
         << QStringList{u"<folder>"_s} << 1 << u"ist ein Ordner, keine Datei"_s;
+    QTest::newRow("missing .xls, named by our reader")
+        << QStringList{u"/nonexistent/Preise.xls"_s} << 1
+        << u"Preise.xls kann nicht gelesen werden: Die Datei ist nicht vorhanden"_s;
 }
 
 void TestCellsTool::failures()
