@@ -62,7 +62,8 @@ void CreateOutputFolder(const QString& outDir)
     }
     for (auto it = missing.crbegin(); it != missing.crend(); ++it) {
         const int error = platform::MakeFolder(*it);
-        if (error == 0 || (error == EEXIST && platform::KindOfPath(*it) == platform::PathKind::Folder))
+        // Another run may have made it in the meantime (the plain form gives no cause for that).
+        if (error == 0 || platform::KindOfPath(*it) == platform::PathKind::Folder)
             continue;
         const QString cause = error < 0 ? u"der Ordner kann nicht angelegt werden"_s : SystemErrorText(error);
         if (*it == QDir::cleanPath(QFileInfo(outDir).absoluteFilePath()))
