@@ -1,12 +1,12 @@
 #include "import/xlsx/XlsxCellSource.h"
 
+#include "import/xlsx/SharedStringTable.h"
+#include "import/xlsx/SheetRowPrefetcher.h"
+#include "import/xlsx/WorkbookParts.h"
 #include "import/xlsx/XlsxArchive.h"
 #include "import/xlsx/XlsxCellText.h"
-#include "import/xlsx/XlsxRowPrefetcher.h"
-#include "import/xlsx/XlsxSharedStrings.h"
 #include "import/xlsx/XlsxSheetParser.h"
 #include "import/xlsx/XlsxStyles.h"
-#include "import/xlsx/XlsxWorkbook.h"
 
 #include <climits>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "import/xlsx/XlsxSharedStrings.h"
+#include "import/xlsx/SharedStringTable.h"
 #include "import/xlsx/XlsxSheetParser.h"
 
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "import/xlsx/XlsxQuickXml.h"
+#include "import/xlsx/QuickXmlReader.h"
 #include "import/xlsx/XlsxXml.h"
 
 #include <cstdint>

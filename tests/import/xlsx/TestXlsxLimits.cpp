@@ -3,8 +3,8 @@
 // a message naming the workbook and the limit, or goes on in bounded batches; never
 // std::bad_alloc. The workbooks are generated here, streamed into the zip file.
 
+#include "import/xlsx/SharedStringTable.h"
 #include "import/xlsx/XlsxCellSource.h"
-#include "import/xlsx/XlsxSharedStrings.h"
 #include "TestConfig.h"
 #include "testsupport/TestHelpers.h"
 #include "XlsxTestSupport.h"

@@ -1,9 +1,9 @@
 // The pieces of cell text: number and date formatting, date formats, escapes, part names.
 
+#include "import/xlsx/SharedStringTable.h"
+#include "import/xlsx/WorkbookParts.h"
 #include "import/xlsx/XlsxCellText.h"
-#include "import/xlsx/XlsxSharedStrings.h"
 #include "import/xlsx/XlsxStyles.h"
-#include "import/xlsx/XlsxWorkbook.h"
 #include "support/Numbers.h"
 #include "testsupport/TestHelpers.h"
 

@@ -1,4 +1,4 @@
-#include "import/xlsx/XlsxSharedStrings.h"
+#include "import/xlsx/SharedStringTable.h"
 
 #include "import/xlsx/QuickXmlLex.h"
 #include "support/LargeMemory.h"

@@ -1,8 +1,8 @@
 // The quick worksheet reader against expat: the same rows and cells, the same refusals, and
 // where it gives up, a hand-over that expat finishes.
 
+#include "import/xlsx/QuickXmlReader.h"
 #include "import/xlsx/XlsxFailure.h"
-#include "import/xlsx/XlsxQuickXml.h"
 #include "import/xlsx/XlsxSheetParser.h"
 
 #include <QtTest>
@@ -97,7 +97,7 @@ bool QuickReadsAll(const std::string& xml)
 
 } // namespace
 
-class TestXlsxQuickXml : public QObject {
+class TestQuickXmlReader : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -108,7 +108,7 @@ private Q_SLOTS:
     void shortcutKeepsTheDepthBound();
 };
 
-void TestXlsxQuickXml::agreesWithExpat_data()
+void TestQuickXmlReader::agreesWithExpat_data()
 {
     QTest::addColumn<QByteArray>("xml");
     QTest::addColumn<bool>("quickAlone"); // read to the end without expat
@@ -213,7 +213,7 @@ void TestXlsxQuickXml::agreesWithExpat_data()
     add("nested too deep", deep, false, true);
 }
 
-void TestXlsxQuickXml::agreesWithExpat()
+void TestQuickXmlReader::agreesWithExpat()
 {
     QFETCH(QByteArray, xml);
     QFETCH(bool, quickAlone);
@@ -223,7 +223,7 @@ void TestXlsxQuickXml::agreesWithExpat()
     CompareWithExpat(text, refused);
 }
 
-void TestXlsxQuickXml::shortcutTakesUsualCells_data()
+void TestQuickXmlReader::shortcutTakesUsualCells_data()
 {
     QTest::addColumn<QByteArray>("rows");
     QTest::addColumn<int>("taken"); // cells the shortcut takes
@@ -266,7 +266,7 @@ void TestXlsxQuickXml::shortcutTakesUsualCells_data()
     add("end tags crossed", R"(<row r="1"><c r="A1"><v>1</c></v></row>)", 0, true);
 }
 
-void TestXlsxQuickXml::shortcutTakesUsualCells()
+void TestQuickXmlReader::shortcutTakesUsualCells()
 {
     QFETCH(QByteArray, rows);
     QFETCH(int, taken);
@@ -274,7 +274,7 @@ void TestXlsxQuickXml::shortcutTakesUsualCells()
     QCOMPARE(CompareWithExpat(Sheet(rows.toStdString()), refused), std::size_t(taken));
 }
 
-void TestXlsxQuickXml::shortcutKeepsTheDepthBound()
+void TestQuickXmlReader::shortcutKeepsTheDepthBound()
 {
     // worksheet, sheetData, row, c, v: five levels. At a bound of four the cell's value is one
     // too deep, and the shortcut must not take it past the check.
@@ -283,5 +283,5 @@ void TestXlsxQuickXml::shortcutKeepsTheDepthBound()
     QCOMPARE(CompareWithExpat(text, true, 4), std::size_t(0));
 }
 
-QTEST_GUILESS_MAIN(TestXlsxQuickXml)
-#include "TestXlsxQuickXml.moc"
+QTEST_GUILESS_MAIN(TestQuickXmlReader)
+#include "TestQuickXmlReader.moc"

@@ -1,4 +1,4 @@
-#include "import/xlsx/XlsxRowPrefetcher.h"
+#include "import/xlsx/SheetRowPrefetcher.h"
 
 #include "import/xlsx/XlsxArchive.h"
 #include "support/ReadAhead.h"

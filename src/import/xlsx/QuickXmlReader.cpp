@@ -1,4 +1,4 @@
-#include "import/xlsx/XlsxQuickXml.h"
+#include "import/xlsx/QuickXmlReader.h"
 
 #include "import/xlsx/QuickXmlLex.h"
 

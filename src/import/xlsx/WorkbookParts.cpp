@@ -1,4 +1,4 @@
-#include "import/xlsx/XlsxWorkbook.h"
+#include "import/xlsx/WorkbookParts.h"
 
 #include "import/xlsx/XlsxXml.h"
 #include "support/Numbers.h"
