@@ -199,7 +199,7 @@ void EndProcessGroup(QProcess& process, int timeoutMs)
         QThread::msleep(10);
 }
 
-#else
+#elif !defined(Q_OS_WIN) // Windows: a job object (PlatformWindows.cpp)
 
 void StartInOwnGroup(QProcess&) {}
 
