@@ -88,7 +88,16 @@ QString DamagedStoreMessage(const QSettings& store)
 ZurezereSettings::ZurezereSettings(std::unique_ptr<QSettings> store, QString ownerName)
     : m_store(std::move(store)), m_ownerName(std::move(ownerName))
 {
+#ifdef Q_OS_WIN
+    // In place of the registry, an INI file of the same text values may be named (the tests run
+    // in parallel, and each keeps its own store).
+    const QString storeFile = qEnvironmentVariable("ZUREZERE_SETTINGS");
+    if (!m_store && !storeFile.isEmpty())
+        m_store = std::make_unique<QSettings>(storeFile, QSettings::IniFormat);
+#endif
     if (!m_store) {
+        // On Windows the registry key HKEY_CURRENT_USER\Software\ZUV\Zurezere, whose values are
+        // all text (REG_SZ): each value is written as a QString, switches as "1" and "0".
         m_store = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, u"ZUV"_s,
                                               u"Zurezere"_s);
         // Only the user's own store counts: no organisation-wide or system-wide values.

@@ -137,6 +137,8 @@ void SyncData(int) {}
 
 #endif
 
+#ifndef Q_OS_WIN // Windows: a handle that may only append (PlatformWindows.cpp)
+
 bool AppendWhole(const QString& path, const QByteArray& bytes)
 {
     // Opened to append and unbuffered, the whole line goes to the system in one write.
@@ -145,6 +147,8 @@ bool AppendWhole(const QString& path, const QByteArray& bytes)
         return false;
     return file.write(bytes) == bytes.size();
 }
+
+#endif
 
 // --- Child processes ---
 

@@ -9,17 +9,41 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <QByteArray>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QObject>
 #include <QProcess>
 #include <QSettings>
 #include <QThread>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
 
 using namespace Qt::StringLiterals;
 
 namespace zz::platform {
+
+// --- Files ---
+
+bool AppendWhole(const QString& path, const QByteArray& bytes)
+{
+    // A handle with the right to append and nothing else: each write goes to the end of the file
+    // as one piece, whatever other processes append meanwhile.
+    const HANDLE file =
+        CreateFileW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()),
+                    FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const bool ok = WriteFile(file, bytes.constData(), DWORD(bytes.size()), &written, nullptr) &&
+                    written == DWORD(bytes.size());
+    CloseHandle(file);
+    return ok;
+}
 
 // --- Child processes ---
 

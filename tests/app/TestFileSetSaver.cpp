@@ -11,7 +11,17 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+#ifndef Q_OS_WIN
 #include <sys/resource.h>
+#endif
+
+// A full disk is met through a file-size limit, which only POSIX systems have.
+#ifdef Q_OS_WIN
+#define SKIP_WITHOUT_FILE_SIZE_LIMIT()                                                                       \
+    QSKIP("Windows has no file-size limit (setrlimit) to stand for a full disk")
+#else
+#define SKIP_WITHOUT_FILE_SIZE_LIMIT()
+#endif
 #include <tuple>
 #include <zip.h>
 
@@ -94,13 +104,17 @@ class TestFileSetSaver : public QObject {
 
     // Saves the set while no file may grow beyond `limit` bytes (a full disk, as the writer meets
     // it); the message of the failure, or empty.
-    QString saveWithFileSizeLimit(rlim_t limit)
+    QString saveWithFileSizeLimit(std::uint64_t limit)
     {
+#ifdef Q_OS_WIN
+        Q_UNUSED(limit);
+        return {};
+#else
         const auto previous = std::signal(SIGXFSZ, SIG_IGN);
         rlimit old{};
         getrlimit(RLIMIT_FSIZE, &old);
         rlimit limited = old;
-        limited.rlim_cur = limit;
+        limited.rlim_cur = rlim_t(limit);
         if (setrlimit(RLIMIT_FSIZE, &limited) != 0)
             return u"the file-size limit could not be set"_s;
         QString message;
@@ -112,6 +126,7 @@ class TestFileSetSaver : public QObject {
         setrlimit(RLIMIT_FSIZE, &old);
         std::signal(SIGXFSZ, previous);
         return message;
+#endif
     }
 
     // The views as a run leaves them: the header in each, the main group in Waren.
@@ -453,6 +468,7 @@ private Q_SLOTS:
     // was, and neither the spool nor a temporary file stays.
     void fullDiskWhilePacking()
     {
+        SKIP_WITHOUT_FILE_SIZE_LIMIT();
         fillViews(1, 1);
         const QString archive = out(u"ZUREZERE_Preisliste.xlsx.zip"_s);
         m_saver->SaveZurezereFiles(out());
@@ -475,7 +491,8 @@ private Q_SLOTS:
             m_saver->SaveZurezereFiles(m_dir->filePath(u"datei/out"_s));
             QFAIL("no error");
         } catch (const Error& error) {
-            QVERIFY2(error.message().contains(m_dir->filePath(u"datei/out/ZUREZERE.001"_s)),
+            QVERIFY2(error.message().contains(
+                         QDir::toNativeSeparators(m_dir->filePath(u"datei/out/ZUREZERE.001"_s))),
                      qPrintable(error.message()));
         }
     }
@@ -496,6 +513,7 @@ private Q_SLOTS:
 
     void fullDisk()
     {
+        SKIP_WITHOUT_FILE_SIZE_LIMIT();
         QFETCH(QString, large);
         QFETCH(QStringList, files);
         fillViews(1, 0);

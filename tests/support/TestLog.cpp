@@ -201,6 +201,17 @@ void TestLog::lostLinesAreSilent()
     QVERIFY(lines[0].endsWith(u"angekommen"_s));
 }
 
+// Where an installed program keeps its log: the application's data folder, on Windows
+// %LOCALAPPDATA%\zurezere.
+static QString DataFolder()
+{
+#ifdef Q_OS_WIN
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u"/zurezere"_s;
+#else
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+#endif
+}
+
 void TestLog::folderBesideProgramOrDataFolder()
 {
     QCOMPARE(ChooseLogDirectory(m_dir->path()), m_dir->path() + u"/log/"_s);
@@ -209,7 +220,7 @@ void TestLog::folderBesideProgramOrDataFolder()
     QFile blocker(m_dir->filePath(u"blocker"_s));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    const QString dataFolder = DataFolder();
     QVERIFY(!dataFolder.isEmpty());
     QCOMPARE(ChooseLogDirectory(blocker.fileName()), dataFolder + u"/log/"_s);
 }
@@ -230,7 +241,7 @@ void TestLog::installedProgramNeverWritesBesideItself()
     QFETCH(bool, besideProgram);
     const QString folder = m_dir->filePath(programFolder);
     QVERIFY(QDir().mkpath(folder));
-    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    const QString dataFolder = DataFolder();
     QCOMPARE(ChooseLogDirectory(folder), besideProgram ? folder + u"/log/"_s : dataFolder + u"/log/"_s);
     QCOMPARE(QFileInfo(folder + u"/log"_s).isDir(), besideProgram);
 }

@@ -11,6 +11,12 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSysInfo>
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -45,6 +51,10 @@ QProcessEnvironment BatchEnvironment(const QString& home)
     env.insert(u"XDG_DATA_HOME"_s, home + u"/data"_s);
     env.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
     env.insert(u"LANG"_s, u"C.UTF-8"_s);
+#ifdef Q_OS_WIN
+    // The program's store is the registry, which every test would share: each keeps a file.
+    env.insert(u"ZUREZERE_SETTINGS"_s, BatchSettingsFile(home));
+#endif
     return env;
 }
 
@@ -187,11 +197,20 @@ ProcessRun RunBatch(const QStringList& arguments, const QString& home, const QSt
 
 bool ProcessRuns(qint64 pid)
 {
+#ifdef Q_OS_WIN
+    const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, DWORD(pid));
+    if (process == nullptr)
+        return false;
+    const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return running;
+#else
     QFile stat(u"/proc/%1/stat"_s.arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
         return ::kill(static_cast<pid_t>(pid), 0) == 0;
     const QByteArray line = stat.readAll();
     return line.mid(line.lastIndexOf(')') + 2, 1) != "Z";
+#endif
 }
 
 } // namespace zz::test

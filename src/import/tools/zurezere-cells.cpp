@@ -11,6 +11,10 @@
 #include "import/xlsx/XlsxCellText.h"
 
 #include <cstdio>
+#ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
+#endif
 #include <QCoreApplication>
 #include <QStringList>
 
@@ -45,6 +49,10 @@ int Usage()
 
 int main(int argc, char* argv[])
 {
+#ifdef Q_OS_WIN
+    // The lines end in LF on Windows too, as on Linux: standard output takes the bytes as given.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     QString path;
