@@ -50,8 +50,9 @@ int Usage()
 int main(int argc, char* argv[])
 {
 #ifdef Q_OS_WIN
-    // The lines end in LF on Windows too, as on Linux: standard output takes the bytes as given.
+    // The lines end in LF on Windows too, as on Linux: the standard streams take the bytes as given.
     _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
 #endif
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
