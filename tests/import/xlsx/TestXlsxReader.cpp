@@ -273,7 +273,7 @@ void TestXlsxReader::damagedParts()
     }
     QVERIFY2(!message.isEmpty(), "no error");
     QCOMPARE(failedAtOpen, atOpen);
-    QVERIFY2(message.contains(file), qPrintable(message));
+    QVERIFY2(message.contains(QDir::toNativeSeparators(file)), qPrintable(message));
     QVERIFY2(message.contains(cause), qPrintable(message));
 }
 
