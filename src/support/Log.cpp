@@ -35,7 +35,7 @@ QString ExecutablePath()
 {
     if (QCoreApplication::instance() != nullptr)
         return QCoreApplication::applicationFilePath();
-    return QFileInfo(u"/proc/self/exe"_s).canonicalFilePath();
+    return platform::RunningProgramFile();
 }
 
 QString WithTrailingSeparator(const QString& directory)

@@ -68,6 +68,10 @@ void EndProcessGroup(QProcess& process, int timeoutMs);
 // false when it was started from Explorer or a shortcut, and always false elsewhere.
 bool AttachCallerConsole();
 
+// The running program's file, absolute, before an application object can tell it; empty where
+// the system does not say.
+QString RunningProgramFile();
+
 // On Windows, LibreOffice's soffice.exe as its installer registered it (App Paths) or in its usual
 // folders; empty where there is none, and always elsewhere (there it is found on the PATH).
 QString InstalledOfficeProgram();

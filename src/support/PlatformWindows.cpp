@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -194,6 +195,15 @@ bool AttachCallerConsole()
     return attached;
 }
 
+QString RunningProgramFile()
+{
+    wchar_t path[32768];
+    const DWORD length = GetModuleFileNameW(nullptr, path, DWORD(std::size(path)));
+    if (length == 0 || length >= std::size(path))
+        return QString();
+    return QDir::fromNativeSeparators(QString::fromWCharArray(path, qsizetype(length)));
+}
+
 // --- The office program ---
 
 QString InstalledOfficeProgram()
@@ -223,11 +233,20 @@ QString InstalledOfficeProgram()
 
 #else
 
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
 namespace zz::platform {
 
 bool AttachCallerConsole()
 {
     return false;
+}
+
+QString RunningProgramFile()
+{
+    return QFileInfo(u"/proc/self/exe"_s).canonicalFilePath();
 }
 
 QString InstalledOfficeProgram()
