@@ -41,4 +41,17 @@ format:
 	find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf build build-asan build-portable
+	rm -rf build build-asan build-portable build-windows
+
+# Windows (see README, "Windows"): the cross toolchain from Debian's source packages (cached
+# outside the work tree), the program and its tests in build-windows/, the installer and the ZIP.
+.PHONY: windows windows-toolchain test-windows
+windows-toolchain:
+	scripts/windows-toolchain
+
+windows:
+	scripts/windows-build
+
+# The whole suite under Wine, offscreen, and the installer's own test in a fresh Wine prefix.
+test-windows: windows
+	scripts/windows-test

@@ -121,7 +121,22 @@ QString StoreFolder(QSettings::Scope scope)
 ZurezereSettings::ZurezereSettings(std::unique_ptr<QSettings> store, QString ownerName)
     : m_store(std::move(store)), m_ownerName(std::move(ownerName))
 {
+#ifdef Q_OS_WIN
+    // In place of the registry, an INI file of the same text values may be named (the tests run
+    // in parallel, and each keeps its own store).
+    const QString storeFile = qEnvironmentVariable("ZUREZERE_SETTINGS");
+    if (!m_store && !storeFile.isEmpty())
+        m_store = std::make_unique<QSettings>(storeFile, QSettings::IniFormat);
+#endif
     if (!m_store) {
+#ifdef Q_OS_WIN
+        // On Windows the registry key HKEY_CURRENT_USER\Software\ZUV\Zurezere, whose values are
+        // all text (REG_SZ): each value is written as a QString, switches as "1" and "0".
+        m_store = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, u"ZUV"_s,
+                                              u"Zurezere"_s);
+        // Only the user's own store counts: no organisation-wide or system-wide values.
+        m_store->setFallbacksEnabled(false);
+#else
         // Only the user's own store counts: no organisation-wide or system-wide values. It is
         // opened by its file name, so that no other file is read, and only when nothing stands
         // there that would hold the reading.
@@ -131,6 +146,7 @@ ZurezereSettings::ZurezereSettings(std::unique_ptr<QSettings> store, QString own
             m_store = std::make_unique<QSettings>(path, QSettings::NativeFormat);
         else
             m_unreadablePath = path;
+#endif
     }
 }
 

@@ -35,7 +35,7 @@ QString ExecutablePath()
 {
     if (QCoreApplication::instance() != nullptr)
         return QCoreApplication::applicationFilePath();
-    return QFileInfo(u"/proc/self/exe"_s).canonicalFilePath();
+    return platform::RunningProgramFile();
 }
 
 QString WithTrailingSeparator(const QString& directory)
@@ -86,7 +86,14 @@ QString ChooseLogDirectory(const QString& programFolder, bool create)
         if (!shared.isEmpty() && !program.isEmpty())
             dataFolder = WithTrailingSeparator(shared) + program;
     } else {
+#ifdef Q_OS_WIN
+        // %LOCALAPPDATA%\zurezere, named after the program as the log files have always been.
+        const QString shared = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        if (!shared.isEmpty())
+            dataFolder = WithTrailingSeparator(shared) + u"zurezere"_s;
+#else
         dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+#endif
     }
     if (dataFolder.isEmpty())
         return QString();

@@ -11,20 +11,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <locale.h>
+#include <locale>
+#include <sstream>
 #include <string>
 #include <string_view>
 
 namespace zz {
 
 namespace {
-
-// The "C" numeric locale, for reading numbers whatever the process locale is.
-locale_t CNumericLocale()
-{
-    static const locale_t locale = newlocale(LC_NUMERIC_MASK, "C", locale_t(nullptr));
-    return locale;
-}
 
 // For a positive number a few decimal places from a whole number of at most 14 digits (prices
 // mostly): its digits without trailing zeros and the power of ten of the first one, as rounding
@@ -277,12 +271,14 @@ std::optional<long double> ReadLocaleNumber(const QString& text)
     }
     if (!seenDigit)
         return std::nullopt;
-    const locale_t cLocale = CNumericLocale();
-    if (cLocale == locale_t(nullptr))
-        return std::nullopt;
-    char* end = nullptr;
-    const long double value = strtold_l(number.c_str(), &end, cLocale);
-    if (end != number.c_str() + number.size() || !std::isfinite(value))
+    // The classic locale's stream reads the C form whatever the process locale is, and gives the
+    // nearest long double on Linux and on Windows alike (MinGW's from_chars stops at double
+    // precision, its strtold follows the process locale).
+    std::istringstream stream(number);
+    stream.imbue(std::locale::classic());
+    long double value = 0;
+    stream >> value;
+    if (stream.fail() || stream.peek() != std::char_traits<char>::eof() || !std::isfinite(value))
         return std::nullopt;
     return value;
 }

@@ -251,7 +251,7 @@ bool AppendWhole(const QString& path, const QByteArray& bytes)
     return written;
 }
 
-#else
+#elif !defined(Q_OS_WIN) // Windows: a handle that may only append (PlatformWindows.cpp)
 
 bool AppendWhole(const QString& path, const QByteArray& bytes)
 {
@@ -436,7 +436,7 @@ void EndProcessGroup(QProcess& process, int timeoutMs)
         QThread::msleep(10);
 }
 
-#else
+#elif !defined(Q_OS_WIN) // Windows: a job object (PlatformWindows.cpp)
 
 void StartInOwnGroup(QProcess&) {}
 

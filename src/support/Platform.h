@@ -108,4 +108,21 @@ void ReleaseEndSignals();
 // cannot wait. Only after HoldEndSignals, on the thread that does nothing else.
 int WaitForEndSignal();
 
+// --- The caller (PlatformWindows.cpp) ---
+
+// On Windows, where the program has no console of its own: attaches it to the console of the
+// process that started it (cmd, a .bat file, PowerShell), so that its messages and standard
+// streams reach the caller. True when the program was started by a script, that is with a console
+// or a redirected standard error to report to, or on a desktop nobody sees (a scheduled task);
+// false when it was started from Explorer or a shortcut, and always false elsewhere.
+bool AttachCallerConsole();
+
+// The running program's file, absolute, before an application object can tell it; empty where
+// the system does not say.
+QString RunningProgramFile();
+
+// On Windows, LibreOffice's soffice.exe as its installer registered it (App Paths) or in its usual
+// folders; empty where there is none, and always elsewhere (there it is found on the PATH).
+QString InstalledOfficeProgram();
+
 } // namespace zz::platform

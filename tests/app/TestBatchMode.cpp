@@ -147,7 +147,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("variables");
         QTest::addColumn<bool>("headless");
+#ifdef Q_OS_WIN
+        // Windows always has a screen; a script's batch is told apart by its console instead.
+        QTest::newRow("no display variables") << QStringList{} << false;
+#else
         QTest::newRow("no display") << QStringList{} << true;
+#endif
         QTest::newRow("X11") << QStringList{u"DISPLAY=:0"_s} << false;
         QTest::newRow("Wayland") << QStringList{u"WAYLAND_DISPLAY=wayland-0"_s} << false;
         QTest::newRow("offscreen platform with a display")

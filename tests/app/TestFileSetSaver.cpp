@@ -21,8 +21,18 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+#ifndef Q_OS_WIN
 #include <sys/resource.h>
 #include <sys/wait.h>
+#endif
+
+// A full disk is met through a file-size limit, which only POSIX systems have.
+#ifdef Q_OS_WIN
+#define SKIP_WITHOUT_FILE_SIZE_LIMIT()                                                                       \
+    QSKIP("Windows has no file-size limit (setrlimit) to stand for a full disk")
+#else
+#define SKIP_WITHOUT_FILE_SIZE_LIMIT()
+#endif
 #include <tuple>
 #include <unistd.h>
 #include <zip.h>
@@ -148,13 +158,17 @@ class TestFileSetSaver : public QObject {
 
     // Saves the set while no file may grow beyond `limit` bytes (a full disk, as the writer meets
     // it); the message of the failure, or empty.
-    QString saveWithFileSizeLimit(rlim_t limit)
+    QString saveWithFileSizeLimit(std::uint64_t limit)
     {
+#ifdef Q_OS_WIN
+        Q_UNUSED(limit);
+        return {};
+#else
         const auto previous = std::signal(SIGXFSZ, SIG_IGN);
         rlimit old{};
         getrlimit(RLIMIT_FSIZE, &old);
         rlimit limited = old;
-        limited.rlim_cur = limit;
+        limited.rlim_cur = rlim_t(limit);
         if (setrlimit(RLIMIT_FSIZE, &limited) != 0)
             return u"the file-size limit could not be set"_s;
         QString message;
@@ -166,6 +180,7 @@ class TestFileSetSaver : public QObject {
         setrlimit(RLIMIT_FSIZE, &old);
         std::signal(SIGXFSZ, previous);
         return message;
+#endif
     }
 
     // The views as a run leaves them: the header in each, the main group in Waren.
@@ -507,6 +522,7 @@ private Q_SLOTS:
     // was, and neither the spool nor a temporary file stays.
     void fullDiskWhilePacking()
     {
+        SKIP_WITHOUT_FILE_SIZE_LIMIT();
         fillViews(1, 1);
         m_saver->SaveZurezereFiles(out());
         const auto earlier = Snapshot(out());
@@ -545,6 +561,7 @@ private Q_SLOTS:
 
     void fullDisk()
     {
+        SKIP_WITHOUT_FILE_SIZE_LIMIT();
         QFETCH(QString, large);
         fillViews(1, 0);
         m_saver->SaveZurezereFiles(out());

@@ -60,7 +60,8 @@ private Q_SLOTS:
         if (!workbook.isEmpty())
             reporter.setWorkbook(workbook);
         reporter.showMessage(text);
-        QCOMPARE(Content(out.get()), written);
+        // The system's code page: UTF-8 here, the ANSI code page on Windows.
+        QCOMPARE(Content(out.get()), QString::fromUtf8(written).toLocal8Bit());
     }
 
     // The field-mapping dialog cannot be shown: it counts as cancelled, and the message says so
@@ -77,7 +78,7 @@ private Q_SLOTS:
         QVERIFY(!reporter.askFieldMapping(request));
         QCOMPARE(request.table[1], 7);
         QCOMPARE(Content(out.get()),
-                 "liste.xlsx: Feldzuordnung ohne Bildschirm nicht m\xc3\xb6glich: abgebrochen\n"_ba);
+                 u"liste.xlsx: Feldzuordnung ohne Bildschirm nicht möglich: abgebrochen\n"_s.toLocal8Bit());
     }
 };
 

@@ -59,7 +59,7 @@ private Q_SLOTS:
     void messageNamesFileAndKinds()
     {
         const QString message = zz::UnsupportedInputMessage(u"/daten/Liste.pdf"_s);
-        QVERIFY2(message.contains(u"/daten/Liste.pdf"_s), qPrintable(message));
+        QVERIFY2(message.contains(QDir::toNativeSeparators(u"/daten/Liste.pdf"_s)), qPrintable(message));
         QVERIFY2(message.contains(u"Excel Dateien (*.XL*)"_s), qPrintable(message));
     }
 };

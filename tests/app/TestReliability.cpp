@@ -108,6 +108,11 @@ private Q_SLOTS:
             test::RunProcess(u"/usr/bin/python3"_s,
                              {QStringLiteral(ZZ_SOURCE_DIR "/bench/gen_pricelist.py"), u"20000"_s, m_bigBook},
                              QProcessEnvironment::systemEnvironment());
+#ifdef Q_OS_WIN
+        if (generator.status == -1)
+            QSKIP("the price list generator is a Python program of the build machine, which Windows cannot "
+                  "start");
+#endif
         QVERIFY2(generator.status != -1, "the price list generator did not end");
         if (generator.status != 0 || !QFile::exists(m_bigBook))
             QSKIP("the price list generator needs python3 with xlsxwriter");

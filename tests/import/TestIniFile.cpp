@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#ifndef Q_OS_WIN
 #include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -171,8 +173,12 @@ void TestIniFile::noTextReadsAsEmpty()
             file.write(text);
         file.close();
         if (kind == u"unreadable"_s) {
+#ifdef Q_OS_WIN
+            QSKIP("Windows has no owner permission that forbids reading a file (only a read-only flag)");
+#else
             if (geteuid() == 0)
                 QSKIP("root reads every file");
+#endif
             QVERIFY(file.setPermissions(QFileDevice::WriteOwner));
         }
     }

@@ -12,13 +12,31 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+#ifdef Q_OS_WIN
+#include <algorithm>
+#include <string>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+#ifndef Q_OS_WIN
 #include <sys/resource.h>
+#endif
 #include <sys/stat.h>
 
 using namespace zz;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The stores of these tests are files: the native format on Linux; on Windows, whose native
+// store is the registry, the same text values in an INI file.
+#ifdef Q_OS_WIN
+constexpr QSettings::Format StoreFormat = QSettings::IniFormat;
+#else
+constexpr QSettings::Format StoreFormat = QSettings::NativeFormat;
+#endif
 
 // The owner name of the tests, with blanks that the dialog trims and the store keeps.
 const QString Owner = u" Firma Test "_s;
@@ -96,7 +114,7 @@ private:
 
     void writeStore(const QVariantMap& values)
     {
-        QSettings store(m_path, QSettings::NativeFormat);
+        QSettings store(m_path, StoreFormat);
         for (auto it = values.cbegin(); it != values.cend(); ++it) {
             store.setValue(it.key(), it.value());
         }
@@ -106,8 +124,8 @@ private:
 
     std::unique_ptr<ZurezereSettings> open(QStringList* messages = nullptr)
     {
-        auto settings = std::make_unique<ZurezereSettings>(
-            std::make_unique<QSettings>(m_path, QSettings::NativeFormat), Owner);
+        auto settings =
+            std::make_unique<ZurezereSettings>(std::make_unique<QSettings>(m_path, StoreFormat), Owner);
         const QStringList loaded = settings->FormCreate();
         if (messages) {
             *messages = loaded;
@@ -267,7 +285,7 @@ private Q_SLOTS:
 
         settings->BitBtn1Click();
         settings.reset();
-        const QSettings store(m_path, QSettings::NativeFormat);
+        const QSettings store(m_path, StoreFormat);
         QCOMPARE(store.value(name).typeId(), QMetaType::QString);
         open();
     }
@@ -319,7 +337,7 @@ private Q_SLOTS:
         QCOMPARE(settings->values().InfoText1, u"Ridezizi-Roverezuv 1.0"_s);
         settings.reset();
 
-        const QSettings store(m_path, QSettings::NativeFormat);
+        const QSettings store(m_path, StoreFormat);
         const QVariantMap expected = {{u"Info1"_s, Owner},
                                       {u"Info2"_s, QString()},
                                       {u"Info3"_s, QString()},
@@ -384,7 +402,7 @@ private Q_SLOTS:
         settings->BitBtn1Click();
         settings.reset();
 
-        QCOMPARE(QSettings(m_path, QSettings::NativeFormat).value(name).toString(), stored);
+        QCOMPARE(QSettings(m_path, StoreFormat).value(name).toString(), stored);
         QCOMPARE(Control(open()->values(), control), reloaded);
     }
 
@@ -491,6 +509,10 @@ private Q_SLOTS:
 
     void storeCannotBeWritten()
     {
+#ifdef Q_OS_WIN
+        QSKIP("The causes are the POSIX system's (file-size limit, its error texts); Windows' store is the "
+              "registry");
+#else
         QFETCH(QString, blocker);
         QFETCH(bool, folder);
         QFETCH(bool, full);
@@ -503,7 +525,7 @@ private Q_SLOTS:
             QVERIFY(blockerFile.open(QIODevice::WriteOnly));
         }
         const QString path = m_dir.filePath(store);
-        ZurezereSettings settings(std::make_unique<QSettings>(path, QSettings::NativeFormat), Owner);
+        ZurezereSettings settings(std::make_unique<QSettings>(path, StoreFormat), Owner);
         settings.FormCreate();
         settings.values().EDIT_Waehrung = u"CHF"_s;
 
@@ -532,6 +554,7 @@ private Q_SLOTS:
         }
         QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList({u"*.conf.*"_s}, QDir::Files | QDir::Hidden),
                  QStringList()); // no temporary file left behind
+#endif
     }
 
     // The program's own store is the user's file only; system-wide values neither count as the
@@ -553,6 +576,9 @@ private Q_SLOTS:
 
     void userStoreAndOwnerName()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Windows keeps the stores in the registry: registryHoldsTextValues");
+#endif
         QFETCH(QByteArray, system);
         QFETCH(QString, owner);
         const QString userDir = m_dir.filePath(u"user"_s);
@@ -567,17 +593,15 @@ private Q_SLOTS:
             systemFile.write(system);
             systemFile.close();
         }
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, userDir);
-        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, systemDir);
+        QSettings::setPath(StoreFormat, QSettings::UserScope, userDir);
+        QSettings::setPath(StoreFormat, QSettings::SystemScope, systemDir);
 
         QCOMPARE(LoadOwnerName(), owner);
         ZurezereSettings settings(nullptr, LoadOwnerName());
         QCOMPARE(settings.FormCreate(), QStringList());
         VerifyControls(settings.values(), FirstStart());
         settings.BitBtn1Click();
-        QCOMPARE(QSettings(userDir + u"/ZUV/Zurezere.conf"_s, QSettings::NativeFormat)
-                     .value(u"Info1"_s)
-                     .toString(),
+        QCOMPARE(QSettings(userDir + u"/ZUV/Zurezere.conf"_s, StoreFormat).value(u"Info1"_s).toString(),
                  owner);
     }
 
@@ -634,6 +658,64 @@ private Q_SLOTS:
         QCOMPARE(message, u"Fehler beim Setzen der Daten für 'Info1'\nEinstellungsdatei %1: %2"_s.arg(
                               QDir::toNativeSeparators(store), reason));
         QCOMPARE(QFileInfo(store).isFile(), false);
+    }
+
+    // The user's store in the registry holds every value as text (REG_SZ), switches as "1" and
+    // "0", whatever type Qt would give it; a value of another type stops loading; the owner name
+    // comes from the installation's key.
+    void registryHoldsTextValues()
+    {
+#ifndef Q_OS_WIN
+        QSKIP("The registry is Windows' store");
+#else
+        const wchar_t* const key = L"Software\\ZUV\\Zurezere";
+        RegDeleteTreeW(HKEY_CURRENT_USER, key);
+        const std::wstring owner = L"Haustechnik Müller, Köln";
+        HKEY installation = nullptr;
+        QCOMPARE(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                                 &installation, nullptr),
+                 LONG(ERROR_SUCCESS));
+        RegSetValueExW(installation, L"OwnerName", 0, REG_SZ, reinterpret_cast<const BYTE*>(owner.c_str()),
+                       DWORD((owner.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(installation);
+        QCOMPARE(LoadOwnerName(), QString::fromStdWString(owner));
+        RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, key, L"OwnerName");
+
+        ZurezereSettings settings(nullptr, QString::fromStdWString(owner));
+        settings.FormCreate();
+        settings.BitBtn1Click();
+        int switches = 0;
+        for (const SettingEntry& entry : SettingsTable()) {
+            const std::wstring name = entry.storedName.toString().toStdWString();
+            DWORD type = 0;
+            wchar_t data[1024] = {};
+            DWORD size = sizeof data;
+            QCOMPARE(RegGetValueW(HKEY_CURRENT_USER, key, name.c_str(), RRF_RT_ANY, &type, data, &size),
+                     LONG(ERROR_SUCCESS));
+            QCOMPARE(type, DWORD(REG_SZ));
+            const QString text = QString::fromWCharArray(data);
+            QCOMPARE(text, entry.loading == SettingLoading::OwnerName ? QString::fromStdWString(owner)
+                                                                      : entry.valueText(settings.values()));
+            if (entry.isSwitch()) {
+                QVERIFY2(text == u"1"_s || text == u"0"_s, qPrintable(text));
+                ++switches;
+            }
+        }
+        QVERIFY(switches > 0);
+
+        // A number where text belongs, as Qt would store an int.
+        const SettingEntry& planted = *std::find_if(SettingsTable().begin(), SettingsTable().end(),
+                                                    [](const SettingEntry& e) { return e.isSwitch(); });
+        const DWORD one = 1;
+        RegSetKeyValueW(HKEY_CURRENT_USER, key, planted.storedName.toString().toStdWString().c_str(),
+                        REG_DWORD, &one, sizeof one);
+        ZurezereSettings reloaded(nullptr, QString());
+        const QStringList messages = reloaded.FormCreate();
+        RegDeleteTreeW(HKEY_CURRENT_USER, key);
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.first().startsWith(u"Ungültiger Datentyp für '%1'"_s.arg(planted.storedName)),
+                 qPrintable(messages.first()));
+#endif
     }
 };
 

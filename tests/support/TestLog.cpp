@@ -8,6 +8,12 @@
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #endif
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
 #include <thread>
 
 using namespace zz;
@@ -220,6 +226,17 @@ void TestLog::logThatIsAPipeIsSkipped()
 #endif
 }
 
+// Where an installed program keeps its log: the application's data folder, on Windows
+// %LOCALAPPDATA%\zurezere.
+static QString DataFolder()
+{
+#ifdef Q_OS_WIN
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u"/zurezere"_s;
+#else
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+#endif
+}
+
 void TestLog::folderBesideProgramOrDataFolder()
 {
     QCOMPARE(ChooseLogDirectory(m_dir->path()), m_dir->path() + u"/log/"_s);
@@ -228,7 +245,7 @@ void TestLog::folderBesideProgramOrDataFolder()
     QFile blocker(m_dir->filePath(u"blocker"_s));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    const QString dataFolder = DataFolder();
     QVERIFY(!dataFolder.isEmpty());
     QCOMPARE(ChooseLogDirectory(blocker.fileName()), dataFolder + u"/log/"_s);
 }
@@ -249,7 +266,7 @@ void TestLog::installedProgramNeverWritesBesideItself()
     QFETCH(bool, besideProgram);
     const QString folder = m_dir->filePath(programFolder);
     QVERIFY(QDir().mkpath(folder));
-    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    const QString dataFolder = DataFolder();
     QCOMPARE(ChooseLogDirectory(folder), besideProgram ? folder + u"/log/"_s : dataFolder + u"/log/"_s);
     QCOMPARE(QFileInfo(folder + u"/log"_s).isDir(), besideProgram);
 }
@@ -264,6 +281,11 @@ void TestLog::germanDateHasFourDigitYear()
 
 void TestLog::twoWritersNeverMixWithinALine()
 {
+#ifdef Q_OS_WIN
+    // Wine appends through a separate seek and write; Windows itself appends each write whole.
+    if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr)
+        QSKIP("Wine's appending writes are not whole; Windows' are");
+#endif
     SetLogClockForTesting(nullptr); // the real clock: both writers read it at once
     constexpr int kLines = 300;
     const auto writer = [](QChar letter) {

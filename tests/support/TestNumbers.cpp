@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <clocale>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -16,6 +17,7 @@ using namespace Qt::StringLiterals;
 
 using OptionalWhole = std::optional<std::int64_t>;
 Q_DECLARE_METATYPE(OptionalWhole)
+Q_DECLARE_METATYPE(long double)
 
 namespace {
 
@@ -35,6 +37,8 @@ private Q_SLOTS:
     void wholeNumbers();
     void decimalNumbers_data();
     void decimalNumbers();
+    void fieldNumbersKeepExtendedPrecision_data();
+    void fieldNumbersKeepExtendedPrecision();
     void shortDecimalsReadAsFromChars();
     void hexDigit();
 };
@@ -135,6 +139,37 @@ void TestNumbers::decimalNumbers()
     QCOMPARE(ok, !std::isnan(cell));
     if (ok)
         QCOMPARE(value, cell);
+}
+
+// A field's number is the long double nearest its digits, not a double widened (on Windows the
+// runtime's own readers give less), whatever the C library's locale is.
+void TestNumbers::fieldNumbersKeepExtendedPrecision_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<long double>("expected");
+    QTest::newRow("a tenth") << u"0,1"_s << 0.1L;
+    QTest::newRow("three tenths") << u"0,3"_s << 0.3L;
+    QTest::newRow("nineteen digits") << u"-12345678,90123456789"_s << -12345678.90123456789L;
+    QTest::newRow("more digits than the mantissa holds")
+        << u"1,000000000000000000055511151231257827"_s << 1.000000000000000000055511151231257827L;
+}
+
+void TestNumbers::fieldNumbersKeepExtendedPrecision()
+{
+    QFETCH(QString, text);
+    QFETCH(long double, expected);
+    static_assert(std::numeric_limits<long double>::digits == 64);
+    QCOMPARE(zz::ReadLocaleNumber(text), std::optional<long double>(expected));
+    QVERIFY(expected != static_cast<long double>(static_cast<double>(expected)));
+
+    // A C library locale with a decimal comma changes nothing.
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr &&
+        std::setlocale(LC_NUMERIC, "German_Germany.1252") == nullptr)
+        return;
+    const std::optional<long double> underGermanLocale = zz::ReadLocaleNumber(text);
+    std::setlocale(LC_NUMERIC, previous.c_str());
+    QCOMPARE(underGermanLocale, std::optional<long double>(expected));
 }
 
 // Cells with up to fifteen digits and no exponent are read without from_chars; every such

@@ -14,6 +14,12 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QUrl>
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -48,6 +54,10 @@ QProcessEnvironment BatchEnvironment(const QString& home)
     env.insert(u"XDG_DATA_HOME"_s, home + u"/data"_s);
     env.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
     env.insert(u"LANG"_s, u"C.UTF-8"_s);
+#ifdef Q_OS_WIN
+    // The program's store is the registry, which every test would share: each keeps a file.
+    env.insert(u"ZUREZERE_SETTINGS"_s, BatchSettingsFile(home));
+#endif
     return env;
 }
 
@@ -162,6 +172,11 @@ ProcessRun FinishProcess(QProcess& process, int timeoutMs)
     run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
     run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
     run.err = QString::fromLocal8Bit(process.readAllStandardError());
+#ifdef Q_OS_WIN
+    // A Windows program's text streams end their lines with CR LF.
+    run.out.replace(u"\r\n"_s, u"\n"_s);
+    run.err.replace(u"\r\n"_s, u"\n"_s);
+#endif
     return run;
 }
 
@@ -226,11 +241,20 @@ QString ConvertWithLibreOffice(const QString& path, const QString& format, const
 
 bool ProcessRuns(qint64 pid)
 {
+#ifdef Q_OS_WIN
+    const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, DWORD(pid));
+    if (process == nullptr)
+        return false;
+    const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return running;
+#else
     QFile stat(u"/proc/%1/stat"_s.arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
         return ::kill(static_cast<pid_t>(pid), 0) == 0;
     const QByteArray line = stat.readAll();
     return line.mid(line.lastIndexOf(')') + 2, 1) != "Z";
+#endif
 }
 
 } // namespace zz::test

@@ -9,6 +9,7 @@
 #include "settings/gui/F_ZurezereSettings.h"
 #include "settings/ZurezereSettings.h"
 #include "support/Log.h"
+#include "support/Platform.h"
 #include "support/SignalCleanup.h"
 
 #include <cstdio>
@@ -91,6 +92,23 @@ std::optional<int> AnswerOnTerminal(int argc, char** argv, bool headless)
     return 0;
 }
 
+// Whether the program reports to a caller instead of a screen: no display (Linux), or on Windows a
+// conversion that a script started (from a console, a .bat file, PowerShell, the task scheduler).
+// Such a batch writes its messages to the caller's standard error and never waits for a click;
+// started from Explorer or a shortcut it shows them in message boxes, as the window does.
+bool ReportsToCaller(int argc, char** argv)
+{
+    if (zz::BatchMode::IsHeadless())
+        return true;
+    if (!zz::platform::AttachCallerConsole())
+        return false;
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    // Typed without a workbook, or with --open, the program opens its window all the same.
+    return zz::StartOptions(arguments, false).mode() == zz::StartOptions::Batch;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -98,7 +116,7 @@ int main(int argc, char** argv)
     // Before any thread starts: SIGTERM, SIGINT and SIGHUP end LibreOffice and remove the
     // temporary files first.
     zz::StartSignalCleanup();
-    const bool headless = zz::BatchMode::IsHeadless();
+    const bool headless = ReportsToCaller(argc, argv);
     if (const std::optional<int> answered = AnswerOnTerminal(argc, argv, headless))
         return *answered;
     zz::LogStartup();

@@ -17,6 +17,10 @@
 #include "support/SignalCleanup.h"
 
 #include <cstdio>
+#ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
+#endif
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QStringList>
@@ -54,6 +58,11 @@ int main(int argc, char* argv[])
 {
     // Ctrl+C while LibreOffice reads ends it and removes its folders, as in the program.
     zz::StartSignalCleanup();
+#ifdef Q_OS_WIN
+    // The lines end in LF on Windows too, as on Linux: the standard streams take the bytes as given.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     QString path;

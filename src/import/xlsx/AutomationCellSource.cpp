@@ -81,7 +81,8 @@ QString AutomationCellSource::program()
     const QString named = qEnvironmentVariable("ZUREZERE_SOFFICE");
     if (!named.isEmpty())
         return named;
-    return QStandardPaths::findExecutable(u"soffice"_s);
+    const QString onPath = QStandardPaths::findExecutable(u"soffice"_s);
+    return onPath.isEmpty() ? platform::InstalledOfficeProgram() : onPath;
 }
 
 void AutomationCellSource::convert(const QString& path, const QString& shown)

@@ -156,7 +156,8 @@ private Q_SLOTS:
         poll.stop();
         QVERIFY(driven);
         QCOMPARE(m_chooserTitles, QStringList{MappingFileChooser::SaveTitle});
-        QCOMPARE(m_boxes, QStringList{u"Die Mapping-Datei wurde gespeichert: "_s + m_chooserAnswer});
+        QCOMPARE(m_boxes, QStringList{u"Die Mapping-Datei wurde gespeichert: "_s +
+                                      QDir::toNativeSeparators(m_chooserAnswer)});
         QVERIFY(m_window->run().saveEnabled());
         const QString dialogSet = m_dir->filePath(u"dialog"_s);
         FileSetSaver saver(m_window->run().values(), m_window->run().views(), m_settings->values(),

@@ -19,6 +19,12 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -156,7 +162,16 @@ void TestF_ZurezereMapping::layout()
         QVERIFY2(panel->y() < previousTop, "field 27 at the top, field 1 at the bottom");
         previousTop = panel->y();
         const QString caption = panel->findChild<QLabel*>()->text();
-        QCOMPARE(caption, ArtikelFeldName(i) + (i <= 9 ? u" (*)"_s : QString()));
+        const QString full = ArtikelFeldName(i) + (i <= 9 ? u" (*)"_s : QString());
+        bool elidedByWine = false;
+#ifdef Q_OS_WIN
+        // Wine has none of Windows' fonts, and its wider stand-in elides long captions: there the
+        // caption is the name's beginning and an ellipsis.
+        elidedByWine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr &&
+                       caption.endsWith(QChar(0x2026)) && full.startsWith(caption.chopped(1));
+#endif
+        if (!elidedByWine)
+            QCOMPARE(caption, full);
         QComboBox* combo = Combo(dialog, i);
         QVERIFY(combo && combo->parent() == panel);
         QVERIFY(combo->isEditable());

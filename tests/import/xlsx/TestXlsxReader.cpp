@@ -382,7 +382,7 @@ void TestXlsxReader::damagedParts()
     }
     QVERIFY2(!message.isEmpty(), "no error");
     QCOMPARE(failedAtOpen, atOpen);
-    QVERIFY2(message.contains(file), qPrintable(message));
+    QVERIFY2(message.contains(QDir::toNativeSeparators(file)), qPrintable(message));
     QVERIFY2(message.contains(cause), qPrintable(message));
 }
 
@@ -478,7 +478,7 @@ void TestXlsxReader::damagedArchive()
         message = e.message();
     }
     QDir(file).removeRecursively();
-    QVERIFY2(message.contains(file), qPrintable(message));
+    QVERIFY2(message.contains(QDir::toNativeSeparators(file)), qPrintable(message));
     QVERIFY2(message.contains(cause), qPrintable(message));
 }
 
@@ -692,7 +692,8 @@ void TestXlsxReader::damageWhileStringsAreRead()
             message = e.message();
         }
         QCOMPARE(failedAtOpen, atOpen);
-        QVERIFY2(message.contains(file) && message.contains(cause), qPrintable(message));
+        QVERIFY2(message.contains(QDir::toNativeSeparators(file)) && message.contains(cause),
+                 qPrintable(message));
         if (!atOpen)
             QCOMPARE(reached, damagedRow - 2); // every row before the damaged one
     }

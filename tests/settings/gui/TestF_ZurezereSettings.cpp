@@ -19,6 +19,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The stores of these tests are files: the native format on Linux; on Windows, whose native
+// store is the registry, the same text values in an INI file.
+#ifdef Q_OS_WIN
+constexpr QSettings::Format StoreFormat = QSettings::IniFormat;
+#else
+constexpr QSettings::Format StoreFormat = QSettings::NativeFormat;
+#endif
+
 const QString Owner = u" Firma Test "_s;
 
 // The label of a field, or the caption of a check box or button.
@@ -65,8 +73,8 @@ private:
     // The settings over the temporary store and the dialog over them; `load` runs the loading.
     void create(bool load = true)
     {
-        m_settings = std::make_unique<ZurezereSettings>(
-            std::make_unique<QSettings>(m_path, QSettings::NativeFormat), Owner);
+        m_settings =
+            std::make_unique<ZurezereSettings>(std::make_unique<QSettings>(m_path, StoreFormat), Owner);
         if (load) {
             QCOMPARE(m_settings->FormCreate(), QStringList());
         }
@@ -85,7 +93,7 @@ private:
 
     void writeStore(const QVariantMap& values)
     {
-        QSettings store(m_path, QSettings::NativeFormat);
+        QSettings store(m_path, StoreFormat);
         for (auto it = values.cbegin(); it != values.cend(); ++it) {
             store.setValue(it.key(), it.value());
         }
@@ -340,7 +348,7 @@ private Q_SLOTS:
         QCOMPARE(m_dialog->result(), int(QDialog::Accepted));
         QCOMPARE(State(control(u"EDIT_Waehrung"_s)), u"EUR"_s);
         QCOMPARE(State(control(u"InfoText1"_s)), u"Ridezizi-Roverezuv 1.0"_s);
-        const QSettings store(m_path, QSettings::NativeFormat);
+        const QSettings store(m_path, StoreFormat);
         QCOMPARE(store.allKeys().size(), 11);
         QCOMPARE(store.value(u"EUR"_s).toString(), u"EUR"_s);
         QCOMPARE(store.value(u"Info1"_s).toString(), Owner);
@@ -413,7 +421,7 @@ private Q_SLOTS:
         }
 
         if (stored) {
-            const QSettings store(m_path, QSettings::NativeFormat);
+            const QSettings store(m_path, StoreFormat);
             QCOMPARE(store.value(u"Info2"_s).toString(), u"Neu"_s);
             QCOMPARE(store.value(u"HWG"_s).toString(), u" X "_s);
             QCOMPARE(store.value(u"ME"_s).toString(), u"KG"_s);
