@@ -436,9 +436,11 @@ void EndProcessGroup(QProcess& process, int timeoutMs)
         QThread::msleep(10);
 }
 
-#elif !defined(Q_OS_WIN) // Windows: a job object (PlatformWindows.cpp)
+#else
 
+#ifndef Q_OS_WIN // Windows: a job object (PlatformWindows.cpp)
 void StartInOwnGroup(QProcess&) {}
+#endif
 
 void KillProcessGroup(std::int64_t, int) {}
 
@@ -459,6 +461,7 @@ int WaitForEndSignal()
     return 0;
 }
 
+#ifndef Q_OS_WIN
 void EndProcessGroup(QProcess& process, int timeoutMs)
 {
     if (process.state() == QProcess::NotRunning)
@@ -466,6 +469,7 @@ void EndProcessGroup(QProcess& process, int timeoutMs)
     process.kill();
     process.waitForFinished(timeoutMs);
 }
+#endif
 
 #endif
 

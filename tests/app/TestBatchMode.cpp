@@ -243,7 +243,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         copyFixture(dir, u"full.xlsx"_s);
         WriteFile(dir.filePath(u"damaged.xlsx"_s), "PK\x03\x04 not a workbook");
-        QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(u"pipe.xlsx"_s)).constData(), 0600), 0);
+        ZZ_MAKE_PIPE(dir.filePath(u"pipe.xlsx"_s));
         for (QString& argument : arguments)
             argument.replace(u"$DIR"_s, dir.path());
 
@@ -692,7 +692,7 @@ private Q_SLOTS:
         } else if (kind == u"big"_s) {
             WriteFile(map, mapping + QByteArray(5 << 20, ';'));
         } else if (kind == u"fifo"_s) {
-            QVERIFY(::mkfifo(QFile::encodeName(map).constData(), 0600) == 0);
+            ZZ_MAKE_PIPE(map);
         } else if (kind == u"folder"_s) {
             QVERIFY(QDir().mkdir(map));
         } else if (kind == u"row0"_s) {
@@ -716,10 +716,14 @@ private Q_SLOTS:
     void endSignalsLeaveNothingBehind_data()
     {
         QTest::addColumn<int>("signal");
+#ifndef Q_OS_LINUX
+        QTest::newRow("no such signals here") << 0;
+#else
         QTest::newRow("SIGTERM") << int(SIGTERM);
         QTest::newRow("SIGINT") << int(SIGINT);
         QTest::newRow("SIGHUP") << int(SIGHUP);
         QTest::newRow("SIGKILL, then the next run") << int(SIGKILL);
+#endif
     }
 
     void endSignalsLeaveNothingBehind()

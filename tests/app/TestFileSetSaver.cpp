@@ -664,6 +664,9 @@ private Q_SLOTS:
     // fails with the German cause and the earlier set stays, byte for byte.
     void smallFileSystem()
     {
+#ifdef Q_OS_WIN
+        QSKIP("a small file system is mounted the POSIX way");
+#else
         if (geteuid() != 0)
             QSKIP("mounting a small file system needs root");
         QDir().mkpath(out());
@@ -682,6 +685,7 @@ private Q_SLOTS:
             QVERIFY2(error.message().endsWith(u": kein Speicherplatz mehr"_s), qPrintable(error.message()));
         }
         QCOMPARE(Snapshot(out()), earlier);
+#endif
     }
 
     // A link in the folder under a name of the set is replaced by a regular file; what it points
@@ -749,6 +753,9 @@ private Q_SLOTS:
     // writes its own. The kill is a child process ending itself at that step.
     void killedAtEveryStep()
     {
+#ifdef Q_OS_WIN
+        QSKIP("the save is killed in a forked child, which Windows has not");
+#else
         fillViews(2, 2);
         m_saver->SaveZurezereFiles(out());
         const auto oldSet = Snapshot(out());
@@ -811,6 +818,7 @@ private Q_SLOTS:
             QVERIFY2(now == newSet || (kill == 0 && Snapshot(out()) == oldSet),
                      qPrintable(u"step %1: "_s.arg(kill) + QStringList(now.keys()).join(u' ')));
         }
+#endif
     }
 
     // What a dead save left (staged files, a spool, a pack folder) goes with the next save; a
@@ -853,6 +861,9 @@ private Q_SLOTS:
     // gives up naming the folder and writes nothing. A lock whose process is gone is taken over.
     void folderLock()
     {
+#ifdef Q_OS_WIN
+        QSKIP("the other holder of the lock is a forked child, which Windows has not");
+#else
         fillViews(1, 1);
         m_saver->SaveZurezereFiles(out());
         const auto earlier = Snapshot(out());
@@ -921,6 +932,7 @@ private Q_SLOTS:
             QCOMPARE(Snapshot(out()).keys(), earlier.keys());
             QVERIFY(!QFile::exists(out(FolderLock::FileName)));
         }
+#endif
     }
 
     // With no thread to be had, every helper's work is done on the saving thread, and the set

@@ -208,7 +208,7 @@ void TestMappingFile::pipeIsRefusedWithoutWaiting()
     // Opening a pipe for reading would wait for a writer that never comes.
     QTemporaryDir dir;
     const QString path = dir.filePath(u"Liste.xlsx.txt"_s);
-    QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    ZZ_MAKE_PIPE(path);
     QVERIFY_THROWS_EXCEPTION(MappingFileError, ReadMappingFile(path));
     try {
         ReadMappingFile(path);

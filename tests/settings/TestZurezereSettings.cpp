@@ -1,6 +1,7 @@
 #include "settings/ZurezereSettings.h"
 #include "support/Error.h"
 #include "support/ErrorCauses.h"
+#include "testsupport/TestHelpers.h"
 
 #include <cerrno>
 #include <csignal>
@@ -632,7 +633,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(systemDir + u"/ZUV"_s));
         const QString store = (scope == u"user"_s ? userDir : systemDir) + u"/ZUV/Zurezere.conf"_s;
         if (kind == u"pipe"_s) {
-            QCOMPARE(::mkfifo(QFile::encodeName(store).constData(), 0600), 0);
+            ZZ_MAKE_PIPE(store);
         } else {
             QVERIFY(QDir().mkpath(store));
         }

@@ -9,6 +9,18 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#ifndef Q_OS_WIN
+#include <QFile>
+#include <sys/stat.h>
+#endif
+
+// Makes a named pipe at `path` inside a test function; skips the test (or the row) on a system
+// that has no pipes among its files.
+#ifdef Q_OS_WIN
+#define ZZ_MAKE_PIPE(path) QSKIP("Windows has no named pipes among its files")
+#else
+#define ZZ_MAKE_PIPE(path) QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0)
+#endif
 
 class QProcess;
 

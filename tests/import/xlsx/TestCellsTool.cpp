@@ -99,7 +99,7 @@ void TestCellsTool::failures()
     QVERIFY(dir.isValid());
     if (arguments.value(0) == u"<pipe>"_s) {
         arguments[0] = dir.filePath(u"Preise.xlsx"_s);
-        QCOMPARE(::mkfifo(QFile::encodeName(arguments[0]).constData(), 0600), 0);
+        ZZ_MAKE_PIPE(arguments[0]);
     } else if (arguments.value(0) == u"<folder>"_s) {
         arguments[0] = dir.filePath(u"Preise.xlsx"_s);
         QVERIFY(QDir(dir.path()).mkdir(u"Preise.xlsx"_s));
