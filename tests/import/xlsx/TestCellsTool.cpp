@@ -16,7 +16,19 @@ zz::test::ProcessRun Cells(const QStringList& arguments)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"LC_ALL"_s, u"de_DE.UTF-8"_s);
-    return zz::test::RunProcess(QStringLiteral(ZZ_CELLS_EXE), arguments, environment, {}, 60000);
+    QProcess process;
+    zz::test::StartProcess(process, QStringLiteral(ZZ_CELLS_EXE), arguments, environment);
+    zz::test::ProcessRun run;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    // The tool writes UTF-8 with LF line ends on every system, whatever the console's code page.
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
 }
 
 } // namespace
