@@ -4,6 +4,9 @@
 #include "testsupport/TestHelpers.h"
 #include "XlsxTestSupport.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <sys/stat.h>
@@ -42,6 +45,8 @@ private Q_SLOTS:
     void failures_data();
     void failures();
     void listsOpenDocumentByDefault();
+    void readsUnderPathsWithUmlauts_data();
+    void readsUnderPathsWithUmlauts();
 };
 
 void TestCellsTool::printsCells_data()
@@ -133,6 +138,34 @@ void TestCellsTool::listsOpenDocumentByDefault()
     QVERIFY2(run.out.startsWith(u"A1\tArtikelnummer\nB1\tBezeichnung\n"_s), qPrintable(run.out));
     QVERIFY2(run.out.contains(u"\nB2\tSpalte A\\tSpalte B\n"_s), qPrintable(run.out));
     QVERIFY2(run.out.contains(u"\nB3\tErste Zeile.\\nZweite Zeile.\n"_s), qPrintable(run.out));
+}
+
+// Every reader opens a workbook whose folder and name hold blanks and umlauts (on Windows, the
+// libraries get them in the encoding they take).
+void TestCellsTool::readsUnderPathsWithUmlauts_data()
+{
+    QTest::addColumn<QString>("workbook");
+    QTest::addColumn<QString>("first");
+    QTest::newRow(".xlsx") << u"ods/data/liste.xlsx"_s << u"A1\tArtikelnummer\n"_s;
+    QTest::newRow(".ods") << u"ods/data/liste-gnumeric.ods"_s << u"A1\tArtikelnummer\n"_s;
+    QTest::newRow(".xls") << u"xls/data/zellarten-gnumeric-biff5.xls"_s << u"A1\tArtikel-Nr.\n"_s;
+    QTest::newRow(".csv") << u"csv/data/full.csv"_s << u"A1\tArtikel-Nr.\n"_s;
+}
+
+void TestCellsTool::readsUnderPathsWithUmlauts()
+{
+    QFETCH(QString, workbook);
+    QFETCH(QString, first);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath(u"Preislisten Müller & Söhne"_s);
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + u"/Größe Ä."_s + QFileInfo(workbook).suffix();
+    QVERIFY(QFile::copy(QStringLiteral(ZZ_TESTS_SOURCE_DIR "/import/") + workbook, path));
+    const zz::test::ProcessRun run = Cells({QDir::toNativeSeparators(path)});
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.out.startsWith(first), qPrintable(run.out.left(200)));
 }
 
 QTEST_GUILESS_MAIN(TestCellsTool)
