@@ -1,6 +1,7 @@
 #include "import/IniFile.h"
 
 #include "support/Cp1252.h"
+#include "support/DeviceNames.h"
 #include "support/Error.h"
 #include "support/Log.h"
 #include "support/Numbers.h"
@@ -114,6 +115,10 @@ void WriteIniFile(const QString& path, const QList<IniSection>& sections, const 
         }
     }
 
+#ifdef Q_OS_WIN
+    if (const QString device = WindowsDeviceName(path); !device.isEmpty())
+        fail(u"Das ist ein Gerät (%1), keine Datei."_s.arg(device));
+#endif
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         fail(file.errorString());
@@ -135,6 +140,14 @@ IniFile::IniFile(const QString& path)
 
 std::optional<IniFile> IniFile::read(const QString& path, QString& cause)
 {
+#ifdef Q_OS_WIN
+    // Windows opens a device in the place of a file of a reserved name, whatever its folder:
+    // NUL reads as empty, CON waits for the console.
+    if (const QString device = WindowsDeviceName(path); !device.isEmpty()) {
+        cause = u"Das ist ein Gerät (%1), keine Datei."_s.arg(device);
+        return std::nullopt;
+    }
+#endif
     // Looked at before opening: opening a pipe for reading waits for its writer.
     const QFileInfo info(path);
     if (!info.exists()) {

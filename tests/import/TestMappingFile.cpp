@@ -77,6 +77,8 @@ private Q_SLOTS:
     void unusableFile_data();
     void unusableFile();
     void pipeIsRefusedWithoutWaiting();
+    void deviceNames_data();
+    void deviceNames();
     void kopfdatenZeile_data();
     void kopfdatenZeile();
     void staticValues();
@@ -158,7 +160,8 @@ void TestMappingFile::unusableFile_data()
     QStringEncoder le(QStringConverter::Utf16LE);
     QTest::newRow("UTF-16 without byte-order mark")
         << u"utf16.txt"_s << QByteArray(le(u"[Static]\r\nFaktorLP100=119\r\n"_s)) << noText;
-    QTest::newRow("one NUL byte") << u"nul.txt"_s << QByteArray("[Static]\r\nFaktorLP100=1") + '\0' + "19\r\n"
+    QTest::newRow("one NUL byte") << u"nulbyte.txt"_s
+                                  << QByteArray("[Static]\r\nFaktorLP100=1") + '\0' + "19\r\n"
                                   << noText;
     QTest::newRow("over 4 MiB") << u"big.txt"_s
                                 << QByteArray("[Static]\r\nFaktorLP100=119\r\n") + QByteArray(4 << 20, ';')
@@ -215,6 +218,43 @@ void TestMappingFile::pipeIsRefusedWithoutWaiting()
     } catch (const MappingFileError& error) {
         QVERIFY2(error.message().contains(u"keine gewöhnliche Datei"_s), qPrintable(error.message()));
     }
+}
+
+// Windows opens a device for a file of a reserved name in any folder (NUL reads as empty, CON
+// waits for the console): such a mapping file is refused unopened. Elsewhere it is a plain file.
+void TestMappingFile::deviceNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("device");
+    QTest::newRow("NUL") << u"NUL"_s << u"NUL"_s;
+    QTest::newRow("con.txt") << u"con.txt"_s << u"CON"_s;
+    QTest::newRow("Aux .ini") << u"Aux .ini"_s << u"AUX"_s;
+    QTest::newRow("COM1.xlsx.txt") << u"COM1.xlsx.txt"_s << u"COM1"_s;
+}
+
+void TestMappingFile::deviceNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, device);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+#ifdef Q_OS_WIN
+    const QString cause = u"Das ist ein Gerät (%1), keine Datei."_s.arg(device);
+    try {
+        ReadMappingFile(path);
+        QFAIL("read");
+    } catch (const MappingFileError& error) {
+        QCOMPARE(error.message(), u"Die Mapping-Datei %1 kann nicht verwendet werden: %2"_s.arg(
+                                      QDir::toNativeSeparators(path), cause));
+    }
+    QCOMPARE(ReadMappingFileChoices(path).error.contains(cause), true);
+    QVERIFY_THROWS_EXCEPTION(zz::Error,
+                             zz::WriteIniFile(path, {{u"Static"_s, {{u"FaktorLP100"_s, u"119"_s}}}}));
+#else
+    Q_UNUSED(device);
+    WriteFile(path, "[Mapping]\r\n2=Bezeichnung\r\n");
+    QCOMPARE(HeadingEntries(ReadMappingFile(path)), QStringList{u"2=Bezeichnung"_s});
+#endif
 }
 
 void TestMappingFile::kopfdatenZeile_data()

@@ -1,5 +1,7 @@
 #include "testsupport/ZipEntries.h"
 
+#include "support/LibraryFileName.h"
+
 #include <memory>
 #include <QFile>
 #include <zip.h>
@@ -11,7 +13,7 @@ QList<std::pair<QString, QByteArray>> ZipEntries(const QString& path)
     QList<std::pair<QString, QByteArray>> entries;
     int error = 0;
     std::unique_ptr<zip_t, decltype(&zip_discard)> archive(
-        zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error), &zip_discard);
+        zip_open(zz::LibraryFileName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error), &zip_discard);
     if (!archive)
         return {};
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);

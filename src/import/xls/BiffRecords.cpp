@@ -1,9 +1,8 @@
 #include "import/xls/BiffRecords.h"
 
 #include "import/xls/XlsFailure.h"
+#include "support/CodePages.h"
 #include "support/Cp1252.h"
-
-#include <QStringDecoder>
 
 using namespace Qt::StringLiterals;
 
@@ -14,29 +13,6 @@ namespace {
 [[noreturn]] void TooShort()
 {
     throw XlsFailure(u"Ein Eintrag der Arbeitsmappe ist kürzer als sein Inhalt."_s);
-}
-
-// The converter's name of a code page of the CODEPAGE record.
-QByteArray CodePageName(int codePage)
-{
-    switch (codePage) {
-    case 10000:
-    case 32768:
-        return "macintosh";
-    case 932:
-        return "Shift_JIS";
-    case 936:
-        return "GBK";
-    case 950:
-        return "Big5";
-    case 949:
-        return "windows-949";
-    default:
-        break;
-    }
-    if (codePage == 874 || (codePage >= 1250 && codePage <= 1258))
-        return "windows-" + QByteArray::number(codePage);
-    return "IBM" + QByteArray::number(codePage);
 }
 
 } // namespace
@@ -178,10 +154,10 @@ QString DecodeCodePage(const char* data, std::size_t size, int codePage)
     if (codePage == 1252 || codePage == 0 || codePage == 367 || codePage == 20127 || codePage == 32769 ||
         codePage == 1200)
         return FromCp1252(data, qsizetype(size));
-    QStringDecoder decoder(CodePageName(codePage).constData());
-    if (!decoder.isValid())
-        return FromCp1252(data, qsizetype(size));
-    return decoder(QByteArrayView(data, qsizetype(size)));
+    // A code page we do not know is read as the most likely one.
+    if (std::optional<QString> text = FromCodePage(data, qsizetype(size), codePage))
+        return *std::move(text);
+    return FromCp1252(data, qsizetype(size));
 }
 
 } // namespace zz

@@ -85,6 +85,15 @@ QString AutomationCellSource::program()
     return onPath.isEmpty() ? platform::InstalledOfficeProgram() : onPath;
 }
 
+QString AutomationCellSource::ProfileUrl(const QString& folder)
+{
+    // QUrl leaves brackets as they are, which a path may not hold.
+    return QUrl::fromLocalFile(QDir::fromNativeSeparators(folder))
+        .toString(QUrl::FullyEncoded)
+        .replace(u'[', u"%5B"_s)
+        .replace(u']', u"%5D"_s);
+}
+
 void AutomationCellSource::convert(const QString& path, const QString& shown)
 {
     const QString soffice = program();
@@ -105,8 +114,7 @@ void AutomationCellSource::convert(const QString& path, const QString& shown)
 
     const QString input = QFileInfo(path).absoluteFilePath();
     const QStringList arguments{
-        // A URL with its blanks encoded: LibreOffice hangs on a blank in this one.
-        u"-env:UserInstallation="_s + QUrl::fromLocalFile(m_profile->path()).toString(QUrl::FullyEncoded),
+        u"-env:UserInstallation="_s + ProfileUrl(m_profile->path()),
         u"--headless"_s,
         u"--invisible"_s,
         u"--norestore"_s,
@@ -115,8 +123,8 @@ void AutomationCellSource::convert(const QString& path, const QString& shown)
         u"--convert-to"_s,
         u"xlsx"_s,
         u"--outdir"_s,
-        m_output->path(),
-        input,
+        QDir::toNativeSeparators(m_output->path()),
+        QDir::toNativeSeparators(input),
     };
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
@@ -129,7 +137,7 @@ void AutomationCellSource::convert(const QString& path, const QString& shown)
         groupCleanup = CleanupOnSignal::EndProcessGroup(process.processId());
     if (!process.waitForStarted(30000))
         Fail(shown, u"Die Tabellenkalkulation %1 konnte nicht gestartet werden (%2)."_s.arg(
-                        soffice, GermanCauses(process.errorString())));
+                        QDir::toNativeSeparators(soffice), GermanCauses(process.errorString())));
     const QString fileName = QFileInfo(input).fileName();
     QElapsedTimer clock;
     clock.start();

@@ -14,8 +14,9 @@ namespace zz {
 
 // Reads a workbook through the spreadsheet application (LibreOffice, headless): it converts the
 // workbook to .xlsx in a private output folder, with a private profile folder, keeping its active
-// sheet; the result is read with XlsxCellSource. The program is `soffice` on PATH or the one
-// named by the environment variable ZUREZERE_SOFFICE, started with an argument list (never a
+// sheet; the result is read with XlsxCellSource. The program is the one named by the environment
+// variable ZUREZERE_SOFFICE, else `soffice` on PATH, else (on Windows) the one LibreOffice's
+// installer registered or put in its usual folder; it is started with an argument list (never a
 // shell) and bounded in time. Every failure (not installed, cannot start, times out, produces
 // nothing, the file is no workbook) throws zz::Error naming the workbook and the cause.
 // Both folders are removed by close(). They are named TemporaryName("soffice") in TMPDIR, and
@@ -48,9 +49,14 @@ public:
     // As XlsxCellSource::forEachCell.
     void forEachCell(const std::function<void(int column, int row, const QString& text)>& visit);
 
-    // The program that would be started: ZUREZERE_SOFFICE, or soffice found on PATH; empty when
-    // there is none.
+    // The program that would be started: ZUREZERE_SOFFICE, or soffice found on PATH, or
+    // platform::InstalledOfficeProgram(); empty when there is none.
     static QString program();
+
+    // The URL LibreOffice takes its profile folder as (-env:UserInstallation): "file:///" and the
+    // path, a UNC path as "file://server/share/…", with forward slashes and every blank, letter
+    // outside ASCII and sign percent-encoded in UTF-8 (LibreOffice hangs on a blank in it).
+    static QString ProfileUrl(const QString& folder);
 
 private:
     void convert(const QString& path, const QString& shown);

@@ -1,6 +1,7 @@
 #include "import/xlsx/XlsxArchive.h"
 
 #include "import/xlsx/ZipErrorText.h"
+#include "support/LibraryFileName.h"
 #include "support/ReadAhead.h"
 
 #include <algorithm>
@@ -57,7 +58,7 @@ XlsxArchive::XlsxArchive(const QString& path, const XlsxLimits& limits) : m_limi
 {
     CheckSignature(path);
     int code = 0;
-    zip* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    zip* archive = zip_open(LibraryFileName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (archive == nullptr)
         throw XlsxFailure(u"Das ZIP-Archiv ist beschädigt (%1)."_s.arg(ZipErrorText(code)));
     m_zip.reset(archive);

@@ -291,6 +291,19 @@ void TestXlsCellSource::cellRecords_data()
                                                                                 "e"));
         add("BIFF5: text in code page 850", b, 0, 0, u"Größe"_s);
     }
+    {
+        XlsBuilder b(false);
+        b.globalRecord(0x0042, Le16(1250));
+        b.sheetRecord(0x0204, XlsBuilder::Cell(0, 0, 0) + zz::test::Biff5String("\xA3\xF3\x64\x9F"));
+        add("BIFF5: text in code page 1250", b, 0, 0, u"Łódź"_s);
+    }
+    {
+        XlsBuilder b(false);
+        b.globalRecord(0x0042, Le16(1361)); // Johab, which the reader does not know
+        b.sheetRecord(0x0204, XlsBuilder::Cell(0, 0, 0) + zz::test::Biff5String("Gr\xF6\xDF"
+                                                                                "e"));
+        add("BIFF5: an unknown code page is read as Windows-1252", b, 0, 0, u"Größe"_s);
+    }
 }
 
 void TestXlsCellSource::cellRecords()

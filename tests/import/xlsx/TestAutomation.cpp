@@ -5,10 +5,13 @@
 #include "testsupport/TestHelpers.h"
 #include "XlsxTestSupport.h"
 
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <QUrl>
@@ -46,14 +49,22 @@ private:
     bool m_had;
 };
 
-// A stand-in for LibreOffice: a shell script with the given body.
-QString StandIn(const QTemporaryDir& dir, const QString& name, const QString& body)
-{
-    const QString program = dir.filePath(name);
-    WriteFile(program, u"#!/bin/sh\n%1\n"_s.arg(body).toUtf8());
-    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return program;
-}
+// LibreOffice replaced by tests/import/xlsx/StandInOffice.cpp doing `behaviour`, recording its
+// arguments into `record` when one is named, for the lifetime of the object.
+class StandIn {
+public:
+    explicit StandIn(const QString& behaviour, const QString& record = {})
+        : m_program("ZUREZERE_SOFFICE", QFile::encodeName(QStringLiteral(ZZ_STAND_IN_OFFICE_EXE))),
+          m_behaviour("ZZ_STAND_IN", QFile::encodeName(behaviour)),
+          m_record("ZZ_STAND_IN_RECORD", record.isEmpty() ? QByteArray() : QFile::encodeName(record))
+    {
+    }
+
+private:
+    EnvironmentGuard m_program;
+    EnvironmentGuard m_behaviour;
+    EnvironmentGuard m_record;
+};
 
 // A file that passes for a workbook until LibreOffice has read it.
 QString LooksLikeWorkbook(const QTemporaryDir& dir, const QString& name)
@@ -79,6 +90,10 @@ private Q_SLOTS:
     void givingUpEndsLibreOffice_data();
     void givingUpEndsLibreOffice();
     void profileIsAnEncodedUrl();
+    void profileUrl_data();
+    void profileUrl();
+    void findsTheProgram_data();
+    void findsTheProgram();
 
 private:
     QTemporaryDir m_dir;
@@ -139,37 +154,41 @@ void TestAutomation::refusesTextFile()
         source.open(file);
         QFAIL("a text file was read as a workbook");
     } catch (const zz::Error& e) {
-        QVERIFY2(e.message().contains(file) && e.message().contains(u"keine Arbeitsmappe"_s),
+        QVERIFY2(e.message().contains(QDir::toNativeSeparators(file)) &&
+                     e.message().contains(u"keine Arbeitsmappe"_s),
                  qPrintable(e.message()));
     }
 }
 
 void TestAutomation::applicationFailures_data()
 {
-    QTest::addColumn<QString>("script"); // the program's body, empty: a program that does not exist
+    QTest::addColumn<QString>("behaviour"); // of the stand-in; empty: a program that does not exist
     QTest::addColumn<QString>("cause");
     QTest::newRow("not installed") << QString() << u"konnte nicht gestartet werden"_s;
-    QTest::newRow("fails") << u"echo broken >&2; exit 3"_s << u"Status 3"_s;
-    QTest::newRow("produces nothing") << u"exit 0"_s << u"keine Datei erzeugt"_s;
-    QTest::newRow("never answers") << u"exec sleep 30"_s << u"nicht geantwortet"_s;
+    QTest::newRow("fails") << u"fail"_s << u"Status 3 beendet worden (broken)"_s;
+    QTest::newRow("produces nothing") << u"nothing"_s << u"keine Datei erzeugt"_s;
+    QTest::newRow("never answers") << u"sleep:30000"_s << u"nicht geantwortet"_s;
 }
 
 void TestAutomation::applicationFailures()
 {
-    QFETCH(QString, script);
+    QFETCH(QString, behaviour);
     QFETCH(QString, cause);
-    QString program = m_dir.filePath(u"missing-soffice"_s);
-    if (!script.isEmpty()) {
-        program = StandIn(m_dir, QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'), script);
-    }
-    const EnvironmentGuard soffice("ZUREZERE_SOFFICE", QFile::encodeName(program));
+    const StandIn standIn(behaviour);
+    const QString missing = m_dir.filePath(u"missing-soffice"_s);
+    std::optional<EnvironmentGuard> notInstalled;
+    if (behaviour.isEmpty())
+        notInstalled.emplace("ZUREZERE_SOFFICE", QFile::encodeName(missing));
     zz::AutomationCellSource source(1500);
     const QString workbook = zz::test::FixturePath(u"xlrd/Formate.xls"_s);
     try {
         source.open(workbook);
         QFAIL("opened");
     } catch (const zz::Error& e) {
-        QVERIFY2(e.message().contains(workbook) && e.message().contains(cause), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QDir::toNativeSeparators(workbook)) && e.message().contains(cause),
+                 qPrintable(e.message()));
+        if (behaviour.isEmpty())
+            QVERIFY2(e.message().contains(QDir::toNativeSeparators(missing)), qPrintable(e.message()));
     }
     QCOMPARE(source.readCell(0, 0), QString());
 }
@@ -178,8 +197,7 @@ void TestAutomation::applicationFailures()
 // workbook; the status is cleared when the wait is over, also when it failed.
 void TestAutomation::waitKeepsCallerTurning()
 {
-    const EnvironmentGuard soffice(
-        "ZUREZERE_SOFFICE", QFile::encodeName(StandIn(m_dir, u"slow-soffice"_s, u"sleep 1; exit 0"_s)));
+    const StandIn standIn(u"sleep:1000"_s);
     zz::AutomationCellSource source;
     int turns = 0;
     QStringList statuses;
@@ -208,18 +226,11 @@ void TestAutomation::givingUpEndsLibreOffice_data()
 
 void TestAutomation::givingUpEndsLibreOffice()
 {
-#ifndef Q_OS_LINUX
-    QSKIP("the stand-in for LibreOffice is a shell script, and its processes are looked up in /proc");
-#endif
     QFETCH(bool, handlerThrows);
     const QString pidFile = m_dir.filePath(u"child.pid"_s);
     const QString argsFile = m_dir.filePath(u"args.txt"_s);
     QFile::remove(pidFile);
-    const EnvironmentGuard soffice(
-        "ZUREZERE_SOFFICE",
-        QFile::encodeName(StandIn(
-            m_dir, u"stuck-soffice"_s,
-            u"printf '%s\\n' \"$@\" > '%1'\nsleep 60 &\necho $! > '%2'\nwait"_s.arg(argsFile, pidFile))));
+    const StandIn standIn(u"stuck:"_s + pidFile, argsFile);
     zz::AutomationCellSource source(handlerThrows ? 60000 : 1500);
     struct GiveUp {};
     if (handlerThrows) {
@@ -248,24 +259,29 @@ void TestAutomation::givingUpEndsLibreOffice()
     const qsizetype outdir = arguments.indexOf(u"--outdir"_s);
     QVERIFY(outdir > 0);
     QVERIFY2(!QFileInfo::exists(arguments.at(outdir + 1)), qPrintable(arguments.at(outdir + 1)));
-    const QString profile = arguments.first().section(u"file://"_s, 1);
-    QVERIFY(!profile.isEmpty());
+    const QString profile = QUrl(arguments.first().section(u'=', 1)).toLocalFile();
+    QVERIFY2(!profile.isEmpty() && QDir(profile).isAbsolute(), qPrintable(arguments.first()));
     QVERIFY2(!QFileInfo::exists(profile), qPrintable(profile));
 }
 
 // LibreOffice takes its profile folder as a URL and hangs on a blank in it; the temporary
-// folder of a user may hold one, and the application name (a folder's default name) does.
+// folder of a user may hold one and umlauts, and the application name (a folder's default name)
+// holds blanks.
 void TestAutomation::profileIsAnEncodedUrl()
 {
     const QString argsFile = m_dir.filePath(u"profile-args.txt"_s);
-    const QString temp = m_dir.filePath(u"mit Leerzeichen"_s);
+    const QString temp = m_dir.filePath(u"mit Leerzeichen äöü"_s);
     QVERIFY(QDir().mkpath(temp));
+#ifdef Q_OS_WIN
+    const EnvironmentGuard tmp("TMP", QFile::encodeName(QDir::toNativeSeparators(temp)));
+    const EnvironmentGuard tmpdir("TEMP", QFile::encodeName(QDir::toNativeSeparators(temp)));
+#else
     const EnvironmentGuard tmpdir("TMPDIR", QFile::encodeName(temp));
+#endif
+    QCOMPARE(QDir::tempPath(), temp);
     const QString applicationName = QCoreApplication::applicationName();
     QCoreApplication::setApplicationName(u"Plexa Verir2ERUDUDOV 4 Konverter 2024"_s);
-    const EnvironmentGuard soffice(
-        "ZUREZERE_SOFFICE", QFile::encodeName(StandIn(m_dir, u"recording-soffice"_s,
-                                                      u"printf '%s\\n' \"$@\" > '%1'"_s.arg(argsFile))));
+    const StandIn standIn(u"nothing"_s, argsFile);
     zz::AutomationCellSource source;
     try {
         source.open(LooksLikeWorkbook(m_dir, u"Leer.xlsx"_s));
@@ -274,11 +290,122 @@ void TestAutomation::profileIsAnEncodedUrl()
     }
     QCoreApplication::setApplicationName(applicationName);
     const QString first = QString::fromUtf8(ReadFile(argsFile)).section(u'\n', 0, 0);
-    const QString prefix = u"-env:UserInstallation="_s;
-    QVERIFY2(first.startsWith(prefix) && !first.contains(u' '), qPrintable(first));
-    const QUrl url(first.mid(prefix.size()), QUrl::StrictMode);
+    const QString prefix = u"-env:UserInstallation=file:///"_s;
+    QVERIFY2(first.startsWith(prefix), qPrintable(first));
+    const bool ascii =
+        std::all_of(first.cbegin(), first.cend(), [](QChar c) { return c > u' ' && c < u'\x7F'; });
+    QVERIFY2(ascii && first.contains(u"mit%20Leerzeichen%20%C3%A4%C3%B6%C3%BC/"_s), qPrintable(first));
+#ifdef Q_OS_WIN
+    // The drive letter follows the third slash.
+    QVERIFY2(first.at(prefix.size()).isLetter() && first.mid(prefix.size() + 1, 2) == u":/"_s,
+             qPrintable(first));
+#endif
+    const QUrl url(first.section(u'=', 1), QUrl::StrictMode);
     QVERIFY2(url.isValid() && url.isLocalFile(), qPrintable(first));
     QVERIFY2(url.toLocalFile().startsWith(temp + u'/'), qPrintable(url.toLocalFile()));
+}
+
+void TestAutomation::profileUrl_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("url");
+    QTest::newRow("blanks") << u"/tmp/mit Leerzeichen/soffice-1"_s
+                            << u"file:///tmp/mit%20Leerzeichen/soffice-1"_s;
+    QTest::newRow("drive letter and umlauts")
+        << u"C:/Users/Jörg Müller/AppData/Local/Temp/soffice-1"_s
+        << u"file:///C:/Users/J%C3%B6rg%20M%C3%BCller/AppData/Local/Temp/soffice-1"_s;
+    QTest::newRow("UNC path") << u"//server/Freigabe Ö/Temp/soffice-1"_s
+                              << u"file://server/Freigabe%20%C3%96/Temp/soffice-1"_s;
+    QTest::newRow("signs of URLs") << u"C:/Temp/50% #1 [a]{b}"_s
+                                   << u"file:///C:/Temp/50%25%20%231%20%5Ba%5D%7Bb%7D"_s;
+#ifdef Q_OS_WIN
+    QTest::newRow("backslashes") << u"C:\\Users\\Jörg\\Temp"_s << u"file:///C:/Users/J%C3%B6rg/Temp"_s;
+    QTest::newRow("UNC path with backslashes")
+        << u"\\\\server\\share\\Temp"_s << u"file://server/share/Temp"_s;
+#endif
+}
+
+void TestAutomation::profileUrl()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, url);
+    QCOMPARE(zz::AutomationCellSource::ProfileUrl(folder), url);
+}
+
+// ZUREZERE_SOFFICE first, then soffice on the PATH; on Windows then the program LibreOffice's
+// installer registered under App Paths, then the one in its usual folder.
+void TestAutomation::findsTheProgram_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::newRow("named by ZUREZERE_SOFFICE") << u"environment"_s;
+    QTest::newRow("on the PATH") << u"path"_s;
+#ifdef Q_OS_WIN
+    QTest::newRow("registered for the user (App Paths)") << u"registry"_s;
+    QTest::newRow("in the usual folder") << u"programs"_s;
+#endif
+    QTest::newRow("nowhere") << QString();
+}
+
+void TestAutomation::findsTheProgram()
+{
+    QFETCH(QString, where);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // Every place the program could be found is one of the test's folders, empty but for the
+    // place of this row.
+    const QString name = u"soffice"_s + QStringLiteral(ZZ_EXECUTABLE_SUFFIX);
+    const QString path = dir.filePath(u"bin"_s);
+    const QString programs = dir.filePath(u"Programme"_s);
+    QVERIFY(QDir().mkpath(path) && QDir().mkpath(programs + u"/LibreOffice/program"_s));
+    QString expected;
+    if (where == u"environment"_s)
+        expected = dir.filePath(u"Mein Büro/soffice"_s); // named, not looked for
+    else if (where == u"path"_s)
+        expected = path + u'/' + name;
+    else if (where == u"programs"_s)
+        expected = programs + u"/LibreOffice/program/"_s + name;
+    else if (where == u"registry"_s)
+        expected = dir.filePath(u"Libre Office/"_s + name);
+    if (!expected.isEmpty() && where != u"environment"_s) {
+        QVERIFY(QDir().mkpath(QFileInfo(expected).path()));
+        QVERIFY(QFile::copy(QStringLiteral(ZZ_STAND_IN_OFFICE_EXE), expected));
+    }
+    const EnvironmentGuard soffice("ZUREZERE_SOFFICE",
+                                   where == u"environment"_s ? QFile::encodeName(expected) : QByteArray());
+    const EnvironmentGuard searchPath("PATH", QFile::encodeName(QDir::toNativeSeparators(path)));
+#ifdef Q_OS_WIN
+    const QByteArray folder = QFile::encodeName(QDir::toNativeSeparators(programs));
+    const EnvironmentGuard programFiles("ProgramFiles", folder);
+    const EnvironmentGuard programW6432("ProgramW6432", folder);
+    const EnvironmentGuard programFilesX86("ProgramFiles(x86)", folder);
+    QSettings appPaths(
+        u"HKEY_CURRENT_USER\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\soffice.exe"_s,
+        QSettings::NativeFormat);
+    const QVariant registered = appPaths.value(u"Default"_s);
+    if (where == u"registry"_s) // as its installer writes it, quoted
+        appPaths.setValue(u"Default"_s, QString(u'"' + QDir::toNativeSeparators(expected) + u'"'));
+    else
+        appPaths.remove(u"Default"_s);
+    appPaths.sync();
+    const QString found = zz::AutomationCellSource::program();
+    if (registered.isValid())
+        appPaths.setValue(u"Default"_s, registered);
+    else
+        appPaths.remove(u"Default"_s);
+    appPaths.sync();
+#else
+    const QString found = zz::AutomationCellSource::program();
+#endif
+    QCOMPARE(QDir::fromNativeSeparators(found), expected);
+    if (!expected.isEmpty())
+        return;
+    zz::AutomationCellSource source;
+    try {
+        source.open(LooksLikeWorkbook(m_dir, u"Ohne.xlsx"_s));
+        QFAIL("opened");
+    } catch (const zz::Error& e) {
+        QVERIFY2(e.message().contains(u"ist nicht installiert"_s), qPrintable(e.message()));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestAutomation)

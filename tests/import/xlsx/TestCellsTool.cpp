@@ -4,6 +4,9 @@
 #include "testsupport/TestHelpers.h"
 #include "XlsxTestSupport.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <sys/stat.h>
@@ -16,7 +19,19 @@ zz::test::ProcessRun Cells(const QStringList& arguments)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"LC_ALL"_s, u"de_DE.UTF-8"_s);
-    return zz::test::RunProcess(QStringLiteral(ZZ_CELLS_EXE), arguments, environment, {}, 60000);
+    QProcess process;
+    zz::test::StartProcess(process, QStringLiteral(ZZ_CELLS_EXE), arguments, environment);
+    zz::test::ProcessRun run;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    // The tool writes UTF-8 with LF line ends on every system, whatever the console's code page.
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
 }
 
 } // namespace
@@ -30,6 +45,8 @@ private Q_SLOTS:
     void failures_data();
     void failures();
     void listsOpenDocumentByDefault();
+    void readsUnderPathsWithUmlauts_data();
+    void readsUnderPathsWithUmlauts();
 };
 
 void TestCellsTool::printsCells_data()
@@ -121,6 +138,34 @@ void TestCellsTool::listsOpenDocumentByDefault()
     QVERIFY2(run.out.startsWith(u"A1\tArtikelnummer\nB1\tBezeichnung\n"_s), qPrintable(run.out));
     QVERIFY2(run.out.contains(u"\nB2\tSpalte A\\tSpalte B\n"_s), qPrintable(run.out));
     QVERIFY2(run.out.contains(u"\nB3\tErste Zeile.\\nZweite Zeile.\n"_s), qPrintable(run.out));
+}
+
+// Every reader opens a workbook whose folder and name hold blanks and umlauts (on Windows, the
+// libraries get them in the encoding they take).
+void TestCellsTool::readsUnderPathsWithUmlauts_data()
+{
+    QTest::addColumn<QString>("workbook");
+    QTest::addColumn<QString>("first");
+    QTest::newRow(".xlsx") << u"ods/data/liste.xlsx"_s << u"A1\tArtikelnummer\n"_s;
+    QTest::newRow(".ods") << u"ods/data/liste-gnumeric.ods"_s << u"A1\tArtikelnummer\n"_s;
+    QTest::newRow(".xls") << u"xls/data/zellarten-gnumeric-biff5.xls"_s << u"A1\tArtikel-Nr.\n"_s;
+    QTest::newRow(".csv") << u"csv/data/full.csv"_s << u"A1\tArtikel-Nr.\n"_s;
+}
+
+void TestCellsTool::readsUnderPathsWithUmlauts()
+{
+    QFETCH(QString, workbook);
+    QFETCH(QString, first);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath(u"Preislisten Müller & Söhne"_s);
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + u"/Größe Ä."_s + QFileInfo(workbook).suffix();
+    QVERIFY(QFile::copy(QStringLiteral(ZZ_TESTS_SOURCE_DIR "/import/") + workbook, path));
+    const zz::test::ProcessRun run = Cells({QDir::toNativeSeparators(path)});
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.out.startsWith(first), qPrintable(run.out.left(200)));
 }
 
 QTEST_GUILESS_MAIN(TestCellsTool)

@@ -86,9 +86,9 @@ void WriteStreamedWorkbook(const QString& path, Pieces sharedStrings, Pieces she
     const QString small = path + u".small.xlsx"_s;
     zz::test::WorkbookBuilder().write(small);
     int code = 0;
-    zip_t* from = zip_open(QFile::encodeName(small).constData(), ZIP_RDONLY, &code);
+    zip_t* from = zip_open(zz::LibraryFileName(small).constData(), ZIP_RDONLY, &code);
     QVERIFY(from != nullptr);
-    zip_t* to = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    zip_t* to = zip_open(zz::LibraryFileName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     QVERIFY(to != nullptr);
     StreamedPart strings(std::move(sharedStrings));
     StreamedPart rows(std::move(sheet));

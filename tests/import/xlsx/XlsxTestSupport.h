@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/LibraryFileName.h"
+
 #include <map>
 #include <memory>
 #include <QByteArray>
@@ -62,7 +64,7 @@ public:
     {
         QFile::remove(path);
         int code = 0;
-        zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+        zip_t* archive = zip_open(zz::LibraryFileName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
         if (archive == nullptr)
             throw std::runtime_error("zip_open failed");
         for (const auto& [name, bytes] : m_parts) {
