@@ -227,6 +227,20 @@ void SyncFolder(const QString&) {}
 
 #endif
 
+#ifndef Q_OS_WIN // Windows: GetLastError too (PlatformWindows.cpp)
+
+int LastFileError(int errnoValue)
+{
+    return errnoValue;
+}
+
+void ClearFileError()
+{
+    errno = 0;
+}
+
+#endif
+
 #if defined(ZZ_PLATFORM_UNIX) && !defined(ZZ_PORTABLE)
 
 bool AppendWhole(const QString& path, const QByteArray& bytes)

@@ -51,6 +51,12 @@ void SyncData(int handle);
 // errno value of the failure (a full disk or a failing device show here at the latest).
 int SyncFile(int handle);
 
+// The cause of a file call of Qt's that just failed: `errnoValue` (what the call left in errno)
+// where it is not 0; else, on Windows, where Qt's calls leave the system's own code instead,
+// WindowsError(GetLastError()); 0 when neither says. ClearFileError clears both before the call.
+int LastFileError(int errnoValue);
+void ClearFileError();
+
 // Writes the entries of the folder `path` (names created, renamed, removed) to the disk; a hint.
 // Nothing on Windows, whose renames ReplaceFile writes through.
 void SyncFolder(const QString& path);

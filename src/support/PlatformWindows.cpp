@@ -92,6 +92,20 @@ int SyncFile(int handle)
     return WindowsError(failure);
 }
 
+int LastFileError(int errnoValue)
+{
+    if (errnoValue != 0)
+        return errnoValue;
+    const DWORD code = GetLastError();
+    return code != ERROR_SUCCESS ? WindowsError(code) : 0;
+}
+
+void ClearFileError()
+{
+    errno = 0;
+    SetLastError(ERROR_SUCCESS);
+}
+
 void SyncFolder(const QString&)
 {
     // Windows cannot sync a folder's entries on their own: the renames of a save are made with
