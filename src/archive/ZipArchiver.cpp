@@ -5,6 +5,7 @@
 #include "archive/StreamPacker.h"
 #include "support/CheckedFile.h"
 #include "support/Error.h"
+#include "support/LibraryFileName.h"
 #include "support/Platform.h"
 #include "support/SignalCleanup.h"
 #include "support/SystemErrorText.h"
@@ -77,7 +78,7 @@ QString ZipArchiver::UnreadableCause(const QString& path)
     if (file.isSymLink() || !file.isFile())
         return {};
     int code = 0;
-    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    zip_t* archive = zip_open(zz::LibraryFileName(path).constData(), ZIP_RDONLY, &code);
     if (archive == nullptr)
         return OpenErrorText(code);
     zip_discard(archive);
@@ -154,7 +155,7 @@ int ZipArchiver::writeWithLibzip(const QString& target, const Old& old,
 
     int code = 0;
     std::unique_ptr<zip_t, ZipDiscard> archive(
-        zip_open(QFile::encodeName(target).constData(), ZIP_CREATE | ZIP_EXCL, &code));
+        zip_open(zz::LibraryFileName(target).constData(), ZIP_CREATE | ZIP_EXCL, &code));
     if (!archive)
         Fail(m_archive, OpenErrorText(code));
 
@@ -179,12 +180,12 @@ int ZipArchiver::writeWithLibzip(const QString& target, const Old& old,
         const QString& path = m_files[i];
         zip_source_t* source = nullptr;
         if (!packedPaths[i].isEmpty()) {
-            packed.emplace_back(zip_open(QFile::encodeName(packedPaths[i]).constData(), ZIP_RDONLY, &code));
+            packed.emplace_back(zip_open(zz::LibraryFileName(packedPaths[i]).constData(), ZIP_RDONLY, &code));
             if (!packed.back())
                 Fail(m_archive, OpenErrorText(code));
             source = zip_source_zip(archive.get(), packed.back().get(), 0, 0, 0, -1);
         } else {
-            source = zip_source_file(archive.get(), QFile::encodeName(path).constData(), 0, -1);
+            source = zip_source_file(archive.get(), zz::LibraryFileName(path).constData(), 0, -1);
         }
         if (!source)
             Fail(m_archive, ArchiveErrorText(archive.get()));
@@ -229,7 +230,7 @@ int ZipArchiver::add()
     const QFileInfo earlier(m_archive);
     if (!earlier.isSymLink() && earlier.isFile()) {
         int code = 0;
-        old.archive.reset(zip_open(QFile::encodeName(m_archive).constData(), ZIP_RDONLY, &code));
+        old.archive.reset(zip_open(zz::LibraryFileName(m_archive).constData(), ZIP_RDONLY, &code));
         if (!old.archive) {
             m_unreadable = OpenErrorText(code);
         } else {

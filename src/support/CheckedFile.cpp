@@ -31,10 +31,10 @@ CheckedFile::CheckedFile(const QString& path, const QString& shownPath, const QS
     : m_path(path), m_shown(shownPath), m_failure(failure),
       m_file(TestFactory() ? TestFactory()(path) : std::make_unique<QFile>(path))
 {
-    errno = 0;
+    platform::ClearFileError();
     // Unbuffered: a write the system refuses fails here, not in a later flush that Qt may not report.
     if (!m_file->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
-        fail(errno);
+        fail(platform::LastFileError(errno));
 }
 
 CheckedFile::~CheckedFile() = default;
@@ -58,10 +58,10 @@ void CheckedFile::fail(const QString& cause) const
 void CheckedFile::write(const char* data, qint64 size)
 {
     while (size > 0) {
-        errno = 0;
+        platform::ClearFileError();
         const qint64 n = m_file->write(data, size);
         if (n <= 0)
-            fail(errno);
+            fail(platform::LastFileError(errno));
         data += n;
         size -= n;
         m_written += n;
@@ -70,9 +70,9 @@ void CheckedFile::write(const char* data, qint64 size)
 
 void CheckedFile::flush()
 {
-    errno = 0;
+    platform::ClearFileError();
     if (!m_file->flush())
-        fail(errno);
+        fail(platform::LastFileError(errno));
 }
 
 void CheckedFile::sync()
@@ -80,9 +80,10 @@ void CheckedFile::sync()
     if (m_synced)
         return;
     m_synced = true;
-    errno = 0;
+    platform::ClearFileError();
     if (!m_file->flush()) {
-        m_syncError = errno != 0 ? errno : EIO;
+        const int error = platform::LastFileError(errno);
+        m_syncError = error != 0 ? error : EIO;
         return;
     }
     m_syncError = platform::SyncFile(m_file->handle());

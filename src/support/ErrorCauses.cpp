@@ -60,10 +60,17 @@ QString ExceptionCause(const std::exception& error)
         return u"kein Arbeitsspeicher mehr"_s;
     if (const auto* failure = dynamic_cast<const std::system_error*>(&error)) {
         const std::error_code& code = failure->code();
-        QString cause =
-            code.category() == std::generic_category() || code.category() == std::system_category()
-                ? SystemErrorText(code.value())
-                : u"Fehler %1"_s.arg(code.value());
+        QString cause;
+        if (code.category() == std::generic_category())
+            cause = SystemErrorText(code.value());
+        else if (code.category() == std::system_category())
+#ifdef _WIN32
+            cause = WindowsErrorText(static_cast<unsigned long>(code.value())); // GetLastError's codes
+#else
+            cause = SystemErrorText(code.value());
+#endif
+        else
+            cause = u"Fehler %1"_s.arg(code.value());
         if (const auto* file = dynamic_cast<const std::filesystem::filesystem_error*>(&error)) {
             if (!file->path1().empty())
                 cause = QDir::toNativeSeparators(QString::fromStdString(file->path1().string())) + u": "_s +

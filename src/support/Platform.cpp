@@ -201,29 +201,43 @@ void UnlockFile(const QString& path, int handle)
     close(handle);
 }
 
-#else
+#elif !defined(Q_OS_WIN) // Windows: MoveFileEx, FlushFileBuffers, LockFileEx (PlatformWindows.cpp)
 
 int LockFile(const QString&, int& error)
 {
     error = 0;
-    return 0; // no lock: a port brings its own (LockFileEx on Windows)
+    return 0; // no lock: a port brings its own
 }
 
 void UnlockFile(const QString&, int) {}
 
 int ReplaceFile(const QString& from, const QString& to)
 {
-    // Not in one step: a port brings its own (MoveFileEx with MOVEFILE_REPLACE_EXISTING).
+    // Not in one step: a port brings its own.
     QFile::remove(to);
     return QFile::rename(from, to) ? 0 : EIO;
 }
 
 int SyncFile(int)
 {
-    return 0; // a port brings its own (FlushFileBuffers on Windows)
+    return 0; // a port brings its own
 }
 
 void SyncFolder(const QString&) {}
+
+#endif
+
+#ifndef Q_OS_WIN // Windows: GetLastError too (PlatformWindows.cpp)
+
+int LastFileError(int errnoValue)
+{
+    return errnoValue;
+}
+
+void ClearFileError()
+{
+    errno = 0;
+}
 
 #endif
 
@@ -436,11 +450,9 @@ void EndProcessGroup(QProcess& process, int timeoutMs)
         QThread::msleep(10);
 }
 
-#else
+#elif !defined(Q_OS_WIN) // Windows: a job object and the console's control events (PlatformWindows.cpp)
 
-#ifndef Q_OS_WIN // Windows: a job object (PlatformWindows.cpp)
 void StartInOwnGroup(QProcess&) {}
-#endif
 
 void KillProcessGroup(std::int64_t, int) {}
 
@@ -461,7 +473,6 @@ int WaitForEndSignal()
     return 0;
 }
 
-#ifndef Q_OS_WIN
 void EndProcessGroup(QProcess& process, int timeoutMs)
 {
     if (process.state() == QProcess::NotRunning)
@@ -469,7 +480,6 @@ void EndProcessGroup(QProcess& process, int timeoutMs)
     process.kill();
     process.waitForFinished(timeoutMs);
 }
-#endif
 
 #endif
 

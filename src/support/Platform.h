@@ -12,6 +12,8 @@ class QProcess;
 // without the call: the hints do nothing there, and the rest does the same job with Qt and the
 // standard library. Nothing here changes a byte the program writes; it changes only how fast
 // memory is had and files reach the disk, and which processes a stopped run leaves behind.
+// Where a call gives "the errno value of the failure", Windows gives its own code of it as
+// WindowsError(code) (support/SystemErrorText.h); SystemErrorText names either in German.
 namespace zz::platform {
 
 // --- Memory for big buffers ---
@@ -49,11 +51,19 @@ void SyncData(int handle);
 // errno value of the failure (a full disk or a failing device show here at the latest).
 int SyncFile(int handle);
 
+// The cause of a file call of Qt's that just failed: `errnoValue` (what the call left in errno)
+// where it is not 0; else, on Windows, where Qt's calls leave the system's own code instead,
+// WindowsError(GetLastError()); 0 when neither says. ClearFileError clears both before the call.
+int LastFileError(int errnoValue);
+void ClearFileError();
+
 // Writes the entries of the folder `path` (names created, renamed, removed) to the disk; a hint.
+// Nothing on Windows, whose renames ReplaceFile writes through.
 void SyncFolder(const QString& path);
 
 // Renames `from` to `to`, replacing a file (or a link, not what it points to) of that name in one
-// step: 0 when done, otherwise the errno value of the failure.
+// step: 0 when done, otherwise the errno value of the failure. On Windows the rename is on the
+// disk when it returns.
 int ReplaceFile(const QString& from, const QString& to);
 
 // Takes the exclusive lock of the file `path` (created if missing, never through a link) without
@@ -95,10 +105,13 @@ void KillProcessGroup(std::int64_t group, int timeoutMs);
 bool ProcessExists(std::int64_t pid);
 
 // --- Signals that end the process (SIGTERM, SIGINT, SIGHUP) ---
+// On Windows the console's events stand for them: Ctrl+C for SIGINT; Ctrl+Break, the console
+// closed, logoff and shutdown for SIGTERM.
 
 // Holds these signals back in the calling thread and in every thread started from it later, so
 // that only WaitForEndSignal takes them. Call first thing in main, before any thread exists.
 // False where the system has no such signals to hold back: they then end the process as always.
+// On Windows: a handler of the console's events, which waits for the cleanup to end the process.
 bool HoldEndSignals();
 
 // Lets them through again in the calling thread (when the thread that takes them cannot start).

@@ -7,9 +7,17 @@
 
 #ifdef Q_OS_WIN
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <io.h>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -18,16 +26,178 @@
 #include <QProcess>
 #include <QSettings>
 #include <QThread>
+#include <string>
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
+#include "support/SystemErrorText.h"
+
 #include <windows.h>
+#undef ReplaceFile // ReplaceFileW there; ours is platform::ReplaceFile
 
 using namespace Qt::StringLiterals;
 
 namespace zz::platform {
 
 // --- Files ---
+
+namespace {
+
+// The path as the system's calls take it: backslashes, and the prefix for long paths beyond
+// MAX_PATH (drive letters and UNC paths alike), as Qt gives its own calls.
+std::wstring NativePath(const QString& path)
+{
+    QString native = QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    if (native.size() >= MAX_PATH - 12 && !native.startsWith(u"\\\\?\\"_s))
+        native = native.startsWith(u"\\\\"_s) ? u"\\\\?\\UNC\\"_s + native.mid(2) : u"\\\\?\\"_s + native;
+    return native.toStdWString();
+}
+
+// Windows 10's removal with POSIX semantics (the name goes at once), which MinGW's headers give
+// only for a later _WIN32_WINNT than Qt's.
+constexpr auto DispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21); // FileDispositionInfoEx
+struct DispositionEx {
+    DWORD flags;
+};
+constexpr DWORD DispositionDelete = 0x1;
+constexpr DWORD DispositionPosixSemantics = 0x2;
+
+HANDLE SystemHandle(int handle)
+{
+    return handle < 0 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(_get_osfhandle(handle));
+}
+
+} // namespace
+
+int SyncFile(int handle)
+{
+    const HANDLE file = SystemHandle(handle);
+    if (file == INVALID_HANDLE_VALUE)
+        return EBADF;
+    if (FlushFileBuffers(file))
+        return 0;
+    DWORD failure = GetLastError();
+    if (failure == ERROR_ACCESS_DENIED) {
+        // A handle opened for reading: Windows flushes a file only through one that may write.
+        const HANDLE writable =
+            ReOpenFile(file, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+        if (writable != INVALID_HANDLE_VALUE) {
+            const bool flushed = FlushFileBuffers(writable);
+            failure = flushed ? ERROR_SUCCESS : GetLastError();
+            CloseHandle(writable);
+            if (flushed)
+                return 0;
+        }
+    }
+    return WindowsError(failure);
+}
+
+int LastFileError(int errnoValue)
+{
+    if (errnoValue != 0)
+        return errnoValue;
+    const DWORD code = GetLastError();
+    return code != ERROR_SUCCESS ? WindowsError(code) : 0;
+}
+
+void ClearFileError()
+{
+    errno = 0;
+    SetLastError(ERROR_SUCCESS);
+}
+
+void SyncFolder(const QString&)
+{
+    // Windows cannot sync a folder's entries on their own: the renames of a save are made with
+    // MOVEFILE_WRITE_THROUGH, which returns only once each is on the disk, and NTFS journals
+    // every change of a folder. Nothing is left to do here.
+}
+
+int ReplaceFile(const QString& from, const QString& to)
+{
+    // One rename that replaces what stands under `to` (a file, or a link itself, never what it
+    // points to): the name never stands for nothing. Write-through: it returns once the rename
+    // is on the disk.
+    if (MoveFileExW(NativePath(from).c_str(), NativePath(to).c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return 0;
+    return WindowsError(GetLastError());
+}
+
+int LockFile(const QString& path, int& error)
+{
+    const std::wstring name = NativePath(path);
+    for (;;) {
+        error = 0;
+        // The name itself when it is a link (never what it points to); shared, so that the next
+        // save can open it and try the lock while this one holds it.
+        const HANDLE file =
+            CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            const DWORD failure = GetLastError();
+            // The holder before us removed the file and has not closed it yet: the name is free
+            // in a moment. A file that is really closed to us shows its attributes.
+            if ((failure == ERROR_ACCESS_DENIED || failure == ERROR_DELETE_PENDING) &&
+                GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES) {
+                const DWORD again = GetLastError();
+                if (again == ERROR_FILE_NOT_FOUND)
+                    continue;
+                if (again == ERROR_ACCESS_DENIED || again == ERROR_DELETE_PENDING)
+                    return -1;
+            }
+            error = WindowsError(failure);
+            return -1;
+        }
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (GetFileInformationByHandle(file, &info) &&
+            (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+            CloseHandle(file);
+            error = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EISDIR : ELOOP;
+            return -1;
+        }
+        OVERLAPPED whole{};
+        if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
+                        &whole)) {
+            const DWORD failure = GetLastError();
+            CloseHandle(file);
+            error =
+                failure == ERROR_LOCK_VIOLATION || failure == ERROR_IO_PENDING ? 0 : WindowsError(failure);
+            return -1;
+        }
+        // The holder before us removes the file before it frees the lock: a lock on a file that
+        // is on its way out is no lock. Try the name again.
+        FILE_STANDARD_INFO standard{};
+        if (GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard) &&
+            standard.DeletePending) {
+            CloseHandle(file);
+            continue;
+        }
+        const int handle = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDWR);
+        if (handle < 0) {
+            CloseHandle(file);
+            error = EMFILE;
+        }
+        return handle;
+    }
+}
+
+void UnlockFile(const QString&, int handle)
+{
+    const HANDLE file = SystemHandle(handle);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    // Removed while still locked, as on Linux. Where the system can, the name goes at once
+    // (POSIX semantics); otherwise when the last handle closes, and whoever opened it meanwhile
+    // sees the removal and tries again.
+    DispositionEx posix{DispositionDelete | DispositionPosixSemantics};
+    if (!SetFileInformationByHandle(file, DispositionInfoEx, &posix, sizeof posix)) {
+        FILE_DISPOSITION_INFO plain{TRUE};
+        SetFileInformationByHandle(file, FileDispositionInfo, &plain, sizeof plain);
+    }
+    _close(handle); // closes the system's handle too, and frees the lock
+}
 
 bool AppendWhole(const QString& path, const QByteArray& bytes)
 {
@@ -50,6 +220,20 @@ bool AppendWhole(const QString& path, const QByteArray& bytes)
 
 namespace {
 
+// The job of every child started with StartInOwnGroup, by the child's process id, for the signal
+// cleanup (KillProcessGroup), which knows the id only. Never destroyed: that thread may outlive
+// main.
+struct JobTable {
+    std::mutex mutex;
+    std::map<DWORD, HANDLE> jobs;
+};
+
+JobTable& Jobs()
+{
+    static JobTable* table = new JobTable();
+    return *table;
+}
+
 // The job object of a child process: LibreOffice's soffice.exe starts soffice.bin, which may
 // start further helpers; all of them are in the job and end with it. Closing the last handle of
 // a job with JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE ends its processes, so a child never outlives the
@@ -68,8 +252,13 @@ public:
     }
     ~ChildJob() override
     {
-        if (m_job != nullptr)
-            CloseHandle(m_job);
+        if (m_job == nullptr)
+            return;
+        if (m_process != 0) {
+            const std::lock_guard lock(Jobs().mutex);
+            Jobs().jobs.erase(m_process);
+        }
+        CloseHandle(m_job);
     }
     ChildJob(const ChildJob&) = delete;
     ChildJob& operator=(const ChildJob&) = delete;
@@ -77,8 +266,19 @@ public:
     HANDLE job() const { return m_job; }
     PROCESS_INFORMATION* started = nullptr;
 
+    // The child has joined the job: KillProcessGroup finds it by the child's id from now on.
+    void joined(DWORD process)
+    {
+        const std::lock_guard lock(Jobs().mutex);
+        if (m_process != 0)
+            Jobs().jobs.erase(m_process);
+        m_process = process;
+        Jobs().jobs[process] = m_job;
+    }
+
 private:
     HANDLE m_job = nullptr;
+    DWORD m_process = 0;
 };
 
 ChildJob* JobOf(QProcess& process)
@@ -114,7 +314,8 @@ void StartInOwnGroup(QProcess& process)
             return;
         PROCESS_INFORMATION* started = holder->started;
         holder->started = nullptr;
-        AssignProcessToJobObject(holder->job(), started->hProcess);
+        if (AssignProcessToJobObject(holder->job(), started->hProcess))
+            holder->joined(started->dwProcessId);
         ResumeThread(started->hThread);
     });
     // A start that fails leaves no suspended process to resume.
@@ -140,6 +341,107 @@ void EndProcessGroup(QProcess& process, int timeoutMs)
         process.waitForFinished(timeoutMs);
     while (ActiveProcesses(holder->job()) > 0 && !deadline.hasExpired())
         QThread::msleep(10);
+}
+
+void KillProcessGroup(std::int64_t group, int timeoutMs)
+{
+    if (group <= 0 || group > std::int64_t(MAXDWORD))
+        return;
+    const QDeadlineTimer deadline(timeoutMs);
+    JobTable& table = Jobs();
+    // Held while the job ends, so that its handle stays open until then.
+    const std::lock_guard lock(table.mutex);
+    const auto it = table.jobs.find(DWORD(group));
+    if (it != table.jobs.end()) {
+        TerminateJobObject(it->second, 1);
+        while (ActiveProcesses(it->second) > 0 && !deadline.hasExpired())
+            Sleep(10);
+        return;
+    }
+    // A child that is in no job of ours: that process alone.
+    const HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, DWORD(group));
+    if (process == nullptr)
+        return;
+    TerminateProcess(process, 1);
+    WaitForSingleObject(process, DWORD(std::max<qint64>(deadline.remainingTime(), 0)));
+    CloseHandle(process);
+}
+
+bool ProcessExists(std::int64_t pid)
+{
+    if (pid <= 0 || pid > std::int64_t(MAXDWORD))
+        return false;
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid));
+    if (process == nullptr)
+        return GetLastError() != ERROR_INVALID_PARAMETER; // no such process; denied: it exists
+    // An ended process stays while someone holds a handle of it; it is still ended. An exit code
+    // that happens to be STILL_ACTIVE is told apart by waiting on the process, where allowed.
+    DWORD code = 0;
+    bool alive = !GetExitCodeProcess(process, &code) || code == STILL_ACTIVE;
+    CloseHandle(process);
+    if (alive && (process = OpenProcess(SYNCHRONIZE, FALSE, DWORD(pid))) != nullptr) {
+        alive = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+        CloseHandle(process);
+    }
+    return alive;
+}
+
+// --- The console's end events (Ctrl+C, Ctrl+Break, its window closed, logoff, shutdown) ---
+
+namespace {
+
+HANDLE g_endEvent = nullptr;
+std::atomic<int> g_endSignal{0};
+
+// On a thread of the system's own. The signal of Linux that does the same: Ctrl+C is SIGINT;
+// Ctrl+Break, the console closed, logoff and shutdown end the program as SIGTERM does.
+BOOL WINAPI OnConsoleEnd(DWORD event)
+{
+    int signal = 0;
+    switch (event) {
+    case CTRL_C_EVENT:
+        signal = SIGINT;
+        break;
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+        signal = SIGTERM;
+        break;
+    default:
+        return FALSE;
+    }
+    int none = 0;
+    g_endSignal.compare_exchange_strong(none, signal);
+    SetEvent(g_endEvent);
+    // The cleanup ends the process. Returning would end it at once (the console closed, logoff,
+    // shutdown) or let it go on (Ctrl+C handled); the system waits a few seconds for this
+    // thread before it ends the process itself.
+    Sleep(INFINITE);
+    return TRUE;
+}
+
+} // namespace
+
+bool HoldEndSignals()
+{
+    if (g_endEvent == nullptr)
+        g_endEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (g_endEvent == nullptr)
+        return false;
+    return SetConsoleCtrlHandler(OnConsoleEnd, TRUE) != 0;
+}
+
+void ReleaseEndSignals()
+{
+    SetConsoleCtrlHandler(OnConsoleEnd, FALSE);
+}
+
+int WaitForEndSignal()
+{
+    if (g_endEvent == nullptr || WaitForSingleObject(g_endEvent, INFINITE) != WAIT_OBJECT_0)
+        return 0;
+    return g_endSignal.load();
 }
 
 // --- The caller ---

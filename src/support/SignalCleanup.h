@@ -7,6 +7,9 @@
 // that starts a helper process or makes a temporary file or folder registers how to undo it for
 // as long as it exists; when such a signal comes, one thread of its own ends every registered
 // process group, removes every registered path and ends the process with 128 + the signal.
+// On Windows the console's events stand for the signals: Ctrl+C ends with 130 as SIGINT does;
+// Ctrl+Break, the console closed, logoff and shutdown with 143 as SIGTERM; the process groups
+// are LibreOffice's job objects.
 // After SIGKILL, which nothing can catch, the next run removes what the dead one left: temporary
 // names carry the program's name and process id (TemporaryName), and RemoveLeftovers removes
 // such names whose process is gone.

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cerrno>
+#ifdef _WIN32
+#include <winerror.h>
+#endif
 
 namespace zz {
 
@@ -213,5 +216,69 @@ inline constexpr auto& SystemErrors()
 {
     return SystemErrorRows;
 }
+
+#ifdef _WIN32
+
+// Windows reports most failures by codes of its own (GetLastError), not by errno values: each
+// with its German cause, the same words as the errno value of the same meaning. The system's own
+// texts of these codes follow the language of the Windows installed.
+struct WindowsErrorRow {
+    unsigned long code;
+    const char* german;
+};
+
+inline constexpr WindowsErrorRow WindowsErrorRows[] = {
+    {ERROR_SUCCESS, "kein Fehler"},
+    {ERROR_INVALID_FUNCTION, "die Funktion wird nicht unterstützt"},
+    {ERROR_FILE_NOT_FOUND, "die Datei oder der Ordner existiert nicht"},
+    {ERROR_PATH_NOT_FOUND, "die Datei oder der Ordner existiert nicht"},
+    {ERROR_TOO_MANY_OPEN_FILES, "zu viele offene Dateien"},
+    {ERROR_ACCESS_DENIED, "keine Berechtigung"},
+    {ERROR_INVALID_HANDLE, "ungültiger Dateideskriptor"},
+    {ERROR_NOT_ENOUGH_MEMORY, "kein Arbeitsspeicher mehr"},
+    {ERROR_OUTOFMEMORY, "kein Arbeitsspeicher mehr"},
+    {ERROR_INVALID_DRIVE, "das Laufwerk gibt es nicht"},
+    {ERROR_NOT_SAME_DEVICE, "ein Verschieben zwischen Dateisystemen ist nicht möglich"},
+    {ERROR_WRITE_PROTECT, "der Datenträger ist schreibgeschützt"},
+    {ERROR_NOT_READY, "das Laufwerk ist nicht bereit"},
+    {ERROR_CRC, "ein Ein-/Ausgabefehler des Datenträgers"},
+    {ERROR_WRITE_FAULT, "ein Ein-/Ausgabefehler des Datenträgers"},
+    {ERROR_READ_FAULT, "ein Ein-/Ausgabefehler des Datenträgers"},
+    {ERROR_GEN_FAILURE, "ein Ein-/Ausgabefehler des Datenträgers"},
+    {ERROR_IO_DEVICE, "ein Ein-/Ausgabefehler des Datenträgers"},
+    {ERROR_SHARING_VIOLATION, "die Datei wird von einem anderen Programm verwendet"},
+    {ERROR_LOCK_VIOLATION, "ein anderes Programm hat die Datei gesperrt"},
+    {ERROR_HANDLE_DISK_FULL, "kein Speicherplatz mehr"},
+    {ERROR_DISK_FULL, "kein Speicherplatz mehr"},
+    {ERROR_NOT_SUPPORTED, "die Operation wird nicht unterstützt"},
+    {ERROR_BAD_NETPATH, "der Netzwerkpfad wurde nicht gefunden"},
+    {ERROR_DEV_NOT_EXIST, "das Netzwerkgerät ist nicht mehr verfügbar"},
+    {ERROR_UNEXP_NET_ERR, "ein unerwarteter Netzwerkfehler"},
+    {ERROR_NETNAME_DELETED, "die Netzwerkverbindung ist nicht mehr verfügbar"},
+    {ERROR_NETWORK_ACCESS_DENIED, "der Zugriff auf das Netzwerk wurde verweigert"},
+    {ERROR_BAD_NET_NAME, "die Netzwerkfreigabe wurde nicht gefunden"},
+    {ERROR_FILE_EXISTS, "die Datei gibt es schon"},
+    {ERROR_ALREADY_EXISTS, "die Datei gibt es schon"},
+    {ERROR_CANNOT_MAKE, "die Datei oder der Ordner kann nicht angelegt werden"},
+    {ERROR_INVALID_PARAMETER, "ungültiges Argument"},
+    {ERROR_BROKEN_PIPE, "die Gegenseite der Pipe ist geschlossen"},
+    {ERROR_SEM_TIMEOUT, "die Zeit ist abgelaufen"},
+    {ERROR_INVALID_NAME, "der Datei- oder Ordnername ist ungültig"},
+    {ERROR_DIR_NOT_EMPTY, "der Ordner ist nicht leer"},
+    {ERROR_BUSY, "das Gerät oder die Ressource ist belegt"},
+    {ERROR_FILENAME_EXCED_RANGE, "der Dateiname ist zu lang"},
+    {ERROR_DIRECTORY, "das ist kein Ordner"},
+    {ERROR_DELETE_PENDING, "die Datei wird gerade gelöscht"},
+    {ERROR_OPERATION_ABORTED, "die Operation wurde abgebrochen"},
+    {ERROR_NO_MEDIA_IN_DRIVE, "kein Datenträger eingelegt"},
+    {ERROR_USER_MAPPED_FILE, "die Datei ist in einem anderen Programm geöffnet"},
+    {ERROR_PRIVILEGE_NOT_HELD, "dem Benutzer fehlt das nötige Recht"},
+    {ERROR_NO_SYSTEM_RESOURCES, "nicht genügend Systemressourcen"},
+    {ERROR_TIMEOUT, "die Zeit ist abgelaufen"},
+    {ERROR_CANT_ACCESS_FILE, "auf die Datei kann nicht zugegriffen werden"},
+    {ERROR_CANT_RESOLVE_FILENAME, "zu viele Ebenen symbolischer Verknüpfungen"},
+};
+
+#endif
 
 } // namespace zz

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <memory>
 #include <QMap>
 #include <QProcess>
@@ -45,6 +46,12 @@ namespace {
 
 using test::ReadFile;
 using test::WriteFile;
+
+// A path as messages show it: with the system's separators (backslashes on Windows).
+QString Shown(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
 
 QStringList EntryNames(const QString& path)
 {
@@ -207,6 +214,60 @@ class TestFileSetSaver : public QObject {
                                      .arg(i % 97)
                                      .arg(qint64(i) * 7919 % 100003)
                                      .arg(i % 13));
+    }
+
+    // The new set of killedAtEveryStep: it differs from fillViews(2, 2) in every file and drops
+    // the price file.
+    void fillNewSetOfKilledSave()
+    {
+        m_views = std::make_unique<Views>();
+        fillViews(3, 0);
+        m_views->RichEdit_Error.append(u"neu"_s);
+        m_saver = std::make_unique<FileSetSaver>(m_values, *m_views, m_settings->values(), m_reporter);
+    }
+
+    // While another process holds the folder's lock, a save waits, saying so, then gives up naming
+    // the folder; the folder stays as it was (`earlier`) but for the lock file.
+    void checkSaveWaitsAndGivesUp(const QMap<QString, QByteArray>& earlier)
+    {
+        m_saver->setLockTimeout(300);
+        try {
+            m_saver->SaveZurezereFiles(out());
+            QFAIL("no error");
+        } catch (const Error& error) {
+            QCOMPARE(
+                error.message(),
+                u"In den Ordner %1 speichert gerade ein anderer Vorgang; nichts wurde gespeichert."_s.arg(
+                    Shown(out().chopped(1))));
+        }
+        QVERIFY2(m_reporter.statusText(0).startsWith(u"Warte auf den Ordner "_s),
+                 qPrintable(m_reporter.statusText(0)));
+        auto now = Snapshot(out());
+        QCOMPARE(now.remove(FolderLock::FileName), 1);
+        QCOMPARE(now, earlier);
+    }
+
+    // Starts this program again with helperProcess and `task`, on the folder out().
+    void StartHelper(QProcess& process, const QString& task) const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"ZZ_TEST_HELPER"_s, task);
+        environment.insert(u"ZZ_TEST_HELPER_FOLDER"_s, out());
+        process.setProcessEnvironment(environment);
+        process.start(QCoreApplication::applicationFilePath(), {u"helperProcess"_s});
+    }
+
+    // Waits until the process prints `line` on its standard output; false when it ends first.
+    // (Line ends differ on Windows, so the text alone is looked for.)
+    static bool WaitForLine(QProcess& process, const QByteArray& line)
+    {
+        QByteArray printed;
+        while (!printed.contains(line)) {
+            if (!process.waitForReadyRead(120000))
+                return false;
+            printed += process.readAllStandardOutput();
+        }
+        return true;
     }
 
 private Q_SLOTS:
@@ -542,9 +603,9 @@ private Q_SLOTS:
             m_saver->SaveZurezereFiles(m_dir->filePath(u"datei/out"_s));
             QFAIL("no error");
         } catch (const Error& error) {
-            QVERIFY2(error.message().startsWith(u"Der Ordner "_s + m_dir->filePath(u"datei/out"_s)),
+            QVERIFY2(error.message().startsWith(u"Der Ordner "_s + Shown(m_dir->filePath(u"datei/out"_s))),
                      qPrintable(error.message()));
-            QVERIFY2(error.message().contains(m_dir->filePath(u"datei"_s) + u" ist kein Ordner"_s),
+            QVERIFY2(error.message().contains(Shown(m_dir->filePath(u"datei"_s)) + u" ist kein Ordner"_s),
                      qPrintable(error.message()));
         }
     }
@@ -573,8 +634,8 @@ private Q_SLOTS:
             view.append(u"P;A;%1;1;100000;1;90000;;;;;;;;;;;;;;;;;;;;;;;;"_s.arg(i));
         const QString message = saveWithFileSizeLimit(64 * 1024);
 
-        QCOMPARE(message,
-                 u"Die Datei %1 konnte nicht geschrieben werden: die Datei ist zu groß"_s.arg(out(large)));
+        QCOMPARE(message, u"Die Datei %1 konnte nicht geschrieben werden: die Datei ist zu groß"_s.arg(
+                              Shown(out(large))));
         QCOMPARE(Snapshot(out()), earlier);
     }
 
@@ -598,7 +659,7 @@ private Q_SLOTS:
         QCOMPARE(EntryNames(archive), (QStringList{u"ZUREZERE.001"_s, u"ZUREZERE.WRG"_s}));
         const QString expected =
             u"Das Archiv %1 konnte nicht gelesen werden: das vorhandene Archiv ist beschädigt. Es w"_s.arg(
-                archive);
+                Shown(archive));
         QCOMPARE(m_reporter.messages().size(), 1);
         QVERIFY2(m_reporter.messages().first().startsWith(expected),
                  qPrintable(m_reporter.messages().first()));
@@ -650,7 +711,7 @@ private Q_SLOTS:
             QFAIL("no error");
         } catch (const Error& error) {
             const QString message = error.message();
-            QVERIFY2(message.contains(out(named) + u" konnte nicht geschrieben werden: "_s + cause),
+            QVERIFY2(message.contains(Shown(out(named)) + u" konnte nicht geschrieben werden: "_s + cause),
                      qPrintable(message));
             if (named.endsWith(u".zip"_s)) {
                 QVERIFY2(message.startsWith(u"Das Archiv "_s), qPrintable(message));
@@ -743,7 +804,7 @@ private Q_SLOTS:
         } catch (const Error& error) {
             QCOMPARE(error.message(),
                      u"Die Datei %1 konnte nicht geschrieben werden: an ihrer Stelle steht ein Ordner"_s.arg(
-                         out(name)));
+                         Shown(out(name))));
         }
         QCOMPARE(Snapshot(out()), earlier);
     }
@@ -753,17 +814,11 @@ private Q_SLOTS:
     // writes its own. The kill is a child process ending itself at that step.
     void killedAtEveryStep()
     {
-#ifdef Q_OS_WIN
-        QSKIP("the save is killed in a forked child, which Windows has not");
-#else
         fillViews(2, 2);
         m_saver->SaveZurezereFiles(out());
         const auto oldSet = Snapshot(out());
         // The new set differs in every file and drops the price file.
-        m_views = std::make_unique<Views>();
-        fillViews(3, 0);
-        m_views->RichEdit_Error.append(u"neu"_s);
-        m_saver = std::make_unique<FileSetSaver>(m_values, *m_views, m_settings->values(), m_reporter);
+        fillNewSetOfKilledSave();
         const QString reference = m_dir->filePath(u"reference"_s);
         m_saver->SaveZurezereFiles(reference);
         // Archives by their entries: the entries' times follow the clock.
@@ -791,6 +846,14 @@ private Q_SLOTS:
             QDir().mkpath(out());
             for (auto it = oldSet.cbegin(); it != oldSet.cend(); ++it)
                 WriteFile(out(it.key()), it.value());
+#ifdef Q_OS_WIN
+            // No fork: this program again, saving the same new set (helperProcess).
+            QProcess child;
+            StartHelper(child, u"kill %1"_s.arg(kill));
+            QVERIFY(child.waitForFinished(120000));
+            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                     qPrintable(u"step %1"_s.arg(kill)));
+#else
             SaveTransaction::setStepHookForTesting([kill](int step) {
                 if (step == kill)
                     _exit(0);
@@ -808,6 +871,7 @@ private Q_SLOTS:
             QCOMPARE(waitpid(child, &status, 0), child);
             QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, qPrintable(u"step %1"_s.arg(kill)));
             SaveTransaction::setStepHookForTesting({});
+#endif
             // What the folder holds once the next save has looked at it: the whole new set (the
             // commit had begun) or the whole old one, with nothing of the dead save left.
             {
@@ -818,7 +882,6 @@ private Q_SLOTS:
             QVERIFY2(now == newSet || (kill == 0 && Snapshot(out()) == oldSet),
                      qPrintable(u"step %1: "_s.arg(kill) + QStringList(now.keys()).join(u' ')));
         }
-#endif
     }
 
     // What a dead save left (staged files, a spool, a pack folder) goes with the next save; a
@@ -861,12 +924,37 @@ private Q_SLOTS:
     // gives up naming the folder and writes nothing. A lock whose process is gone is taken over.
     void folderLock()
     {
-#ifdef Q_OS_WIN
-        QSKIP("the other holder of the lock is a forked child, which Windows has not");
-#else
         fillViews(1, 1);
         m_saver->SaveZurezereFiles(out());
         const auto earlier = Snapshot(out());
+#ifdef Q_OS_WIN
+        // No fork: the other process is this program again (helperProcess), holding the lock
+        // until its standard input closes, or killed while it holds it.
+        {
+            QProcess holder;
+            StartHelper(holder, u"lock"_s);
+            const auto release = qScopeGuard([&] {
+                holder.closeWriteChannel();
+                if (!holder.waitForFinished(60000))
+                    holder.kill();
+            });
+            QVERIFY(WaitForLine(holder, "locked"));
+            checkSaveWaitsAndGivesUp(earlier);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        {
+            QProcess dead;
+            StartHelper(dead, u"lock"_s);
+            QVERIFY(WaitForLine(dead, "locked"));
+            dead.kill();
+            QVERIFY(dead.waitForFinished(60000));
+            QVERIFY(QFile::exists(out(FolderLock::FileName)));
+            m_saver->SaveZurezereFiles(out());
+            QCOMPARE(Snapshot(out()).keys(), earlier.keys());
+            QVERIFY(!QFile::exists(out(FolderLock::FileName)));
+        }
+#else
         {
             // Another process holds the lock until the test tells it to end.
             int ready[2];
@@ -896,21 +984,9 @@ private Q_SLOTS:
                     close(end);
             });
             QCOMPARE(read(ready[0], &byte, 1), 1);
-            m_saver->setLockTimeout(300);
-            try {
-                m_saver->SaveZurezereFiles(out());
-                QFAIL("no error");
-            } catch (const Error& error) {
-                QCOMPARE(
-                    error.message(),
-                    u"In den Ordner %1 speichert gerade ein anderer Vorgang; nichts wurde gespeichert."_s.arg(
-                        out().chopped(1)));
-            }
-            QVERIFY2(m_reporter.statusText(0).startsWith(u"Warte auf den Ordner "_s),
-                     qPrintable(m_reporter.statusText(0)));
-            auto now = Snapshot(out());
-            QCOMPARE(now.remove(FolderLock::FileName), 1);
-            QCOMPARE(now, earlier);
+            checkSaveWaitsAndGivesUp(earlier);
+            if (QTest::currentTestFailed())
+                return;
         }
         {
             // A process took the lock and died holding it.
@@ -933,6 +1009,42 @@ private Q_SLOTS:
             QVERIFY(!QFile::exists(out(FolderLock::FileName)));
         }
 #endif
+    }
+
+    // Not a test of its own: the other process of folderLock and killedAtEveryStep on Windows,
+    // which has no fork. They start this program again with this function alone and the task in
+    // ZZ_TEST_HELPER.
+    void helperProcess()
+    {
+        const QString task = qEnvironmentVariable("ZZ_TEST_HELPER");
+        if (task.isEmpty())
+            QSKIP("the other process of folderLock and killedAtEveryStep on Windows, started by them");
+        const QString folder = qEnvironmentVariable("ZZ_TEST_HELPER_FOLDER");
+        if (task == u"lock"_s) {
+            // Holds the lock until standard input closes (or the process is killed).
+            SilentReporter quiet;
+            const FolderLock lock(folder, quiet, 10000);
+            std::fputs("locked\n", stdout);
+            std::fflush(stdout);
+            QFile input;
+            QVERIFY(input.open(stdin, QIODevice::ReadOnly));
+            input.readAll();
+            return;
+        }
+        // "kill N": saves the new set of killedAtEveryStep and ends itself at step N.
+        const int kill = task.section(u' ', 1).toInt();
+        fillNewSetOfKilledSave();
+        SaveTransaction::setStepHookForTesting([kill](int step) {
+            if (step == kill) {
+                std::fflush(nullptr);
+                _exit(0);
+            }
+        });
+        try {
+            m_saver->SaveZurezereFiles(folder);
+        } catch (...) {
+        }
+        _exit(1); // not killed
     }
 
     // With no thread to be had, every helper's work is done on the saving thread, and the set

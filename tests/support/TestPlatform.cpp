@@ -30,6 +30,10 @@ private Q_SLOTS:
     void mapAligned_data();
     void mapAligned();
     void endProcessGroupEndsGrandchildren();
+    void replaceFile_data();
+    void replaceFile();
+    void lockFile();
+    void syncFile();
 };
 
 void TestPlatform::appendWhole()
@@ -133,6 +137,93 @@ void TestPlatform::endProcessGroupEndsGrandchildren()
     QCOMPARE(process.state(), QProcess::NotRunning);
     QVERIFY(!zz::test::ProcessRuns(grandchild.toLongLong()));
 #endif
+}
+
+void TestPlatform::replaceFile_data()
+{
+    QTest::addColumn<QString>("target"); // what stands under the new name
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("nothing") << u"none"_s << true;
+    QTest::newRow("a file") << u"file"_s << true;
+    QTest::newRow("a link, its target untouched") << u"link"_s << true;
+    QTest::newRow("a folder") << u"folder"_s << false;
+}
+
+// One rename puts the new file under the name, whatever file or link stood there; a folder
+// under the name fails it with a cause, and both stay as they were.
+void TestPlatform::replaceFile()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, replaced);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString from = dir.filePath(u".neu.ZUREZERE.001"_s);
+    const QString to = dir.filePath(u"ZUREZERE.001"_s);
+    const QString outside = dir.filePath(u"fremd.txt"_s);
+    zz::test::WriteFile(from, "neu");
+    if (target == u"file"_s)
+        zz::test::WriteFile(to, "alt");
+    if (target == u"link"_s) {
+        zz::test::WriteFile(outside, "fremd");
+        QVERIFY(QFile::link(outside, to)); // a shortcut of its own on Windows
+    }
+    if (target == u"folder"_s)
+        QVERIFY(QDir().mkpath(to + u"/inhalt"_s));
+
+    const int error = zz::platform::ReplaceFile(from, to);
+    if (replaced) {
+        QCOMPARE(error, 0);
+        QVERIFY(!QFileInfo::exists(from));
+        QVERIFY(!QFileInfo(to).isSymLink());
+        QCOMPARE(zz::test::ReadFile(to), QByteArray("neu"));
+    } else {
+        QVERIFY(error != 0);
+        QCOMPARE(zz::test::ReadFile(from), QByteArray("neu"));
+        QVERIFY(QFileInfo::exists(to + u"/inhalt"_s));
+    }
+    if (target == u"link"_s)
+        QCOMPARE(zz::test::ReadFile(outside), QByteArray("fremd"));
+}
+
+// The lock of a file: while it is held, another handle (as another save would open it) does not
+// get it and is told so without a cause; freed, the file is gone and the lock is to be had again.
+void TestPlatform::lockFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u".ZUREZERE_save.lock"_s);
+    int error = -1;
+    const int held = zz::platform::LockFile(path, error);
+    QVERIFY(held >= 0);
+    QCOMPARE(error, 0);
+    QVERIFY(QFileInfo::exists(path));
+    QCOMPARE(zz::platform::LockFile(path, error), -1);
+    QCOMPARE(error, 0);
+    zz::platform::UnlockFile(path, held);
+    QVERIFY(!QFileInfo::exists(path));
+    const int again = zz::platform::LockFile(path, error);
+    QVERIFY(again >= 0);
+    QCOMPARE(error, 0);
+    zz::platform::UnlockFile(path, again);
+    // A folder that does not exist: a cause, no lock.
+    QCOMPARE(zz::platform::LockFile(dir.filePath(u"fehlt/.ZUREZERE_save.lock"_s), error), -1);
+    QVERIFY(error != 0);
+}
+
+// A written file is synced whatever its handle may do (written, or opened to read it back).
+void TestPlatform::syncFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile file(dir.filePath(u"daten.txt"_s));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write("Daten"), 5);
+    QVERIFY(file.flush());
+    QCOMPARE(zz::platform::SyncFile(file.handle()), 0);
+    file.close();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(zz::platform::SyncFile(file.handle()), 0);
+    QVERIFY(zz::platform::SyncFile(-1) != 0);
 }
 
 QTEST_GUILESS_MAIN(TestPlatform)

@@ -1,11 +1,13 @@
 // The cleanup a signal runs (the registry), and the removal of what a killed run left behind.
 
+#include "support/Platform.h"
 #include "support/SignalCleanup.h"
 #include "testsupport/TestHelpers.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -13,11 +15,23 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// A program that ends at once with `ending`, else waits until its standard input closes.
+void StartWaiting(QProcess& process, bool ending)
+{
+#ifdef Q_OS_WIN
+    // The system's command interpreter: it reads commands from standard input.
+    const QString shell = qEnvironmentVariable("ComSpec", u"C:\\windows\\system32\\cmd.exe"_s);
+    process.start(shell, ending ? QStringList{u"/c"_s, u"exit"_s} : QStringList{u"/q"_s});
+#else
+    process.start(ending ? u"/bin/true"_s : u"/bin/cat"_s, {});
+#endif
+}
+
 // The id of a process that has ended (its number is free again, as after a SIGKILL).
 qint64 EndedProcessId()
 {
     QProcess process;
-    process.start(u"/bin/true"_s, {});
+    StartWaiting(process, true);
     if (!process.waitForStarted())
         return 0;
     const qint64 pid = process.processId();
@@ -37,6 +51,7 @@ class TestSignalCleanup : public QObject {
 
 private Q_SLOTS:
     void cleanupsRemoveWhatIsRegistered();
+    void cleanupsEndRegisteredProcessGroups();
     void leftovers_data();
     void leftovers();
 };
@@ -73,16 +88,44 @@ void TestSignalCleanup::cleanupsRemoveWhatIsRegistered()
     QVERIFY(QFileInfo::exists(kept));
 }
 
+// A registered process group (a child started in a group, or job, of its own) is ended before
+// the paths go; a released one runs on.
+void TestSignalCleanup::cleanupsEndRegisteredProcessGroups()
+{
+    QProcess ended;
+    QProcess kept;
+    for (QProcess* process : {&ended, &kept}) {
+        zz::platform::StartInOwnGroup(*process);
+        StartWaiting(*process, false);
+        QVERIFY(process->waitForStarted());
+    }
+    const auto endKept = qScopeGuard([&] {
+        kept.closeWriteChannel();
+        if (!kept.waitForFinished(30000))
+            kept.kill();
+    });
+    const qint64 endedId = ended.processId();
+    auto endedCleanup = zz::CleanupOnSignal::EndProcessGroup(endedId);
+    auto keptCleanup = zz::CleanupOnSignal::EndProcessGroup(kept.processId());
+    keptCleanup.release();
+    zz::RunSignalCleanupsForTesting();
+
+    QVERIFY(ended.waitForFinished(30000));
+    QVERIFY(!zz::test::ProcessRuns(endedId));
+    QCOMPARE(kept.state(), QProcess::Running);
+    QVERIFY(zz::test::ProcessRuns(kept.processId()));
+}
+
 void TestSignalCleanup::leftovers_data()
 {
-    QTest::addColumn<QString>("name"); // {dead}: an ended process, {self}: this one
+    QTest::addColumn<QString>("name"); // {dead}: an ended process, {self}: this one, {alive}: another
     QTest::addColumn<bool>("folder");
     QTest::addColumn<bool>("removed");
     QTest::newRow("folder of an ended run") << u"zurezere-{dead}-soffice-AbC123"_s << true << true;
     QTest::newRow("hidden folder of an ended run") << u".zurezere-{dead}-pack-AbC123"_s << true << true;
     QTest::newRow("file of an ended run") << u"zurezere-{dead}-kopie.xlsx"_s << false << true;
     QTest::newRow("this run's folder") << u"zurezere-{self}-soffice-AbC123"_s << true << false;
-    QTest::newRow("a living process's folder") << u"zurezere-1-soffice-AbC123"_s << true << false;
+    QTest::newRow("a living process's folder") << u"zurezere-{alive}-soffice-AbC123"_s << true << false;
     QTest::newRow("no process id") << u"zurezere-soffice-AbC123"_s << true << false;
     QTest::newRow("nothing after the id") << u"zurezere-{dead}"_s << false << false;
     QTest::newRow("other case") << u"Zurezere-{dead}-notizen"_s << false << false;
@@ -100,6 +143,24 @@ void TestSignalCleanup::leftovers()
     QVERIFY(!zz::test::ProcessRuns(dead));
     name.replace(u"{dead}"_s, QString::number(dead));
     name.replace(u"{self}"_s, QString::number(QCoreApplication::applicationPid()));
+    // Another process that runs: init on Linux, a child that waits elsewhere.
+    QProcess living;
+    const auto endLiving = qScopeGuard([&] {
+        living.closeWriteChannel();
+        if (!living.waitForFinished(30000))
+            living.kill();
+        living.waitForFinished();
+    });
+#ifdef Q_OS_LINUX
+    name.replace(u"{alive}"_s, u"1"_s);
+#else
+    if (name.contains(u"{alive}"_s)) {
+        StartWaiting(living, false);
+        QVERIFY(living.waitForStarted());
+        QVERIFY(zz::test::ProcessRuns(living.processId()));
+        name.replace(u"{alive}"_s, QString::number(living.processId()));
+    }
+#endif
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(name);

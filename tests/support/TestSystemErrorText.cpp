@@ -10,12 +10,18 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <stdexcept>
 #include <system_error>
 
 #if defined(Q_OS_LINUX)
 #include <locale.h>
+#endif
+#ifdef Q_OS_WIN
+#include <winerror.h>
 #endif
 
 using namespace Qt::StringLiterals;
@@ -43,6 +49,22 @@ void TestSystemErrorText::commonValues_data()
     QTest::newRow("EROFS") << int(EROFS) << u"das Dateisystem ist schreibgeschützt"_s;
     QTest::newRow("ENOMEM") << int(ENOMEM) << u"kein Arbeitsspeicher mehr"_s;
     QTest::newRow("unknown") << 100000 << u"Systemfehler 100000"_s;
+#ifdef Q_OS_WIN
+    // Windows' own codes, as the calls of support/Platform.h hand them on: the words of Linux.
+    QTest::newRow("ERROR_DISK_FULL") << zz::WindowsError(ERROR_DISK_FULL) << u"kein Speicherplatz mehr"_s;
+    QTest::newRow("ERROR_HANDLE_DISK_FULL")
+        << zz::WindowsError(ERROR_HANDLE_DISK_FULL) << u"kein Speicherplatz mehr"_s;
+    QTest::newRow("ERROR_ACCESS_DENIED") << zz::WindowsError(ERROR_ACCESS_DENIED) << u"keine Berechtigung"_s;
+    QTest::newRow("ERROR_SHARING_VIOLATION") << zz::WindowsError(ERROR_SHARING_VIOLATION)
+                                             << u"die Datei wird von einem anderen Programm verwendet"_s;
+    QTest::newRow("ERROR_FILE_NOT_FOUND")
+        << zz::WindowsError(ERROR_FILE_NOT_FOUND) << u"die Datei oder der Ordner existiert nicht"_s;
+    QTest::newRow("ERROR_PATH_NOT_FOUND")
+        << zz::WindowsError(ERROR_PATH_NOT_FOUND) << u"die Datei oder der Ordner existiert nicht"_s;
+    QTest::newRow("ERROR_ALREADY_EXISTS")
+        << zz::WindowsError(ERROR_ALREADY_EXISTS) << u"die Datei gibt es schon"_s;
+    QTest::newRow("unknown Windows code") << zz::WindowsError(0xFFFF) << u"Systemfehler 65535"_s;
+#endif
 }
 
 void TestSystemErrorText::commonValues()
@@ -71,6 +93,13 @@ void TestSystemErrorText::everyValueIsGermanAndKnowsTheSystemsText()
     }
 #if defined(Q_OS_LINUX)
     freelocale(c);
+#endif
+#ifdef Q_OS_WIN
+    for (const zz::WindowsErrorRow& error : zz::WindowsErrorRows) {
+        const QString german = zz::WindowsErrorText(error.code);
+        QVERIFY2(german.at(0).isLower(), qPrintable(german));
+        QCOMPARE(zz::SystemErrorText(zz::WindowsError(error.code)), german);
+    }
 #endif
 }
 
@@ -102,7 +131,15 @@ void TestSystemErrorText::exceptionCauses_data()
     QTest::addColumn<QString>("cause");
     QTest::newRow("bad_alloc") << u"bad_alloc"_s << u"kein Arbeitsspeicher mehr"_s;
     QTest::newRow("system_error") << u"system"_s << u"kein Speicherplatz mehr"_s;
-    QTest::newRow("filesystem_error") << u"filesystem"_s << u"/x/ZUREZERE.001: keine Berechtigung"_s;
+    // The path as the system writes it (backslashes on Windows).
+    QTest::newRow("filesystem_error")
+        << u"filesystem"_s << QDir::toNativeSeparators(u"/x/ZUREZERE.001"_s) + u": keine Berechtigung"_s;
+#ifdef Q_OS_WIN
+    QTest::newRow("Windows code") << u"windows"_s << u"die Datei wird von einem anderen Programm verwendet"_s;
+#endif
+    // A failure of the C++ library's own: German whatever the library takes its codes from.
+    QTest::newRow("the library's filesystem_error")
+        << u"library"_s << u"ein Teil des Pfades ist kein Ordner"_s;
     QTest::newRow("anything else") << u"runtime"_s
                                    << u"ein unerwarteter Fehler im Programm (die Einzelheiten stehen im "
                                       u"Programmprotokoll)"_s;
@@ -120,6 +157,26 @@ void TestSystemErrorText::exceptionCauses()
         if (kind == u"filesystem"_s)
             throw std::filesystem::filesystem_error("create", "/x/ZUREZERE.001",
                                                     std::error_code(EACCES, std::generic_category()));
+#ifdef Q_OS_WIN
+        if (kind == u"windows"_s)
+            throw std::system_error(int(ERROR_SHARING_VIOLATION), std::system_category(), "rename");
+#endif
+        if (kind == u"library"_s) {
+            QTemporaryDir dir;
+            QVERIFY(dir.isValid());
+            QFile file(dir.filePath(u"datei"_s));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.close();
+            // A folder below a file; the path in front is the library's, the cause is compared.
+            try {
+                std::filesystem::create_directories(dir.filePath(u"datei/ordner"_s).toStdWString());
+            } catch (const std::filesystem::filesystem_error& error) {
+                const QString text = zz::ExceptionCause(error);
+                QVERIFY2(text.endsWith(u": "_s + cause), qPrintable(text));
+                return;
+            }
+            QFAIL("no error");
+        }
         throw std::runtime_error("vector::_M_range_check");
     } catch (const std::exception& error) {
         QCOMPARE(zz::ExceptionCause(error), cause);
