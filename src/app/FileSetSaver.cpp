@@ -160,11 +160,11 @@ void SyncSideBySide(std::vector<Pending>& files, RunReporter& reporter)
         }
     } joiner{threads};
     for (CheckedFile* file : open) {
-        try {
-            threads.emplace_back(StartThread(sync, file));
-        } catch (const std::system_error&) {
+        std::thread thread = StartHelperThread([&sync, file] { sync(file); });
+        if (thread.joinable())
+            threads.push_back(std::move(thread));
+        else
             sync(file); // no thread to be had: this one syncs it
-        }
     }
     for (;;) {
         {
@@ -279,12 +279,9 @@ QString FileSetSaver::SaveLocked(const QString& directory)
         }
         dataDone = true;
     };
-    std::thread writer;
-    try {
-        writer = StartThread(writeData);
-    } catch (const std::system_error&) {
+    std::thread writer = StartHelperThread(writeData);
+    if (!writer.joinable())
         writeData(); // no thread to be had: this one writes it first
-    }
     struct Joiner {
         std::thread& thread;
         ~Joiner()

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 #include <QTemporaryFile>
-#include <system_error>
 #define ZLIB_CONST
 #include <zlib.h>
 
@@ -61,11 +60,10 @@ void StreamPacker::startWorkers()
         return;
     m_workers.reserve(threads);
     for (std::size_t i = 0; i < threads; ++i) {
-        try {
-            m_workers.push_back(StartThread([this] { work(); }));
-        } catch (const std::system_error&) {
+        std::thread worker = StartHelperThread([this] { work(); });
+        if (!worker.joinable())
             break; // those started do the work; with none, submit() packs on the writing thread
-        }
+        m_workers.push_back(std::move(worker));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "support/LargeMemory.h"
 
 #include "support/Platform.h"
+#include "support/ThreadStart.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,7 +10,6 @@
 #include <deque>
 #include <mutex>
 #include <new>
-#include <system_error>
 #include <thread>
 
 namespace zz {
@@ -82,11 +82,9 @@ public:
             std::unique_lock lock(m_mutex);
             if (!m_started) {
                 m_started = true;
-                try {
-                    m_thread = std::thread([this] { run(); });
-                } catch (const std::system_error&) {
+                m_thread = StartHelperThread([this] { run(); });
+                if (!m_thread.joinable())
                     m_stop = true; // no helper to be had: every block is mapped here
-                }
             }
             if (!m_ready.empty()) {
                 block = std::move(m_ready.front());
@@ -186,12 +184,10 @@ PagesAhead::PagesAhead(void* data, std::size_t size)
     auto helper = std::make_unique<Helper>();
     helper->begin = reinterpret_cast<char*>(first);
     helper->size = end - first;
-    try {
-        Helper* h = helper.get();
-        helper->thread = std::thread([h] { h->run(); });
-    } catch (const std::system_error&) {
-        return;
-    }
+    Helper* h = helper.get();
+    helper->thread = StartHelperThread([h] { h->run(); });
+    if (!helper->thread.joinable())
+        return; // no helper to be had: the writer faults its own pages
     m_helper = std::move(helper);
 }
 

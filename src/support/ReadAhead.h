@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/BoundedQueue.h"
+#include "support/ThreadStart.h"
 
 #include <cstddef>
 #include <exception>
@@ -10,21 +11,6 @@
 #include <utility>
 
 namespace zz {
-
-// Starts a helper thread that runs `work`. Gives a thread that is not joinable when none can be
-// started (the system has none left, or a test refuses them): the caller then does the work in
-// step on its own thread.
-std::thread StartHelperThread(std::function<void()> work);
-
-// While one lives, StartHelperThread starts no thread, so that tests go through the path a
-// program takes when the system has no thread to give.
-class RefuseHelperThreads {
-public:
-    RefuseHelperThreads();
-    ~RefuseHelperThreads();
-    RefuseHelperThreads(const RefuseHelperThreads&) = delete;
-    RefuseHelperThreads& operator=(const RefuseHelperThreads&) = delete;
-};
 
 // Fills batches on a helper thread, at most `ahead` of the one being read, and hands them over
 // in order. The filler fills one (cleared) batch per call and returns whether more may follow;

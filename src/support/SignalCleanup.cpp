@@ -1,6 +1,7 @@
 #include "support/SignalCleanup.h"
 
 #include "support/Platform.h"
+#include "support/ThreadStart.h"
 
 #include <cstdlib>
 #include <map>
@@ -95,12 +96,11 @@ void StartSignalCleanup()
 {
     if (!platform::HoldEndSignals())
         return;
-    try {
-        std::thread(CleanUpOnSignals).detach();
-    } catch (const std::system_error&) {
-        // Without the thread the signals would stay held back: they end the process as always.
+    std::thread cleanup = StartHelperThread(CleanUpOnSignals);
+    if (cleanup.joinable())
+        cleanup.detach();
+    else // without the thread the signals would stay held back: they end the process as always
         platform::ReleaseEndSignals();
-    }
 }
 
 void EndSignalCleanup()

@@ -1,23 +1,35 @@
 #include "support/ThreadStart.h"
 
 #include <atomic>
+#include <system_error>
 
 namespace zz {
 
 namespace {
 
-std::atomic<bool> g_fails{false};
+std::atomic<int> g_refusers = 0;
 
 } // namespace
 
-bool ThreadStartFails()
+std::thread StartHelperThread(std::function<void()> work)
 {
-    return g_fails.load(std::memory_order_relaxed);
+    if (g_refusers.load(std::memory_order_relaxed) > 0)
+        return {};
+    try {
+        return std::thread(std::move(work));
+    } catch (const std::system_error&) {
+        return {}; // no thread to be had
+    }
 }
 
-void SetThreadStartFailsForTesting(bool fails)
+RefuseHelperThreads::RefuseHelperThreads()
 {
-    g_fails.store(fails, std::memory_order_relaxed);
+    ++g_refusers;
+}
+
+RefuseHelperThreads::~RefuseHelperThreads()
+{
+    --g_refusers;
 }
 
 } // namespace zz

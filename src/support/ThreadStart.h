@@ -1,25 +1,23 @@
 #pragma once
 
-#include <system_error>
+#include <functional>
 #include <thread>
-#include <utility>
 
 namespace zz {
 
-// True while a test makes every StartThread fail.
-bool ThreadStartFails();
-// Makes every StartThread of the process fail as when the system has no thread to give, so
-// that a test sees each helper thread's fallback at work.
-void SetThreadStartFailsForTesting(bool fails);
+// Starts a helper thread that runs `work`. Gives a thread that is not joinable when none can be
+// started (the system has none left, or a test refuses them): every caller then does the work
+// without it, mostly in step on its own thread, with the same outcome.
+std::thread StartHelperThread(std::function<void()> work);
 
-// Starts a helper thread as std::thread does; throws std::system_error when no thread can be
-// had. Every caller has a fallback for that.
-template <typename Function, typename... Arguments>
-std::thread StartThread(Function&& function, Arguments&&... arguments)
-{
-    if (ThreadStartFails())
-        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-    return std::thread(std::forward<Function>(function), std::forward<Arguments>(arguments)...);
-}
+// While one lives, StartHelperThread starts no thread, so that tests go through the path a
+// program takes when the system has no thread to give.
+class RefuseHelperThreads {
+public:
+    RefuseHelperThreads();
+    ~RefuseHelperThreads();
+    RefuseHelperThreads(const RefuseHelperThreads&) = delete;
+    RefuseHelperThreads& operator=(const RefuseHelperThreads&) = delete;
+};
 
 } // namespace zz

@@ -1055,8 +1055,7 @@ private Q_SLOTS:
         fillArticles(150000); // several blocks for the packers
         m_saver->SaveZurezereFiles(out());
         const auto withThreads = Snapshot(out());
-        SetThreadStartFailsForTesting(true);
-        const auto restore = qScopeGuard([] { SetThreadStartFailsForTesting(false); });
+        const RefuseHelperThreads refused;
         const QString other = m_dir->filePath(u"ohne"_s);
         m_saver->SaveZurezereFiles(other);
         QCOMPARE(Snapshot(other).keys(), withThreads.keys());

@@ -2,10 +2,12 @@
 // populated ahead of a writer without changing what the writer put there.
 
 #include "support/LargeMemory.h"
+#include "support/ThreadStart.h"
 
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <QtTest>
 #include <vector>
 
@@ -16,6 +18,7 @@ private Q_SLOTS:
     void allocations_data();
     void allocations();
     void blocksAreUsable();
+    void pagesAheadKeepWhatIsWritten_data();
     void pagesAheadKeepWhatIsWritten();
 };
 
@@ -50,13 +53,24 @@ void TestLargeMemory::blocksAreUsable()
     }
 }
 
+void TestLargeMemory::pagesAheadKeepWhatIsWritten_data()
+{
+    QTest::addColumn<bool>("helper");
+    QTest::newRow("with the helper thread") << true;
+    QTest::newRow("no thread to be had: the writer faults its pages") << false;
+}
+
 void TestLargeMemory::pagesAheadKeepWhatIsWritten()
 {
     // The writer fills the buffer from the front while the helper populates the pages ahead; every
     // byte written must still be there, also where the helper came after the writer.
+    QFETCH(bool, helper);
     constexpr std::size_t kSize = std::size_t(64) << 20;
     const auto buffer = std::make_unique_for_overwrite<char[]>(kSize);
     {
+        std::optional<zz::RefuseHelperThreads> refused;
+        if (!helper)
+            refused.emplace();
         zz::PagesAhead ahead(buffer.get(), kSize);
         for (std::size_t i = 0; i < kSize; i += 4096) {
             std::memset(buffer.get() + i, char(i / 4096 % 251), 4096);

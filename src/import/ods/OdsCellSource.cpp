@@ -2,6 +2,7 @@
 
 #include "import/ods/OdsContentParser.h"
 #include "import/ods/OdsRowFeed.h"
+#include "import/xlsx/StreamedCells.h"
 #include "import/xlsx/XlsxArchive.h"
 #include "import/xlsx/XlsxCellText.h"
 
@@ -21,14 +22,7 @@ const std::string ContentPart = "content.xml";
 void CheckSignature(const QString& path)
 {
     QFile file(path);
-    if (!file.exists())
-        throw XlsxFailure(u"Die Datei ist nicht vorhanden."_s);
-    if (!file.open(QIODevice::ReadOnly))
-        throw XlsxFailure(u"Die Datei kann nicht geöffnet werden (%1)."_s.arg(file.errorString()));
-    const QByteArray head = file.read(4);
-    if (head.isEmpty())
-        throw XlsxFailure(u"Die Datei ist leer."_s);
-    if (!head.startsWith("PK"))
+    if (!ReadFileHead(file, 4).startsWith("PK"))
         throw XlsxFailure(u"Die Datei ist kein OpenDocument-Tabellendokument (kein ZIP-Archiv)."_s);
 }
 
@@ -265,11 +259,7 @@ void OdsCellSource::setWantedColumns(const std::vector<int>& columns)
 {
     if (!m)
         return;
-    std::vector<char> wanted(OdsMaxColumns, 0);
-    for (const int column : columns) {
-        if (column >= 0 && column < OdsMaxColumns)
-            wanted[std::size_t(column)] = 1;
-    }
+    std::vector<char> wanted = WantedColumns(columns, OdsMaxColumns);
     if (wanted == m->wanted)
         return;
     // The row held was read with every column, or with other ones: rows from the next one on
@@ -291,18 +281,9 @@ QStringView OdsCellSource::cellView(int column, int row)
         return {};
     if (!m->failure.isEmpty())
         throw WorkbookDamaged(m->failure);
-    try {
-        if (!m->wanted.empty() && !m->wanted[std::size_t(column)]) {
-            // A column that was not announced: keep it from now on and read the row again.
-            m->wanted[std::size_t(column)] = 1;
-            m->restartPending = true;
-        }
-        ensureRow(row);
-    } catch (const XlsxFailure& e) {
-        damaged(e.message());
-    } catch (const std::bad_alloc&) {
-        damaged(u"Der Speicher reicht nicht aus."_s);
-    }
+    ReachCell(
+        m->wanted, m->restartPending, column, row, [this](int r) { ensureRow(r); },
+        [this](const QString& cause) { damaged(cause); });
     if (m->ended || row < m->rowStart || row >= m->rowStart + m->rowCount)
         return {};
     const OdsCell* cell = m->cells() ? FindOdsCell(*m->cells(), column) : nullptr;

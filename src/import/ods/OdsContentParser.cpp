@@ -15,7 +15,6 @@ namespace zz {
 
 namespace {
 
-constexpr int Chunk = 1 << 20;
 // The spaces one <text:s/> may stand for; more is no text a cell holds.
 constexpr long long MaxSpaces = 32767;
 // The bytes of a cell's text kept; the rest of a longer text is left out.
@@ -113,19 +112,17 @@ std::optional<double> DurationSeconds(std::string_view text)
 
 } // namespace
 
-OdsContentParser::OdsContentParser(QString partName, int maxDepth) : XmlGuard(std::move(partName), maxDepth)
+OdsContentParser::OdsContentParser(QString partName, int maxDepth)
+    : QuickExpatParser(std::move(partName), maxDepth,
+                       {this, &OdsContentParser::onStart, &OdsContentParser::onEnd, &OdsContentParser::onText,
+                        &OdsContentParser::onShortcut})
 {
 }
 
 void OdsContentParser::start(ChunkReader read, OdsTableChoice choice)
 {
-    m_parserOwner = makeParser();
-    XML_SetElementHandler(m_parser, &OdsContentParser::onStart, &OdsContentParser::onEnd);
-    XML_SetCharacterDataHandler(m_parser, &OdsContentParser::onText);
-    m_read = std::move(read);
+    startReading(std::move(read));
     m_choice = std::move(choice);
-    m_quickStop = m_suspended = m_finalFed = m_finished = false;
-    m_shortcutCells = 0;
     m_hiddenStyles.clear();
     m_styleName.clear();
     m_level = 0;
@@ -137,101 +134,13 @@ void OdsContentParser::start(ChunkReader read, OdsTableChoice choice)
     m_nextRow = 0;
     m_rowStart = m_rowCount = 0;
     m_cells.clear();
-    m_quick.reset();
-    if (m_quickAllowed) {
-        m_quick = std::make_unique<QuickXmlReader>(
-            [this](char* buffer, std::size_t size) { return m_read(buffer, size); },
-            QuickXmlReader::Handlers{this, &OdsContentParser::onStart, &OdsContentParser::onEnd,
-                                     &OdsContentParser::onText, &OdsContentParser::onShortcut});
-    }
-}
-
-// As the worksheet parser does: a fresh expat parser is brought to where the quick reader gave
-// up with the bare tags of the open elements, then reads the rest.
-bool OdsContentParser::handOver()
-{
-    const std::string prefix = m_quick->replayPrefix();
-    const std::string_view rest = m_quick->unread();
-    const bool done = m_quick->streamDone();
-    const int level = m_level;
-    m_parserOwner = makeParser();
-    XML_SetElementHandler(m_parser, &OdsContentParser::onReplayStart, &OdsContentParser::onReplayEnd);
-    if (!prefix.empty() && XML_Parse(m_parser, prefix.data(), int(prefix.size()), XML_FALSE) != XML_STATUS_OK)
-        throwParseError();
-    m_level = level;
-    XML_SetElementHandler(m_parser, &OdsContentParser::onStart, &OdsContentParser::onEnd);
-    XML_SetCharacterDataHandler(m_parser, &OdsContentParser::onText);
-    void* buffer = XML_GetBuffer(m_parser, int(std::max<std::size_t>(rest.size(), 1)));
-    if (buffer == nullptr)
-        throw XlsxFailure(u"Kein Speicher für den XML-Leser."_s);
-    std::memcpy(buffer, rest.data(), rest.size());
-    const int size = int(rest.size());
-    m_quick.reset();
-    m_finalFed = done;
-    return suspendedAfter(XML_ParseBuffer(m_parser, size, done));
-}
-
-bool OdsContentParser::suspendedAfter(XML_Status status)
-{
-    if (status == XML_STATUS_ERROR)
-        throwParseError();
-    if (status == XML_STATUS_SUSPENDED) {
-        m_suspended = true;
-        return true;
-    }
-    if (m_finalFed)
-        m_finished = true;
-    return false;
-}
-
-void XMLCALL OdsContentParser::onReplayStart(void* data, const XML_Char*, const XML_Char**)
-{
-    static_cast<OdsContentParser*>(data)->enter();
-}
-
-void XMLCALL OdsContentParser::onReplayEnd(void* data, const XML_Char*)
-{
-    static_cast<OdsContentParser*>(data)->leave();
 }
 
 bool OdsContentParser::nextRow()
 {
     if (m_tableDone)
         return false;
-    bool stopped = false;
-    if (m_quick) {
-        m_quickStop = false;
-        switch (m_quick->run(m_quickStop)) {
-        case QuickXmlReader::Step::Stopped:
-            if (failed())
-                throwParseError();
-            stopped = true;
-            break;
-        case QuickXmlReader::Step::End:
-            m_quick.reset();
-            m_finished = true;
-            return false;
-        case QuickXmlReader::Step::GiveUp:
-            stopped = handOver();
-            break;
-        }
-    }
-    while (!stopped) {
-        if (m_suspended) {
-            m_suspended = false;
-            stopped = suspendedAfter(XML_ResumeParser(m_parser));
-            continue;
-        }
-        if (m_finished)
-            return false;
-        void* buffer = XML_GetBuffer(m_parser, Chunk);
-        if (buffer == nullptr)
-            throw XlsxFailure(u"Kein Speicher für den XML-Leser."_s);
-        const std::size_t n = m_read(static_cast<char*>(buffer), Chunk);
-        m_finalFed = n == 0;
-        stopped = suspendedAfter(XML_ParseBuffer(m_parser, int(n), m_finalFed));
-    }
-    return !m_tableDone;
+    return readOn() && !m_tableDone;
 }
 
 const OdsCell* FindOdsCell(const std::vector<OdsCell>& cells, int column)
@@ -242,14 +151,6 @@ const OdsCell* FindOdsCell(const std::vector<OdsCell>& cells, int column)
         return nullptr;
     const OdsCell& cell = *(after - 1);
     return column < cell.column + cell.count ? &cell : nullptr;
-}
-
-void OdsContentParser::stop()
-{
-    if (m_quick)
-        m_quickStop = true;
-    else
-        XML_StopParser(m_parser, XML_TRUE);
 }
 
 bool OdsContentParser::keeps(int column, int count) const
@@ -503,13 +404,13 @@ void OdsContentParser::endElement(const XML_Char* name)
         if (m_nextRow >= OdsMaxRows) {
             // Rows beyond the last: the sheet ends here.
             m_tableDone = true;
-            stop();
+            stopAtRowEnd();
             return;
         }
         m_rowStart = int(m_nextRow);
         m_rowCount = int(std::min<long long>(m_rowRepeat, OdsMaxRows - m_nextRow));
         m_nextRow += m_rowRepeat;
-        stop();
+        stopAtRowEnd();
         return;
     }
     if (m_tableLevel >= 0 && m_level == m_tableLevel) {
@@ -518,7 +419,7 @@ void OdsContentParser::endElement(const XML_Char* name)
         m_rowStart = int(std::min<long long>(m_nextRow, OdsMaxRows));
         m_rowCount = 0;
         m_cells.clear();
-        stop();
+        stopAtRowEnd();
         return;
     }
     const std::string_view local = Local(name);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "import/xlsx/QuickXmlReader.h"
+#include "import/xlsx/QuickExpatParser.h"
 #include "import/xlsx/XlsxXml.h"
 
 #include <memory>
@@ -41,7 +41,7 @@ const OdsCell* FindOdsCell(const std::vector<OdsCell>& cells, int column);
 // a million repeated rows are one step. Cells are given as a cell source gives them: numbers,
 // dates, times and booleans by their stored value, formatted as the workbook reader formats
 // them; text as the paragraphs show it, with its spaces, tabs and line breaks.
-class OdsContentParser : public XmlGuard {
+class OdsContentParser : public QuickExpatParser {
 public:
     OdsContentParser(QString partName, int maxDepth);
 
@@ -60,10 +60,6 @@ public:
 
     // Which columns to keep (indexed by column; nullptr keeps all). Takes effect from the next row.
     void setWanted(const std::vector<char>* wanted) { m_wanted = wanted; }
-    // Whether the next start() reads with the quick reader (on by default; tests compare both).
-    void setQuick(bool quick) { m_quickAllowed = quick; }
-    // The cells the quick reader's shortcut took since start() (tests).
-    std::size_t shortcutCells() const { return m_shortcutCells; }
 
     // After the part was read: whether a table was chosen, and what the document held.
     bool chosen() const { return m_chosenIndex >= 0; }
@@ -77,8 +73,6 @@ private:
     static void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** attributes);
     static void XMLCALL onEnd(void* data, const XML_Char* name);
     static void XMLCALL onText(void* data, const XML_Char* text, int length);
-    static void XMLCALL onReplayStart(void* data, const XML_Char* name, const XML_Char** attributes);
-    static void XMLCALL onReplayEnd(void* data, const XML_Char* name);
     static std::size_t onShortcut(void* data, char* begin, const char* end);
     // Takes a whole cell of the usual shape at `begin`, <table:table-cell ..> with at most one
     // <text:p> of plain text, or an empty one: the handlers' work without a call per tag. 0 leaves
@@ -91,20 +85,8 @@ private:
     void startCell(const XML_Char** attributes, bool covered);
     void endCell();
     void appendText(const char* text, std::size_t length);
-    void stop();
-    bool handOver();
-    bool suspendedAfter(XML_Status status);
     bool keeps(int column, int count) const;
 
-    XmlParserPtr m_parserOwner;
-    ChunkReader m_read;
-    std::unique_ptr<QuickXmlReader> m_quick;
-    bool m_quickAllowed = true;
-    bool m_quickStop = false;
-    std::size_t m_shortcutCells = 0;
-    bool m_suspended = false;
-    bool m_finalFed = false;
-    bool m_finished = false;
     const std::vector<char>* m_wanted = nullptr;
     OdsTableChoice m_choice;
 

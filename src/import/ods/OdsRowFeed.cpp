@@ -1,8 +1,7 @@
 #include "import/ods/OdsRowFeed.h"
 
 #include "import/xlsx/XlsxArchive.h"
-
-#include <system_error>
+#include "support/ThreadStart.h"
 
 using namespace Qt::StringLiterals;
 
@@ -25,12 +24,8 @@ OdsRowFeed::OdsRowFeed(std::unique_ptr<XlsxEntryStream> stream, OdsTableChoice c
     m_parser.start([source](char* buffer, std::size_t size) { return source->read(buffer, size); },
                    std::move(choice));
     m_parser.setWanted(m_wanted.empty() ? nullptr : &m_wanted);
-    try {
-        m_thread = std::thread([this] { run(); });
-        m_threaded = true;
-    } catch (const std::system_error&) {
-        // No second thread to be had: next() parses in step.
-    }
+    m_thread = StartHelperThread([this] { run(); });
+    m_threaded = m_thread.joinable(); // else no second thread to be had: next() parses in step
 }
 
 OdsRowFeed::~OdsRowFeed()

@@ -27,13 +27,7 @@ QString EntryName(const std::string& name)
 void CheckSignature(const QString& path)
 {
     QFile file(path);
-    if (!file.exists())
-        throw XlsxFailure(u"Die Datei ist nicht vorhanden."_s);
-    if (!file.open(QIODevice::ReadOnly))
-        throw XlsxFailure(u"Die Datei kann nicht geöffnet werden (%1)."_s.arg(file.errorString()));
-    const QByteArray head = file.read(8);
-    if (head.size() == 0)
-        throw XlsxFailure(u"Die Datei ist leer."_s);
+    const QByteArray head = ReadFileHead(file, 8);
     if (head.startsWith("\xD0\xCF\x11\xE0")) {
         // A compound file: an encrypted workbook, or one in the old binary format.
         const QByteArray rest = file.read(4 << 20);
@@ -48,6 +42,18 @@ void CheckSignature(const QString& path)
 }
 
 } // namespace
+
+QByteArray ReadFileHead(QFile& file, qint64 size)
+{
+    if (!file.exists())
+        throw XlsxFailure(u"Die Datei ist nicht vorhanden."_s);
+    if (!file.open(QIODevice::ReadOnly))
+        throw XlsxFailure(u"Die Datei kann nicht geöffnet werden (%1)."_s.arg(file.errorString()));
+    const QByteArray head = file.read(size);
+    if (head.isEmpty())
+        throw XlsxFailure(u"Die Datei ist leer."_s);
+    return head;
+}
 
 void XlsxArchive::ZipClose::operator()(zip* archive) const
 {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <QFile>
 #include <QString>
 #include <string>
 
@@ -14,6 +15,11 @@ struct zip_file;
 namespace zz {
 
 class XlsxEntryStream;
+
+// The first `size` bytes of `file` (named, not yet open), to tell by them what kind of file it
+// is before it is opened as an archive. Throws XlsxFailure in the user's words when the file is
+// not there, cannot be opened or is empty; the file stays open.
+QByteArray ReadFileHead(QFile& file, qint64 size);
 
 // The zip container of a workbook. Entry names are matched without regard to case, as the
 // package format asks. Every failure throws XlsxFailure with the cause.

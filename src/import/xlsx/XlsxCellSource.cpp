@@ -2,6 +2,7 @@
 
 #include "import/xlsx/SharedStringTable.h"
 #include "import/xlsx/SheetRowPrefetcher.h"
+#include "import/xlsx/StreamedCells.h"
 #include "import/xlsx/WorkbookParts.h"
 #include "import/xlsx/XlsxArchive.h"
 #include "import/xlsx/XlsxCellText.h"
@@ -188,11 +189,7 @@ void XlsxCellSource::setWantedColumns(const std::vector<int>& columns)
 {
     if (!m)
         return;
-    std::vector<char> wanted(XlsxMaxColumns, 0);
-    for (const int column : columns) {
-        if (column >= 0 && column < XlsxMaxColumns)
-            wanted[std::size_t(column)] = 1;
-    }
+    std::vector<char> wanted = WantedColumns(columns, XlsxMaxColumns);
     if (wanted == m->wanted && m->ahead)
         return;
     if (m->ahead && !m->restartPending && m->ahead->narrow(wanted)) {
@@ -211,18 +208,9 @@ QStringView XlsxCellSource::cellView(int column, int row, QString& holder)
         return {};
     if (!m->failure.isEmpty())
         throw WorkbookDamaged(m->failure);
-    try {
-        if (!m->wanted.empty() && !m->wanted[std::size_t(column)]) {
-            // A column that was not announced: keep it from now on and read the row again.
-            m->wanted[std::size_t(column)] = 1;
-            m->restartPending = true;
-        }
-        ensureRow(row);
-    } catch (const XlsxFailure& e) {
-        damaged(e.message());
-    } catch (const std::bad_alloc&) {
-        damaged(u"Der Speicher reicht nicht aus."_s);
-    }
+    ReachCell(
+        m->wanted, m->restartPending, column, row, [this](int r) { ensureRow(r); },
+        [this](const QString& cause) { damaged(cause); });
     if (row != m->current)
         return {};
     try {

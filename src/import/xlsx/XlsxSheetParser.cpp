@@ -9,8 +9,6 @@ namespace zz {
 
 namespace {
 
-constexpr int Chunk = 1 << 20;
-
 // The local part of a name of a part parsed without namespaces ("x:row" -> "row").
 std::string_view Local(const char* name)
 {
@@ -57,16 +55,16 @@ QString CellRef(const char* ref)
 } // namespace
 
 SheetParser::SheetParser(QString partName, int maxDepth)
-    : XmlGuard(std::move(partName), maxDepth), m_slot(XlsxMaxColumns, -1)
+    : QuickExpatParser(
+          std::move(partName), maxDepth,
+          {this, &SheetParser::onStart, &SheetParser::onEnd, &SheetParser::onText, &SheetParser::onShortcut}),
+      m_slot(XlsxMaxColumns, -1)
 {
 }
 
 void SheetParser::start(ChunkReader read)
 {
-    m_parserOwner = makeParser();
-    XML_SetElementHandler(m_parser, &SheetParser::onStart, &SheetParser::onEnd);
-    XML_SetCharacterDataHandler(m_parser, &SheetParser::onText);
-    m_read = std::move(read);
+    startReading(std::move(read));
     for (std::size_t i = 0; i < m_count; ++i)
         m_slot[std::size_t(m_cells[i].column)] = -1;
     m_count = 0;
@@ -76,102 +74,6 @@ void SheetParser::start(ChunkReader read)
     m_column = -1;
     m_phonetic = 0;
     m_rowFromCell = m_inSheetData = m_inRow = m_inInline = m_collect = false;
-    m_suspended = m_finalFed = m_finished = false;
-    m_quickStop = false;
-    m_shortcutCells = 0;
-    m_quick.reset();
-    if (m_quickAllowed) {
-        m_quick = std::make_unique<QuickXmlReader>(
-            [this](char* buffer, std::size_t size) { return m_read(buffer, size); },
-            QuickXmlReader::Handlers{this, &SheetParser::onStart, &SheetParser::onEnd, &SheetParser::onText,
-                                     &SheetParser::onShortcut});
-    }
-}
-
-// Hands the part over to expat where the quick reader gave up: a fresh parser is brought to the
-// same place with the bare tags of the elements still open (its handlers only count the depth),
-// then reads the rest. Returns true when a row ended in what was handed over. Line numbers in
-// expat's messages after a hand-over count from the hand-over.
-bool SheetParser::handOver()
-{
-    const std::string prefix = m_quick->replayPrefix();
-    const std::string_view rest = m_quick->unread();
-    const bool done = m_quick->streamDone();
-    m_parserOwner = makeParser();
-    XML_SetElementHandler(m_parser, &SheetParser::onReplayStart, &SheetParser::onReplayEnd);
-    if (!prefix.empty() && XML_Parse(m_parser, prefix.data(), int(prefix.size()), XML_FALSE) != XML_STATUS_OK)
-        throwParseError();
-    XML_SetElementHandler(m_parser, &SheetParser::onStart, &SheetParser::onEnd);
-    XML_SetCharacterDataHandler(m_parser, &SheetParser::onText);
-    void* buffer = XML_GetBuffer(m_parser, int(std::max<std::size_t>(rest.size(), 1)));
-    if (buffer == nullptr)
-        throw XlsxFailure(u"Kein Speicher für den XML-Leser."_s);
-    std::memcpy(buffer, rest.data(), rest.size());
-    const int size = int(rest.size());
-    m_quick.reset(); // `rest` is gone from here on
-    m_finalFed = done;
-    return suspendedAfter(XML_ParseBuffer(m_parser, size, done));
-}
-
-bool SheetParser::suspendedAfter(XML_Status status)
-{
-    if (status == XML_STATUS_ERROR)
-        throwParseError();
-    if (status == XML_STATUS_SUSPENDED) {
-        m_suspended = true;
-        return true;
-    }
-    if (m_finalFed)
-        m_finished = true;
-    return false;
-}
-
-void XMLCALL SheetParser::onReplayStart(void* data, const XML_Char*, const XML_Char**)
-{
-    static_cast<SheetParser*>(data)->enter();
-}
-
-void XMLCALL SheetParser::onReplayEnd(void* data, const XML_Char*)
-{
-    static_cast<SheetParser*>(data)->leave();
-}
-
-bool SheetParser::nextRow()
-{
-    if (m_quick) {
-        m_quickStop = false;
-        switch (m_quick->run(m_quickStop)) {
-        case QuickXmlReader::Step::Stopped:
-            if (failed())
-                throwParseError();
-            return true;
-        case QuickXmlReader::Step::End:
-            m_quick.reset();
-            m_finished = true;
-            return false;
-        case QuickXmlReader::Step::GiveUp:
-            if (handOver())
-                return true;
-            break;
-        }
-    }
-    for (;;) {
-        if (m_suspended) {
-            m_suspended = false;
-            if (suspendedAfter(XML_ResumeParser(m_parser)))
-                return true;
-            continue;
-        }
-        if (m_finished)
-            return false;
-        void* buffer = XML_GetBuffer(m_parser, Chunk);
-        if (buffer == nullptr)
-            throw XlsxFailure(u"Kein Speicher für den XML-Leser."_s);
-        const std::size_t n = m_read(static_cast<char*>(buffer), Chunk);
-        m_finalFed = n == 0;
-        if (suspendedAfter(XML_ParseBuffer(m_parser, int(n), m_finalFed)))
-            return true;
-    }
 }
 
 const SheetCell* SheetParser::cell(int column) const
@@ -442,10 +344,7 @@ void XMLCALL SheetParser::onEnd(void* data, const XML_Char* name)
             self->m_inRow = false;
             self->m_current = nullptr;
             self->m_previousRow = self->m_row;
-            if (self->m_quick)
-                self->m_quickStop = true;
-            else
-                XML_StopParser(self->m_parser, XML_TRUE);
+            self->stopAtRowEnd();
         } else if (local == "rPh") {
             --self->m_phonetic;
         }

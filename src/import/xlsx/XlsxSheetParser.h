@@ -1,6 +1,6 @@
 #pragma once
 
-#include "import/xlsx/QuickXmlReader.h"
+#include "import/xlsx/QuickExpatParser.h"
 #include "import/xlsx/XlsxXml.h"
 
 #include <cstdint>
@@ -36,14 +36,14 @@ struct SheetCell {
 
 // Streams the rows of a worksheet part, one row per nextRow(), keeping only the wanted columns
 // of the row just read. Memory does not grow with the number of rows.
-class SheetParser : public XmlGuard {
+class SheetParser : public QuickExpatParser {
 public:
     SheetParser(QString partName, int maxDepth);
 
     // (Re)starts at the beginning of the part.
     void start(ChunkReader read);
     // Reads to the end of the next row; false at the end of the worksheet. Throws XlsxFailure.
-    bool nextRow();
+    bool nextRow() { return readOn(); }
 
     // The 0-based index of the row just read.
     int row() const { return m_row; }
@@ -56,26 +56,14 @@ public:
     // Which columns to keep (indexed by column; nullptr keeps all). Takes effect from the next row.
     void setWanted(const std::vector<char>* wanted) { m_wanted = wanted; }
 
-    // Whether the next start() reads with the quick reader, which hands over to expat at the
-    // first thing it does not take (on by default; tests compare both ways).
-    void setQuick(bool quick) { m_quickAllowed = quick; }
-    // The cells the quick reader's shortcut took since start() (tests).
-    std::size_t shortcutCells() const { return m_shortcutCells; }
-
 private:
     static void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** attributes);
     static void XMLCALL onEnd(void* data, const XML_Char* name);
     static void XMLCALL onText(void* data, const XML_Char* text, int length);
-    static void XMLCALL onReplayStart(void* data, const XML_Char* name, const XML_Char** attributes);
-    static void XMLCALL onReplayEnd(void* data, const XML_Char* name);
     static std::size_t onShortcut(void* data, char* begin, const char* end);
     // Takes a whole cell of the usual shape, <c r=".." s=".." t=".."><v>..</v></c>, at `begin`:
     // the handlers' work for it without a call per tag. 0 leaves it to the quick reader.
     std::size_t takeCell(char* begin, const char* end);
-    bool handOver();
-    // After a call into expat: throws its error; true when it stopped at the end of a row, and
-    // marks the part finished once the last bytes were fed.
-    bool suspendedAfter(XML_Status status);
     void startElement(const XML_Char* name, const XML_Char** attributes);
     void startRow(const XML_Char** attributes);
     void startCell(const XML_Char** attributes);
@@ -83,11 +71,6 @@ private:
     void startCell(const char* ref, const char* type, const char* style);
     bool setRow(long long index);
 
-    XmlParserPtr m_parserOwner;
-    ChunkReader m_read;
-    std::unique_ptr<QuickXmlReader> m_quick; // reads until it gives up, then expat reads on
-    bool m_quickAllowed = true;
-    bool m_quickStop = false; // a row ended (or a handler failed) while the quick reader reads
     const std::vector<char>* m_wanted = nullptr;
     std::vector<SheetCell> m_cells; // a pool: the first m_count are the row's cells
     std::vector<int> m_slot;        // column -> index into m_cells, -1 for none
@@ -97,15 +80,11 @@ private:
     int m_previousRow = -1;
     int m_column = -1;
     int m_phonetic = 0;
-    std::size_t m_shortcutCells = 0;
     bool m_rowFromCell = false; // the row has no r: its first cell reference may give it
     bool m_inSheetData = false;
     bool m_inRow = false;
     bool m_inInline = false;
     bool m_collect = false;
-    bool m_suspended = false;
-    bool m_finalFed = false;
-    bool m_finished = false;
 };
 
 // Parses a whole worksheet part held in memory, calling `onCell` for every cell (fuzzing, tests).

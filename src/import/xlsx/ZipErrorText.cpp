@@ -1,6 +1,7 @@
 #include "import/xlsx/ZipErrorText.h"
 
 #include "support/SystemErrorText.h"
+#include "support/ZipErrorTable.h"
 
 #include <zip.h>
 #include <zlib.h>
@@ -11,79 +12,22 @@ namespace zz {
 
 namespace {
 
-// libzip's failures, in German; the order of its codes.
+// The table's codes are libzip's.
+static_assert(ZipErrorRowsAre({ZIP_ER_OK,          ZIP_ER_MULTIDISK, ZIP_ER_RENAME,   ZIP_ER_CLOSE,
+                               ZIP_ER_SEEK,        ZIP_ER_READ,      ZIP_ER_WRITE,    ZIP_ER_CRC,
+                               ZIP_ER_ZIPCLOSED,   ZIP_ER_NOENT,     ZIP_ER_EXISTS,   ZIP_ER_OPEN,
+                               ZIP_ER_TMPOPEN,     ZIP_ER_ZLIB,      ZIP_ER_MEMORY,   ZIP_ER_CHANGED,
+                               ZIP_ER_COMPNOTSUPP, ZIP_ER_EOF,       ZIP_ER_INVAL,    ZIP_ER_NOZIP,
+                               ZIP_ER_INTERNAL,    ZIP_ER_INCONS,    ZIP_ER_REMOVE,   ZIP_ER_DELETED,
+                               ZIP_ER_ENCRNOTSUPP, ZIP_ER_RDONLY,    ZIP_ER_NOPASSWD, ZIP_ER_WRONGPASSWD,
+                               ZIP_ER_OPNOTSUPP,   ZIP_ER_INUSE,     ZIP_ER_TELL,     ZIP_ER_COMPRESSED_DATA,
+                               ZIP_ER_CANCELLED}));
+
 QString ZipCodeText(int code)
 {
-    switch (code) {
-    case ZIP_ER_OK:
-        return u"kein Fehler"_s;
-    case ZIP_ER_MULTIDISK:
-        return u"ZIP-Archive über mehrere Datenträger werden nicht unterstützt"_s;
-    case ZIP_ER_RENAME:
-        return u"die temporäre Datei konnte nicht umbenannt werden"_s;
-    case ZIP_ER_CLOSE:
-        return u"das ZIP-Archiv konnte nicht abgeschlossen werden"_s;
-    case ZIP_ER_SEEK:
-        return u"Fehler beim Positionieren"_s;
-    case ZIP_ER_READ:
-        return u"Lesefehler"_s;
-    case ZIP_ER_WRITE:
-        return u"Schreibfehler"_s;
-    case ZIP_ER_CRC:
-        return u"die Prüfsumme stimmt nicht (CRC-Fehler)"_s;
-    case ZIP_ER_ZIPCLOSED:
-        return u"das ZIP-Archiv wurde schon geschlossen"_s;
-    case ZIP_ER_NOENT:
-        return u"der Eintrag existiert nicht"_s;
-    case ZIP_ER_EXISTS:
-        return u"der Eintrag gibt es schon"_s;
-    case ZIP_ER_OPEN:
-        return u"die Datei kann nicht geöffnet werden"_s;
-    case ZIP_ER_TMPOPEN:
-        return u"die temporäre Datei kann nicht angelegt werden"_s;
-    case ZIP_ER_ZLIB:
-        return u"Fehler beim Entpacken (zlib)"_s;
-    case ZIP_ER_MEMORY:
-        return u"kein Arbeitsspeicher mehr"_s;
-    case ZIP_ER_CHANGED:
-        return u"der Eintrag wurde geändert"_s;
-    case ZIP_ER_COMPNOTSUPP:
-        return u"das Packverfahren wird nicht unterstützt"_s;
-    case ZIP_ER_EOF:
-        return u"die Datei endet zu früh"_s;
-    case ZIP_ER_INVAL:
-        return u"ungültiges Argument"_s;
-    case ZIP_ER_NOZIP:
-        return u"die Datei ist kein ZIP-Archiv"_s;
-    case ZIP_ER_INTERNAL:
-        return u"interner Fehler der ZIP-Bibliothek"_s;
-    case ZIP_ER_INCONS:
-        return u"das ZIP-Archiv ist in sich widersprüchlich (beschädigt)"_s;
-    case ZIP_ER_REMOVE:
-        return u"die Datei kann nicht gelöscht werden"_s;
-    case ZIP_ER_DELETED:
-        return u"der Eintrag wurde gelöscht"_s;
-    case ZIP_ER_ENCRNOTSUPP:
-        return u"das Verschlüsselungsverfahren wird nicht unterstützt"_s;
-    case ZIP_ER_RDONLY:
-        return u"das ZIP-Archiv ist schreibgeschützt"_s;
-    case ZIP_ER_NOPASSWD:
-        return u"das ZIP-Archiv ist verschlüsselt, und es wurde kein Kennwort angegeben"_s;
-    case ZIP_ER_WRONGPASSWD:
-        return u"falsches Kennwort"_s;
-    case ZIP_ER_OPNOTSUPP:
-        return u"die Operation wird nicht unterstützt"_s;
-    case ZIP_ER_INUSE:
-        return u"die Ressource ist noch in Gebrauch"_s;
-    case ZIP_ER_TELL:
-        return u"die Position kann nicht ermittelt werden"_s;
-    case ZIP_ER_COMPRESSED_DATA:
-        return u"die gepackten Daten sind ungültig"_s;
-    case ZIP_ER_CANCELLED:
-        return u"die Operation wurde abgebrochen"_s;
-    default:
-        return u"unbekannter Fehler der ZIP-Bibliothek (%1)"_s.arg(code);
-    }
+    if (const ZipErrorRow* row = FindZipError(code))
+        return QString::fromUtf8(row->german);
+    return u"unbekannter Fehler der ZIP-Bibliothek (%1)"_s.arg(code);
 }
 
 QString ZlibCodeText(int code)

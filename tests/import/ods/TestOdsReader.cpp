@@ -8,9 +8,11 @@
 #include "import/xlsx/XlsxCellText.h"
 #include "OdsTestSupport.h"
 #include "support/Locale.h"
+#include "support/ThreadStart.h"
 #include "TestConfig.h"
 #include "testsupport/TestHelpers.h"
 
+#include <optional>
 #include <QDate>
 #include <QDir>
 #include <QTemporaryDir>
@@ -282,17 +284,23 @@ void TestOdsReader::wantedColumns()
         rows += Row(cells);
     }
     OdsBuilder().table("Tabelle1", rows).write(path("wanted.ods"));
-    zz::OdsCellSource source;
-    source.open(path("wanted.ods"));
-    QCOMPARE(source.readCell(3, 0), u"D1"_s);
-    source.setWantedColumns({0, 2});
-    QCOMPARE(source.readCell(2, 0), u"C1"_s);
-    QCOMPARE(source.readCell(0, 10), u"A11"_s);
-    QCOMPARE(source.readCell(1, 20), u"B21"_s); // not announced
-    QCOMPARE(source.readCell(3, 30), u"D31"_s); // not announced
-    QCOMPARE(source.readCell(2, 5), u"C6"_s);   // before the current row
-    QCOMPARE(source.readCellView(0, 49).toString(), u"A50"_s);
-    QCOMPARE(source.readCell(0, 50), QString());
+    // On the row feed's thread, which takes the narrowing at its next batch, and in step.
+    for (const bool inStep : {false, true}) {
+        std::optional<zz::RefuseHelperThreads> refused;
+        if (inStep)
+            refused.emplace();
+        zz::OdsCellSource source;
+        source.open(path("wanted.ods"));
+        QCOMPARE(source.readCell(3, 0), u"D1"_s);
+        source.setWantedColumns({0, 2});
+        QCOMPARE(source.readCell(2, 0), u"C1"_s);
+        QCOMPARE(source.readCell(0, 10), u"A11"_s);
+        QCOMPARE(source.readCell(1, 20), u"B21"_s); // not announced
+        QCOMPARE(source.readCell(3, 30), u"D31"_s); // not announced
+        QCOMPARE(source.readCell(2, 5), u"C6"_s);   // before the current row
+        QCOMPARE(source.readCellView(0, 49).toString(), u"A50"_s);
+        QCOMPARE(source.readCell(0, 50), QString());
+    }
 }
 
 // The cells LibreOffice writes most go through the quick reader's shortcut, and give what the
@@ -478,28 +486,34 @@ void TestOdsReader::damaged()
         builder.content(content.toStdString()).write(file);
     }
 
-    zz::OdsCellSource source;
-    QString message;
-    bool failedAtOpen = true;
-    try {
-        source.open(file);
-        failedAtOpen = false;
-        for (int row = 0; row < 800; ++row)
-            source.readCell(0, row);
-    } catch (const zz::Error& e) {
-        message = e.message();
-        if (!failedAtOpen)
-            QVERIFY2(dynamic_cast<const zz::WorkbookDamaged*>(&e) != nullptr,
-                     "damage while reading is WorkbookDamaged");
-    }
-    QVERIFY2(!message.isEmpty(), "no error");
-    QVERIFY2(message.contains(QDir::toNativeSeparators(file)), qPrintable(message));
-    QVERIFY2(message.contains(cause), qPrintable(message));
-    QCOMPARE(failedAtOpen, atOpen);
-    if (!atOpen && !cause.startsWith(u"A601"_s)) {
-        // Damage of the document, not of one cell: every later read says so, also of rows
-        // read before.
-        QVERIFY_THROWS_EXCEPTION(zz::WorkbookDamaged, source.readCell(0, 0));
+    // On the row feed's thread and in step, where no thread is to be had: the same failure.
+    for (const bool inStep : {false, true}) {
+        std::optional<zz::RefuseHelperThreads> refused;
+        if (inStep)
+            refused.emplace();
+        zz::OdsCellSource source;
+        QString message;
+        bool failedAtOpen = true;
+        try {
+            source.open(file);
+            failedAtOpen = false;
+            for (int row = 0; row < 800; ++row)
+                source.readCell(0, row);
+        } catch (const zz::Error& e) {
+            message = e.message();
+            if (!failedAtOpen)
+                QVERIFY2(dynamic_cast<const zz::WorkbookDamaged*>(&e) != nullptr,
+                         "damage while reading is WorkbookDamaged");
+        }
+        QVERIFY2(!message.isEmpty(), "no error");
+        QVERIFY2(message.contains(QDir::toNativeSeparators(file)), qPrintable(message));
+        QVERIFY2(message.contains(cause), qPrintable(message));
+        QCOMPARE(failedAtOpen, atOpen);
+        if (!atOpen && !cause.startsWith(u"A601"_s)) {
+            // Damage of the document, not of one cell: every later read says so, also of rows
+            // read before.
+            QVERIFY_THROWS_EXCEPTION(zz::WorkbookDamaged, source.readCell(0, 0));
+        }
     }
 }
 
