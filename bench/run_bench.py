@@ -11,7 +11,9 @@ conversion is timed too (same repeats, alternating), its data files must equal t
 and its row gives time and peak memory against the workbook's. The same holds for the same list as
 an OpenDocument spreadsheet (.ods), read by our own .ods reader; and a list of 65,535 rows (all that
 an .xls holds below its heading) as .xlsx and as .xls saved by LibreOffice (cached beside it):
-both conversions timed alternately, with peak memory, and their data files compared.
+both conversions timed alternately, with peak memory, and their data files compared. Last, the
+start: a one-row list converted and `--version` answered, alternately (ZZ_BENCH_START_REPEAT
+times, 0 leaves it out), their medians and the shared libraries a batch loads.
 """
 import filecmp
 import os
@@ -33,6 +35,7 @@ WINDOW = os.path.join(BUILD, "bench", "bench_window_run")
 SIZES = [int(s) for s in os.environ.get("ZZ_BENCH_SIZES", "10000,100000,1000000").split(",")]
 REPEAT = int(os.environ.get("ZZ_BENCH_REPEAT", "3"))
 XLS_ROWS = int(os.environ.get("ZZ_BENCH_XLS_ROWS", "65535"))  # 0: no .xls row
+START_REPEAT = int(os.environ.get("ZZ_BENCH_START_REPEAT", "30"))  # 0: no start row
 
 
 def workbook(rows):
@@ -72,7 +75,7 @@ def xls_row(env):
     """Time and peak memory of the .xls form of a list against its .xlsx form."""
     if XLS_ROWS <= 0:
         return None
-    wb, _ = workbook(XLS_ROWS)
+    wb, _, _ = workbook(XLS_ROWS)
     xls = xls_form(wb)
     if not xls:
         print("no .xls row: LibreOffice (soffice) is not installed to save the list as .xls")
@@ -92,6 +95,38 @@ def xls_row(env):
     for out in outs:
         shutil.rmtree(out, ignore_errors=True)
     return row
+
+
+def start_row(env):
+    """A small list's start: a one-row list converted and `--version`, alternately, their
+    medians in seconds, and how many shared libraries the batch loads (glibc's LD_DEBUG)."""
+    if START_REPEAT <= 0:
+        return None
+    wb, _, _ = workbook(1)
+    out = tempfile.mkdtemp(prefix="zz-bench-start-out-")
+    batch = dict(env)
+    for name in ("DISPLAY", "WAYLAND_DISPLAY"):
+        batch.pop(name, None)
+    convert, version = [], []
+    for _ in range(START_REPEAT):
+        for times, cmd in ((convert, [EXE, f"InFile={wb}", f"OutDir={out}"]), (version, [EXE, "--version"])):
+            start = time.perf_counter()
+            rc = subprocess.run(cmd, env=batch, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
+            times.append(time.perf_counter() - start)
+            if rc != 0:
+                sys.exit(f"{' '.join(cmd)} failed with status {rc}")
+    libraries = None
+    with tempfile.TemporaryDirectory(prefix="zz-bench-ld-") as ld:
+        subprocess.run([EXE, f"InFile={wb}", f"OutDir={out}"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       env=dict(batch, LD_DEBUG="libs", LD_DEBUG_OUTPUT=os.path.join(ld, "ld")))
+        names = set()
+        for name in os.listdir(ld):
+            with open(os.path.join(ld, name), errors="replace") as text:
+                names |= set(re.findall(r"calling init: (\S+)", text.read()))
+        if names:
+            libraries = len(names)
+    shutil.rmtree(out, ignore_errors=True)
+    return {"convert": statistics.median(convert), "version": statistics.median(version), "libraries": libraries}
 
 
 def same_data_files(a, b):
@@ -248,6 +283,12 @@ def main():
         print(f"{xls['rows']:>9} {xls['xls']:8.2f} {xls['xlsx']:8.2f} {xls['xls'] / xls['xlsx']:6.2f}"
               f" {xls['xls_mib']:9.0f} {xls['xlsx_mib']:10.0f} {xls['bytes'][1] / 1e6:8.1f}"
               f" {xls['bytes'][0] / 1e6:9.1f}  {'yes' if xls['same'] else 'NO'}")
+    start = start_row(env)
+    if start:
+        print()
+        print(f"start, medians of {START_REPEAT}: one-row list {start['convert'] * 1000:.1f} ms, --version"
+              f" {start['version'] * 1000:.1f} ms; the batch loads"
+              f" {start['libraries'] if start['libraries'] is not None else '?'} shared libraries")
     print_goals(rows_out)
     shutil.rmtree(config_home, ignore_errors=True)
 

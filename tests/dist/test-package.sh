@@ -2,7 +2,8 @@
 # The Debian package as a user gets it: built by CPack into a temporary folder, checked by
 # lintian, desktop-file-validate and appstreamcli where they are installed, unpacked with
 # dpkg-deb, and the unpacked program converts the example it ships, byte for byte as the program
-# of the build tree does, writing nothing beside itself.
+# of the build tree does, writing nothing beside itself; its batch loads no window library, and a
+# start with a display loads the window module from the package.
 #   test-package.sh BUILD_DIR VERSION SANITIZED
 # Exit status 77 (skipped, the reason printed) without cpack, dpkg-deb or dpkg-shlibdeps, and in
 # a sanitizer build, whose programs are not for shipping.
@@ -66,6 +67,12 @@ dpkg-deb -x "$deb" "$root"
 for file in usr/bin/zurezere usr/bin/zurezere-cells; do
     [ -x "$root/$file" ] || fail "$file is missing or not executable"
 done
+# The window, which the program loads from its installation's library folder.
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)
+module=usr/lib/$multiarch/zurezere/zurezere-window.so
+modules=$(cd "$root" && find . -name 'zurezere-window*' | sed 's|^\./||')
+[ "$modules" = "$module" ] || fail "the window module is not (only) $module: ${modules:-none}"
+[ "$(stat -c %a "$root/$module")" = 644 ] || fail "$module has the mode $(stat -c %a "$root/$module")"
 desktop=$root/usr/share/applications/de.zuv.zurezere.desktop
 for file in "$desktop" usr/share/metainfo/de.zuv.zurezere.metainfo.xml \
     usr/share/icons/hicolor/scalable/apps/de.zuv.zurezere.svg usr/share/man/man1/zurezere.1.gz \
@@ -107,6 +114,24 @@ for name in ZUREZERE.001 ZUREZERE.WRG ZUREZERE.RAB DATPREIS.001; do
     cmp "$tmp/installed/$name" "$tmp/built/$name" || fail "$name differs from the build tree's"
 done
 [ -s "$tmp/installed/ZUREZERE_Preisliste.xlsx.zip" ] || fail "the archive was not written"
+
+# A batch loads none of the window's libraries; with a display (never connected to: the window's
+# first show runs the batch and ends) the program loads its window from the package.
+loaded() { grep -h -o "calling init: [^ ]*" "$tmp"/ld.* | sed 's/^calling init: //' | sort -u; }
+run LD_DEBUG=libs "LD_DEBUG_OUTPUT=$tmp/ld" "$root/usr/bin/zurezere" "InFile=$tmp/work/Preisliste.xlsx" \
+    "OutDir=$tmp/batch" || fail "the unpacked program's batch failed"
+loaded | grep -q libQt6Core || fail "LD_DEBUG reported no library"
+for library in libQt6Widgets libQt6Gui zurezere-window; do
+    ! loaded | grep -q "$library" || fail "the batch loaded $library"
+done
+rm -f "$tmp"/ld.*
+run LD_DEBUG=libs "LD_DEBUG_OUTPUT=$tmp/ld" QT_QPA_PLATFORM= DISPLAY=:9999 "$root/usr/bin/zurezere" \
+    -platform offscreen "InFile=$tmp/work/Preisliste.xlsx" "OutDir=$tmp/window" ||
+    fail "the unpacked program's window ended with status $?"
+loaded | grep -qx "$root/$module" || fail "the window did not load $module: $(loaded)"
+for name in ZUREZERE.001 ZUREZERE.WRG ZUREZERE.RAB DATPREIS.001; do
+    cmp "$tmp/window/$name" "$tmp/built/$name" || fail "$name of the window differs from the build tree's"
+done
 
 # The installed program logs into the user's data folder, never beside itself.
 logs=("$home"/data/zurezere/log/*.log)

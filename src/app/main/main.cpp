@@ -1,25 +1,20 @@
+// The program: the batch, and the window through its module (app/main/WindowModule.h). It links
+// the core alone, so that a batch starts without the window libraries.
+
 #include "app/BatchMode.h"
 #include "app/ConversionRun.h"
-#include "app/gui/F_ZurezereMain.h"
-#include "app/gui/MessageBox.h"
-#include "app/gui/StandardTexts.h"
-#include "app/gui/WindowReporter.h"
 #include "app/HeadlessReporter.h"
+#include "app/main/WindowModule.h"
 #include "app/StartOptions.h"
-#include "settings/gui/F_ZurezereSettings.h"
 #include "settings/ZurezereSettings.h"
 #include "support/Log.h"
 #include "support/Platform.h"
 #include "support/SignalCleanup.h"
 
 #include <cstdio>
-#include <memory>
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QLocale>
 #include <QSettings>
-#include <QTranslator>
 
 using namespace Qt::StringLiterals;
 
@@ -42,29 +37,6 @@ int RunHeadless(const QStringList& arguments)
         return zz::BatchMode::Usage;
     }
     return batch.run();
-}
-
-int RunWindow(QApplication& app, const QStringList& arguments, const QString& startWorkbook)
-{
-    // The program's name for the desktop; not a display name, which Qt would append to the
-    // caption of every window and dialog.
-    QGuiApplication::setApplicationName(zz::WindowReporter::ApplicationTitle());
-    const std::unique_ptr<QTranslator> standardTexts = zz::InstallStandardTexts(QLocale::system());
-    auto settings = std::make_unique<zz::ZurezereSettings>(nullptr, zz::LoadOwnerName());
-    zz::TForm_ZurezereMain window(*settings);
-    // The settings dialog exists, loaded, before the first show reads the settings.
-    const QStringList ignored = settings->FormCreate();
-    zz::TForm_ZurezereSettings settingsDialog(*settings, &window);
-    window.setSettingsCommand([&settingsDialog] { settingsDialog.exec(); });
-    for (const QString& message : ignored)
-        zz::MessageBox::show(nullptr, QMessageBox::Warning, zz::WindowReporter::ApplicationTitle(), message);
-    window.setCommandLine(arguments);
-    window.setStartWorkbook(startWorkbook);
-    // The first show runs before the window appears, so a batch never shows it.
-    if (const std::optional<int> status = window.FormShow())
-        return *status;
-    window.show();
-    return app.exec();
 }
 
 // --help, -h, --version and unusable options: answered on the terminal before anything else
@@ -113,25 +85,24 @@ bool ReportsToCaller(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    // Before any thread starts: SIGTERM, SIGINT and SIGHUP end LibreOffice and remove the
-    // temporary files first.
-    zz::StartSignalCleanup();
     const bool headless = ReportsToCaller(argc, argv);
+    // Before any thread starts: SIGTERM, SIGINT and SIGHUP end LibreOffice and remove the
+    // temporary files first. The window's module starts its own.
+    if (headless)
+        zz::StartSignalCleanup();
     if (const std::optional<int> answered = AnswerOnTerminal(argc, argv, headless))
         return *answered;
+    if (!headless)
+        return zz::WindowModule::RunWindow(argc, argv);
     zz::LogStartup();
     // What a killed run of ours left in the temporary folder.
     zz::RemoveLeftovers(QDir::tempPath());
     int status = 0;
-    // The application object takes its own options (-platform, -style, ...) out of the arguments
-    // first, as the batch has always had them.
-    if (headless) {
+    {
+        // The application object takes its own options (-platform, -style, ...) out of the
+        // arguments first, as the batch has always had them.
         QCoreApplication app(argc, argv);
         status = RunHeadless(zz::StartOptions(app.arguments().mid(1), headless).batchArguments());
-    } else {
-        QApplication app(argc, argv);
-        const zz::StartOptions start(app.arguments().mid(1), headless);
-        status = RunWindow(app, start.batchArguments(), start.workbook());
     }
     zz::LogShutdown();
     zz::EndSignalCleanup();
