@@ -346,19 +346,30 @@ private Q_SLOTS:
                     return names.contains(u".ZUREZERE_save.journal"_s);
                 return !names.filter(u".ZUREZERE_save-new."_s).isEmpty();
             };
+            // The state is only brought up to date by a wait: without one, a run that ended unseen
+            // would look alive for ever.
+            const auto ended = [&] {
+                return process.state() == QProcess::NotRunning || process.waitForFinished(0);
+            };
+            const auto endNow = [&] {
+                if (process.state() != QProcess::NotRunning) {
+                    process.kill();
+                    return process.waitForFinished(30000);
+                }
+                return true;
+            };
             bool seen = false;
-            while (!(seen = triggered()) && process.state() != QProcess::NotRunning)
+            while (!(seen = triggered()) && !ended())
                 QThread::usleep(100);
             if (!seen) {
-                QVERIFY(process.waitForFinished(30000));
+                QVERIFY(endNow());
                 continue; // too quick to be seen: another go
             }
             const QStringList before = QDir(out).entryList(QDir::Files | QDir::Hidden);
             if (delayMs > 0)
                 QThread::msleep(ulong(delayMs));
-            landed = process.state() != QProcess::NotRunning;
-            process.kill();
-            QVERIFY(process.waitForFinished(30000));
+            landed = !ended();
+            QVERIFY(endNow());
             if (!landed)
                 continue;
             qInfo("killed with %s in the folder, left %s", qPrintable(before.join(u' ')),
