@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRect>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -637,8 +638,14 @@ private Q_SLOTS:
         } else {
             QVERIFY(QDir().mkpath(store));
         }
+#ifdef Q_OS_WIN
+        // Windows' own store is the registry; the file named by ZUREZERE_SETTINGS takes its place.
+        qputenv("ZUREZERE_SETTINGS", QFile::encodeName(store));
+        const auto unset = qScopeGuard([] { qunsetenv("ZUREZERE_SETTINGS"); });
+#else
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, userDir);
         QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, systemDir);
+#endif
 
         QCOMPARE(LoadOwnerName(), u"Ridezizi-Roverezuv 1.0"_s);
         ZurezereSettings settings(nullptr, LoadOwnerName());
