@@ -1,5 +1,6 @@
 // The batch mode as scripts see it: the real program, started without a display.
 #include "app/BatchMode.h"
+#include "support/Platform.h"
 #include "TestConfig.h"
 #include "testsupport/TestHelpers.h"
 #include "testsupport/ZipEntries.h"
@@ -14,6 +15,17 @@
 #include <QTest>
 #include <sys/stat.h>
 #include <zip.h>
+#ifdef Q_OS_WIN
+#include <iterator>
+#include <optional>
+#include <QList>
+#include <QLocale>
+#include <utility>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
 
 using namespace Qt::StringLiterals;
 using zz::test::MaskHeaderDate;
@@ -85,6 +97,59 @@ GoldenCase ReadGoldenCase(const QString& folder)
             golden.problems.append(u"expected/"_s + name + u" is no file of a data set"_s);
     }
     return golden;
+}
+
+// `text` as a caller reading the program's standard error through a pipe gets it: on Windows
+// in the console's code page, which may lack a character or two ("„").
+QString Shown(const QString& text)
+{
+    return zz::platform::StreamText(zz::platform::StreamBytes(text));
+}
+
+#ifdef Q_OS_WIN
+// The user's number settings (decimal and thousands separator, as "Region" in the control panel
+// sets them) of `locale` ("de_DE.UTF-8") for as long as it lives; the old ones afterwards. The
+// suite runs this test program alone on Windows, as every program started meanwhile would see them.
+class UserNumberFormat {
+public:
+    explicit UserNumberFormat(const QString& locale)
+    {
+        const QLocale wanted(locale.section(u'.', 0, 0));
+        m_set = set(LOCALE_SDECIMAL, wanted.decimalPoint()) && set(LOCALE_STHOUSAND, wanted.groupSeparator());
+    }
+    ~UserNumberFormat()
+    {
+        for (const auto& [type, value] : m_saved)
+            SetLocaleInfoW(LOCALE_USER_DEFAULT, type, reinterpret_cast<const wchar_t*>(value.utf16()));
+    }
+    UserNumberFormat(const UserNumberFormat&) = delete;
+    UserNumberFormat& operator=(const UserNumberFormat&) = delete;
+    bool isSet() const { return m_set; }
+
+private:
+    bool set(LCTYPE type, const QString& value)
+    {
+        wchar_t old[16] = {};
+        if (GetLocaleInfoW(LOCALE_USER_DEFAULT, type, old, int(std::size(old))) == 0)
+            return false;
+        m_saved.append({type, QString::fromWCharArray(old)});
+        return SetLocaleInfoW(LOCALE_USER_DEFAULT, type, reinterpret_cast<const wchar_t*>(value.utf16())) !=
+               0;
+    }
+
+    QList<std::pair<LCTYPE, QString>> m_saved;
+    bool m_set = false;
+};
+#endif
+
+// The ending of a program file's name.
+QString ProgramSuffix()
+{
+#ifdef Q_OS_WIN
+    return u".exe"_s;
+#else
+    return QString();
+#endif
 }
 
 QStringList EntryNames(const QString& path)
@@ -428,10 +493,19 @@ private Q_SLOTS:
         const QString home = dir.filePath(u"home"_s);
         WriteFile(zz::test::BatchSettingsFile(home), ReadFile(folder + u"/Zurezere.conf"_s));
         QProcessEnvironment environment = zz::test::BatchEnvironment(home);
+#ifdef Q_OS_WIN
+        std::optional<UserNumberFormat> numberFormat;
+#endif
         if (QFileInfo::exists(folder + u"/locale"_s)) {
             const QString locale = QString::fromUtf8(ReadFile(folder + u"/locale"_s).trimmed());
             environment.insert(u"LC_ALL"_s, locale);
             environment.insert(u"LANG"_s, locale);
+#ifdef Q_OS_WIN
+            // A program on Windows takes its number format from the user's settings, which the
+            // environment does not change.
+            numberFormat.emplace(locale);
+            QVERIFY(numberFormat->isSet());
+#endif
         }
         const ProcessRun result =
             zz::test::RunProcess(QStringLiteral(ZZ_ZUREZERE_EXE), {u"InFile="_s + book, u"OutDir="_s + out},
@@ -531,7 +605,8 @@ private Q_SLOTS:
 
         const ProcessRun result = run(dir, {u"InFile="_s + rejected, u"OutDir="_s + out});
         QCOMPARE(result.status, 1);
-        QVERIFY2(result.err.contains(rejected + u": Fehler beim Konvertieren\n"_s), qPrintable(result.err));
+        QVERIFY2(result.err.contains(QDir::toNativeSeparators(rejected) + u": Fehler beim Konvertieren\n"_s),
+                 qPrintable(result.err));
         QCOMPARE(QFileInfo::exists(out), earlierSet);
         QMap<QString, QByteArray> after;
         if (earlierSet) {
@@ -585,18 +660,25 @@ private Q_SLOTS:
         QCOMPARE(result.status, status);
         QVERIFY2(!result.err.contains(u'\r'), qPrintable(result.err));
         const QString text = u"\n"_s + result.err;
-        for (const QString& message : messages)
-            QVERIFY2(text.contains(QString(message).replace(u"$DIR"_s, dir.path())), qPrintable(text));
+        // Paths are shown with the system's separators (the texts have no other slashes).
+        for (const QString& message : messages) {
+            const QString expected =
+                QDir::toNativeSeparators(QString(message).replace(u"$DIR"_s, dir.path()));
+            QVERIFY2(text.contains(Shown(expected)), qPrintable(text));
+        }
     }
 
     // The usage message names the program by the file name it was started under.
+    // (On Windows the file's name ends in ".exe", and the link of another name is a copy:
+    // QFile::link makes a shortcut there, which is no program to start.)
     void usageNamesTheProgram_data()
     {
         QTest::addColumn<QString>("link");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("started as built") << QString() << u" zurezere InFile=<ExcelDatei> "_s;
+        const QString suffix = ProgramSuffix();
+        QTest::newRow("started as built") << QString() << u" zurezere%1 InFile=<ExcelDatei> "_s.arg(suffix);
         QTest::newRow("started through a link of another name")
-            << u"preiskonverter"_s << u"\n preiskonverter InFile=<ExcelDatei> "_s;
+            << u"preiskonverter"_s + suffix << u"\n preiskonverter%1 InFile=<ExcelDatei> "_s.arg(suffix);
     }
 
     void usageNamesTheProgram()
@@ -606,7 +688,11 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QString program;
         if (!link.isEmpty()) {
+#ifdef Q_OS_WIN
+            QVERIFY(QFile::copy(QStringLiteral(ZZ_ZUREZERE_EXE), dir.filePath(link)));
+#else
             QVERIFY(QFile::link(QStringLiteral(ZZ_ZUREZERE_EXE), dir.filePath(link)));
+#endif
             program = dir.filePath(link);
         }
         const ProcessRun result = run(dir, {u"InFile=fehlt.xlsx"_s}, {}, program);
@@ -704,9 +790,10 @@ private Q_SLOTS:
 
         const ProcessRun result = run(dir, arguments);
         QCOMPARE(result.status, 3);
-        QVERIFY2(result.err.contains(u"Die Mapping-Datei "_s + map + u" kann nicht verwendet werden: "_s),
+        QVERIFY2(result.err.contains(u"Die Mapping-Datei "_s + QDir::toNativeSeparators(map) +
+                                     u" kann nicht verwendet werden: "_s),
                  qPrintable(result.err));
-        QVERIFY2(result.err.contains(cause), qPrintable(result.err));
+        QVERIFY2(result.err.contains(Shown(cause)), qPrintable(result.err));
         QVERIFY(!QFileInfo::exists(dir.filePath(u"out"_s)));
     }
 

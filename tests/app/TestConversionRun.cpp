@@ -340,7 +340,8 @@ private Q_SLOTS:
         QCOMPARE(m_run->values().Waehrung, u"CHF"_s);
         QCOMPARE(log.messages().size(), 2);
         QCOMPARE(log.messages().constFirst(), u"ExcelMappingfile File not found: "_s + missing);
-        QVERIFY(log.messages().constLast().startsWith(u"Die Mapping-Datei "_s + missing));
+        QVERIFY(log.messages().constLast().startsWith(u"Die Mapping-Datei "_s +
+                                                      QDir::toNativeSeparators(missing)));
     }
 
     // The header lines carry the settings' main product group, the articles the mapping file's.

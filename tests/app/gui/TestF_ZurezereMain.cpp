@@ -225,7 +225,7 @@ private Q_SLOTS:
             // What is wrong, then the usage.
             QVERIFY(m_boxes[0].text.startsWith(
                 u"Die Datei MapFile=%1 gibt es nicht.\nFalsche Commandline Parameter!\n"_s.arg(
-                    m_dir->filePath(u"m.txt"_s))));
+                    QDir::toNativeSeparators(m_dir->filePath(u"m.txt"_s)))));
             QVERIFY(m_boxes[0].text.endsWith(u"\n MapFile="_s + m_dir->filePath(u"m.txt"_s)));
             QCOMPARE(m_window->run().standing().MapFile, m_dir->filePath(u"m.txt"_s));
             QVERIFY(!m_window->busy());

@@ -337,16 +337,16 @@ private Q_SLOTS:
         m_chooserAnswer = bad;
         m_window->findChild<QAction*>(u"MapFile1"_s)->trigger();
         const QString cause = u"[Mapping] KopfdatenZeile=„abc“: erlaubt ist eine ganze Zahl von 1 bis 255."_s;
-        QCOMPARE(m_boxes,
-                 QStringList{u"Die Mapping-Datei "_s + bad + u" kann nicht verwendet werden: "_s + cause});
+        QCOMPARE(m_boxes, QStringList{u"Die Mapping-Datei "_s + QDir::toNativeSeparators(bad) +
+                                      u" kann nicht verwendet werden: "_s + cause});
         QCOMPARE(m_window->run().standing().MapFile, good);
 
         // The chosen file is gone by the time of the run.
         QVERIFY(QFile::remove(good));
         m_boxes.clear();
         m_window->OpenWorkbook(workbook);
-        const QString message =
-            u"Die Mapping-Datei "_s + good + u" kann nicht verwendet werden: Die Datei gibt es nicht."_s;
+        const QString message = u"Die Mapping-Datei "_s + QDir::toNativeSeparators(good) +
+                                u" kann nicht verwendet werden: Die Datei gibt es nicht."_s;
         QCOMPARE(m_boxes, QStringList{message});
         QCOMPARE(m_dialogs, 0);
         QVERIFY(!m_window->run().saveEnabled());
