@@ -306,7 +306,8 @@ private Q_SLOTS:
         QCOMPARE(rows(u"Data"_s), m_window->run().views().Data.count());
         QVERIFY(rows(u"Data"_s) > 1);
         QCOMPARE(row(u"Waren"_s, 0), m_window->run().views().Waren.line(0));
-        QCOMPARE(child<QLabel>(u"StatusPanel1"_s)->text(), u"Tabelle: "_s + m_workbook);
+        QCOMPARE(child<QLabel>(u"StatusPanel1"_s)->text(),
+                 u"Tabelle: "_s + QDir::toNativeSeparators(m_workbook));
         QVERIFY2(
             QRegularExpression(u"^\\d+ ms$"_s).match(child<QLabel>(u"StatusPanel0"_s)->text()).hasMatch(),
             qPrintable(child<QLabel>(u"StatusPanel0"_s)->text()));
@@ -566,6 +567,39 @@ private Q_SLOTS:
         QCOMPARE(caption, u"Warnung"_s);
         QCOMPARE(shown, buttons);
         QVERIFY(!QFile::exists(m_folder + u"/ZUREZERE_Preisliste.xlsx.zip"_s)); // No: nothing written
+    }
+
+    // A box breaks its text at every CR, CR LF and LF, as the system's boxes do; a list of
+    // missing headings separated by CR shows one name a line.
+    void boxBreaksLinesAtCarriageReturns_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("CR between names")
+            << u"Tabelle enthält fehlende notwendige Kopfdaten! \rArtikel-Nr.\rBezeichnung1"_s
+            << u"Tabelle enthält fehlende notwendige Kopfdaten! \nArtikel-Nr.\nBezeichnung1"_s;
+        QTest::newRow("CR LF is one break, LF stays") << u"a\r\nb\nc"_s << u"a\nb\nc"_s;
+        QTest::newRow("LF CR are two breaks") << u"a\n\rb"_s << u"a\n\nb"_s;
+    }
+
+    void boxBreaksLinesAtCarriageReturns()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        MessageBox::setAnswererForTesting(nullptr); // the real box
+        QString seen;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            answer.stop();
+            seen = box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        answer.start(20);
+        MessageBox::show(nullptr, QMessageBox::Information, u"Titel"_s, text);
+        QCOMPARE(seen, shown);
     }
 
     // A break inside a line shows as a mark, so the line stays one row and covers no other; the
