@@ -309,9 +309,10 @@ private Q_SLOTS:
         QCOMPARE(m_dialogs, 0);
         QCOMPARE(got, alone);
         QCOMPARE(got[0], u"saved"_s);
-        QCOMPARE(got[1], u"Tabelle: "_s + workbook(second) +
-                             (second == u"plain"_s ? QString()
-                                                   : u" – Mapping-Datei: "_s + workbook(second) + u".txt"_s));
+        QCOMPARE(got[1], QDir::toNativeSeparators(u"Tabelle: "_s + workbook(second) +
+                                                  (second == u"plain"_s ? QString()
+                                                                        : u" – Mapping-Datei: "_s +
+                                                                              workbook(second) + u".txt"_s)));
         // The list price: 13,50, divided by 1.19 only with A's mapping file.
         const QString price = u"P;A;%1-1;1;%2;"_s.arg(second == u"plain"_s ? u"P"_s : second.toUpper(),
                                                       second == u"a"_s ? u"1134"_s : u"1350"_s);
