@@ -152,6 +152,22 @@ QString ProgramSuffix()
 #endif
 }
 
+// `text` with $DIR replaced by `dir`, $EXE by the program file's ending, and each "{path}" by
+// the path with the system's separators.
+QString Expand(QString text, const QString& dir)
+{
+    text.replace(u"$DIR"_s, dir).replace(u"$EXE"_s, ProgramSuffix());
+    for (qsizetype open = text.indexOf(u'{'); open >= 0; open = text.indexOf(u'{', open)) {
+        const qsizetype close = text.indexOf(u'}', open);
+        if (close < 0)
+            break;
+        const QString path = QDir::toNativeSeparators(text.mid(open + 1, close - open - 1));
+        text.replace(open, close - open + 1, path);
+        open += path.size();
+    }
+    return text;
+}
+
 QStringList EntryNames(const QString& path)
 {
     QStringList names;
@@ -240,6 +256,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("outDir"); // relative to the folder; empty: none expected
+        // On standard error, "{path}" with the system's separators, the rest as given; $EXE the
+        // program file's ending.
         QTest::addColumn<QString>("stderrHas");
 
         QTest::newRow("plain argument: folder beside the workbook")
@@ -252,7 +270,7 @@ private Q_SLOTS:
         QTest::newRow("MAPFILE= in capitals naming no file: status 3, nothing written")
             << QStringList{u"INFILE=$DIR/full.xlsx"_s, u"OUTDIR=$DIR/out"_s, u"MAPFILE=$DIR/none.txt"_s} << 3
             << QString()
-            << u"Die Mapping-Datei $DIR/none.txt kann nicht verwendet werden: Die Datei gibt es nicht."_s;
+            << u"Die Mapping-Datei {$DIR/none.txt} kann nicht verwendet werden: Die Datei gibt es nicht."_s;
         QTest::newRow("value padded with blanks")
             << QStringList{u"InFile=  $DIR/full.xlsx  "_s, u"OutDir= $DIR/out "_s} << 0 << u"out"_s
             << QString();
@@ -268,7 +286,7 @@ private Q_SLOTS:
             << QStringList{u"InFile="_s} << 2 << QString() << u" InFile=InFile=\n"_s;
         QTest::newRow("missing workbook")
             << QStringList{u"InFile=$DIR/fehlt.xlsx"_s} << 2 << QString()
-            << u"Falsche Commandline Parameter!\nFormat:\n zurezere InFile=<ExcelDatei> "
+            << u"Falsche Commandline Parameter!\nFormat:\n zurezere$EXE InFile=<ExcelDatei> "
                u"[OutDir=<Ausgabeverzeichnis>] "
                u"[MapFile=<Feldmappingdatei>] \n InFile=$DIR/fehlt.xlsx\n OutDir=\n MapFile=\n"_s;
         QTest::newRow("a folder is no workbook")
@@ -276,9 +294,10 @@ private Q_SLOTS:
         // What is wrong with the workbook comes first, then the usage.
         QTest::newRow("missing workbook: said first")
             << QStringList{u"InFile=$DIR/fehlt.xlsx"_s} << 2 << QString()
-            << u"Die Datei $DIR/fehlt.xlsx gibt es nicht.\nFalsche Commandline Parameter!\n"_s;
-        QTest::newRow("a folder: said first") << QStringList{u"$DIR"_s} << 2 << QString()
-                                              << u"$DIR ist ein Ordner, keine Datei.\nFalsche Commandline"_s;
+            << u"Die Datei {$DIR/fehlt.xlsx} gibt es nicht.\nFalsche Commandline Parameter!\n"_s;
+        QTest::newRow("a folder: said first")
+            << QStringList{u"$DIR"_s} << 2 << QString()
+            << u"{$DIR} ist ein Ordner, keine Datei.\nFalsche Commandline"_s;
         QTest::newRow("a pipe: said first, never waited on")
             << QStringList{u"$DIR/pipe.xlsx"_s} << 2 << QString()
             << u"$DIR/pipe.xlsx ist eine Pipe (FIFO), keine Datei.\nFalsche Commandline"_s;
@@ -290,9 +309,9 @@ private Q_SLOTS:
             << u"Excel konnte nicht gestartet werden!\n"_s;
         QTest::newRow("output folder cannot be created: status 3 naming the folder and why")
             << QStringList{u"InFile=$DIR/full.xlsx"_s, u"OutDir=$DIR/full.xlsx/out"_s} << 3 << QString()
-            << u"Excel konnte nicht gestartet werden!\nDer Ausgabeordner $DIR/full.xlsx/out kann nicht "
+            << u"Excel konnte nicht gestartet werden!\nDer Ausgabeordner {$DIR/full.xlsx/out} kann nicht "
                u"angelegt "
-               u"werden: $DIR/full.xlsx ist eine Datei, kein Ordner.\n"_s;
+               u"werden: {$DIR/full.xlsx} ist eine Datei, kein Ordner.\n"_s;
         QTest::newRow("a device where a folder of the output folder should be: status 3 naming it")
             << QStringList{u"InFile=$DIR/full.xlsx"_s, u"OutDir=/dev/null/a/b"_s} << 3 << QString()
             << u"Excel konnte nicht gestartet werden!\nDer Ausgabeordner /dev/null/a/b kann nicht angelegt "
@@ -305,18 +324,22 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QString, outDir);
         QFETCH(QString, stderrHas);
+#ifdef Q_OS_WIN
+        if (arguments.join(u' ').contains(u"/dev/"_s))
+            QSKIP("Windows has no device files among its folders (/dev/null)");
+#endif
         QTemporaryDir dir;
         copyFixture(dir, u"full.xlsx"_s);
         WriteFile(dir.filePath(u"damaged.xlsx"_s), "PK\x03\x04 not a workbook");
-        ZZ_MAKE_PIPE(dir.filePath(u"pipe.xlsx"_s));
+        if (arguments.join(u' ').contains(u"pipe.xlsx"_s))
+            ZZ_MAKE_PIPE(dir.filePath(u"pipe.xlsx"_s));
         for (QString& argument : arguments)
             argument.replace(u"$DIR"_s, dir.path());
 
         const ProcessRun result = run(dir, arguments);
         QCOMPARE(result.status, status);
         if (!stderrHas.isEmpty())
-            QVERIFY2(result.err.contains(QString(stderrHas).replace(u"$DIR"_s, dir.path())),
-                     qPrintable(result.err));
+            QVERIFY2(result.err.contains(Shown(Expand(stderrHas, dir.path()))), qPrintable(result.err));
         if (!outDir.isEmpty()) {
             QVERIFY(QFile::exists(dir.filePath(outDir + u"/ZUREZERE.001"_s)));
             QVERIFY(QFile::exists(dir.filePath(outDir + u"/ZUREZERE_full.xlsx.zip"_s)));
