@@ -7,9 +7,11 @@
 #include "import/FieldCatalogue.h"
 #include "import/ImportTestSupport.h"
 #include "settings/ZurezereSettings.h"
+#include "support/Platform.h"
 #include "testsupport/TestHelpers.h"
 #include "zurezere/LineList.h"
 
+#include <fcntl.h>
 #include <QAbstractItemDelegate>
 #include <QAction>
 #include <QApplication>
@@ -29,9 +31,10 @@
 #include <QTranslator>
 #include <QtTest>
 #include <QUrl>
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
+#ifdef Q_OS_WIN
+#include <io.h>
+#include <sys/stat.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -236,33 +239,46 @@ private Q_SLOTS:
     // as the batch without a display does, so that a script that started it can read them.
     void batchMessagesAlsoGoToStandardError()
     {
-#ifndef Q_OS_UNIX
-        QSKIP("standard error is caught through its file descriptor");
-#else
         // The save fails: a file stands where the output folder's parent should be.
         QFile(m_workbook).open(QIODevice::WriteOnly);
         const QString inTheWay = m_dir->filePath(u"datei"_s);
         zz::test::WriteFile(inTheWay, "x");
         const QString caught = m_dir->filePath(u"stderr.txt"_s);
-        std::fflush(stderr);
-        const int saved = ::dup(STDERR_FILENO);
-        QVERIFY(saved >= 0);
+        // Standard error caught in a file through its descriptor, as a caller's redirection does.
+#ifdef Q_OS_WIN
+        const auto dup = ::_dup;
+        const auto dup2 = ::_dup2;
+        const auto close = ::_close;
+        const int file = ::_wopen(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(caught).utf16()),
+                                  _O_WRONLY | _O_CREAT | _O_TRUNC, _S_IREAD | _S_IWRITE);
+        constexpr int ErrorDescriptor = 2;
+#else
+        const auto dup = ::dup;
+        const auto dup2 = ::dup2;
+        const auto close = ::close;
         const int file = ::open(QFile::encodeName(caught).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        constexpr int ErrorDescriptor = STDERR_FILENO;
+#endif
         QVERIFY(file >= 0);
-        ::dup2(file, STDERR_FILENO);
-        ::close(file);
+        std::fflush(stderr);
+        const int saved = dup(ErrorDescriptor);
+        QVERIFY(saved >= 0);
+        dup2(file, ErrorDescriptor);
+        close(file);
         m_window->setCommandLine({u"InFile="_s + m_workbook, u"OutDir="_s + inTheWay + u"/aus"_s});
         const std::optional<int> result = m_window->FormShow();
         std::fflush(stderr);
-        ::dup2(saved, STDERR_FILENO);
-        ::close(saved);
+        dup2(saved, ErrorDescriptor);
+        close(saved);
         QCOMPARE(result.value_or(-1), 3);
         QCOMPARE(m_boxes.size(), 1);
-        const QString written = QString::fromLocal8Bit(zz::test::ReadFile(caught));
+        // (A Windows text stream ends its lines with CR LF.)
+        const QString written =
+            zz::platform::StreamText(zz::test::ReadFile(caught)).replace(u"\r\n"_s, u"\n"_s);
         QVERIFY2(m_boxes[0].text.startsWith(u"Excel konnte nicht gestartet werden!\n"_s),
                  qPrintable(m_boxes[0].text));
-        QVERIFY2(written.contains(m_workbook + u": "_s + m_boxes[0].text + u'\n'), qPrintable(written));
-#endif
+        QVERIFY2(written.contains(QDir::toNativeSeparators(m_workbook) + u": "_s + m_boxes[0].text + u'\n'),
+                 qPrintable(written));
     }
 
     void shortcuts_data()
