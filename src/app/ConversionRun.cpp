@@ -10,6 +10,7 @@
 #include "zurezere/Records.h"
 #include "zurezere/TextShaping.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 
@@ -97,7 +98,7 @@ void ConversionRun::StartConversion(const QString& path, const SettingsValues& s
         m_views.RichEdit_Error.append(u"Hinweis: XLS-Datei, gelesen über LibreOffice"_s);
         m_internalReader = false; // for this run only; the next reset takes the settings again
     }
-    const QString table = u"Tabelle: "_s + workbook;
+    const QString table = u"Tabelle: "_s + QDir::toNativeSeparators(workbook);
     m_reporter.setStatusText(1, table);
     m_reporter.setStatusText(0, QString());
 
@@ -111,7 +112,7 @@ void ConversionRun::StartConversion(const QString& path, const SettingsValues& s
         throw;
     }
     if (!mapping.path.isEmpty())
-        m_reporter.setStatusText(1, table + u" – Mapping-Datei: "_s + mapping.path);
+        m_reporter.setStatusText(1, table + u" – Mapping-Datei: "_s + QDir::toNativeSeparators(mapping.path));
     m_reporter.processEvents();
 
     m_values.ArticleCount = 0;

@@ -1,5 +1,9 @@
 #include "app/HeadlessReporter.h"
 
+#include "support/Platform.h"
+
+#include <QDir>
+
 using namespace Qt::StringLiterals;
 
 namespace zz {
@@ -9,7 +13,7 @@ namespace {
 // The message as it goes to the terminal, without its final line end.
 QString TerminalText(const QString& workbook, const QString& text)
 {
-    QString result = workbook.isEmpty() ? text : workbook + u": "_s + text;
+    QString result = workbook.isEmpty() ? text : QDir::toNativeSeparators(workbook) + u": "_s + text;
     result.replace(u"\r\n"_s, u"\n"_s);
     result.replace(u'\r', u'\n');
     return result;
@@ -19,9 +23,7 @@ QString TerminalText(const QString& workbook, const QString& text)
 
 void WriteTerminalMessage(std::FILE* out, const QString& workbook, const QString& text)
 {
-    const QByteArray bytes = TerminalText(workbook, text).toLocal8Bit() + '\n';
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), out);
-    std::fflush(out);
+    platform::WriteText(out, TerminalText(workbook, text) + u'\n');
 }
 
 void HeadlessReporter::showMessage(const QString& text)

@@ -123,12 +123,18 @@ ZurezereSettings::ZurezereSettings(std::unique_ptr<QSettings> store, QString own
 {
 #ifdef Q_OS_WIN
     // In place of the registry, an INI file of the same text values may be named (the tests run
-    // in parallel, and each keeps its own store).
+    // in parallel, and each keeps its own store); as on Linux, only where nothing stands there
+    // that cannot be read as a file.
     const QString storeFile = qEnvironmentVariable("ZUREZERE_SETTINGS");
-    if (!m_store && !storeFile.isEmpty())
-        m_store = std::make_unique<QSettings>(storeFile, QSettings::IniFormat);
+    if (!m_store && !storeFile.isEmpty()) {
+        m_unreadableReason = NotAStoreFileReason(storeFile);
+        if (m_unreadableReason.isEmpty())
+            m_store = std::make_unique<QSettings>(storeFile, QSettings::IniFormat);
+        else
+            m_unreadablePath = storeFile;
+    }
 #endif
-    if (!m_store) {
+    if (!m_store && m_unreadablePath.isEmpty()) {
 #ifdef Q_OS_WIN
         // On Windows the registry key HKEY_CURRENT_USER\Software\ZUV\Zurezere, whose values are
         // all text (REG_SZ): each value is written as a QString, switches as "1" and "0".

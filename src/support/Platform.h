@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 class QByteArray;
 class QString;
@@ -129,6 +130,20 @@ int WaitForEndSignal();
 // or a redirected standard error to report to, or on a desktop nobody sees (a scheduled task);
 // false when it was started from Explorer or a shortcut, and always false elsewhere.
 bool AttachCallerConsole();
+
+// Writes `text` to `stream` (standard output or error) as the caller reads it, and flushes it.
+// On Windows a console gets it through WriteConsoleW, whatever its code page; a redirected stream
+// (a pipe, a file) gets it in the console's output code page, or without a console in the
+// system's OEM code page, which a console there starts with: what cmd's `type` and PowerShell,
+// which decode a program's output with the console's code page, show right. Characters that code
+// page lacks become their nearest form ("„" becomes a plain quote) or "?". Elsewhere the bytes
+// are those of the locale's encoding (toLocal8Bit).
+void WriteText(std::FILE* stream, const QString& text);
+
+// The bytes WriteText writes into a redirected stream for `text`, and the text that such bytes,
+// read from a pipe, give back.
+QByteArray StreamBytes(const QString& text);
+QString StreamText(const QByteArray& bytes);
 
 // The running program's file, absolute, before an application object can tell it; empty where
 // the system does not say.

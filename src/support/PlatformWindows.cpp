@@ -465,14 +465,59 @@ bool InteractiveStation()
     return (flags.dwFlags & WSF_VISIBLE) != 0;
 }
 
-UINT g_callerCodePage = 0;
-
-void RestoreCodePage()
+// The code page of a redirected stream's bytes: the console's, else the OEM code page.
+UINT StreamCodePage()
 {
-    SetConsoleOutputCP(g_callerCodePage);
+    const UINT console = GetConsoleOutputCP();
+    return console != 0 ? console : GetOEMCP();
 }
 
 } // namespace
+
+QByteArray StreamBytes(const QString& text)
+{
+    const auto* wide = reinterpret_cast<const wchar_t*>(text.utf16());
+    const UINT codePage = StreamCodePage();
+    const int size = WideCharToMultiByte(codePage, 0, wide, int(text.size()), nullptr, 0, nullptr, nullptr);
+    QByteArray bytes(qsizetype(size > 0 ? size : 0), Qt::Uninitialized);
+    if (size > 0)
+        WideCharToMultiByte(codePage, 0, wide, int(text.size()), bytes.data(), size, nullptr, nullptr);
+    return bytes;
+}
+
+QString StreamText(const QByteArray& bytes)
+{
+    const UINT codePage = StreamCodePage();
+    const int size = MultiByteToWideChar(codePage, 0, bytes.constData(), int(bytes.size()), nullptr, 0);
+    QString text(qsizetype(size > 0 ? size : 0), Qt::Uninitialized);
+    if (size > 0)
+        MultiByteToWideChar(codePage, 0, bytes.constData(), int(bytes.size()),
+                            reinterpret_cast<wchar_t*>(text.data()), size);
+    return text;
+}
+
+void WriteText(std::FILE* stream, const QString& text)
+{
+    std::fflush(stream);
+    const int descriptor = _fileno(stream);
+    const auto handle = descriptor < 0 ? INVALID_HANDLE_VALUE : HANDLE(_get_osfhandle(descriptor));
+    DWORD mode = 0;
+    if (handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode)) {
+        // A console shows every character, whatever its code page; LF moves to the next line.
+        const auto* wide = reinterpret_cast<const wchar_t*>(text.utf16());
+        for (qsizetype done = 0; done < text.size();) {
+            DWORD written = 0;
+            const DWORD part = DWORD(std::min<qsizetype>(text.size() - done, 8192));
+            if (!WriteConsoleW(handle, wide + done, part, &written, nullptr) || written == 0)
+                break;
+            done += qsizetype(written);
+        }
+        return;
+    }
+    const QByteArray bytes = StreamBytes(text);
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
 
 bool AttachCallerConsole()
 {
@@ -486,11 +531,6 @@ bool AttachCallerConsole()
                 std::freopen("CONOUT$", "w", stdout);
             if (!redirected || _fileno(stderr) < 0)
                 std::freopen("CONOUT$", "w", stderr);
-            // The messages are in the system's ANSI code page (toLocal8Bit); the console shows
-            // them so while the program runs, and gets its own code page back at the end.
-            g_callerCodePage = GetConsoleOutputCP();
-            if (g_callerCodePage != 0 && g_callerCodePage != GetACP() && SetConsoleOutputCP(GetACP()))
-                std::atexit(RestoreCodePage);
         }
         return console || redirected || !InteractiveStation();
     }();
@@ -554,6 +594,23 @@ QString RunningProgramFile()
 QString InstalledOfficeProgram()
 {
     return QString();
+}
+
+QByteArray StreamBytes(const QString& text)
+{
+    return text.toLocal8Bit();
+}
+
+QString StreamText(const QByteArray& bytes)
+{
+    return QString::fromLocal8Bit(bytes);
+}
+
+void WriteText(std::FILE* stream, const QString& text)
+{
+    const QByteArray bytes = StreamBytes(text);
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+    std::fflush(stream);
 }
 
 } // namespace zz::platform

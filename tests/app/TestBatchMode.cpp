@@ -1,5 +1,6 @@
 // The batch mode as scripts see it: the real program, started without a display.
 #include "app/BatchMode.h"
+#include "support/Platform.h"
 #include "TestConfig.h"
 #include "testsupport/TestHelpers.h"
 #include "testsupport/ZipEntries.h"
@@ -14,6 +15,17 @@
 #include <QTest>
 #include <sys/stat.h>
 #include <zip.h>
+#ifdef Q_OS_WIN
+#include <iterator>
+#include <optional>
+#include <QList>
+#include <QLocale>
+#include <utility>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
 
 using namespace Qt::StringLiterals;
 using zz::test::MaskHeaderDate;
@@ -85,6 +97,75 @@ GoldenCase ReadGoldenCase(const QString& folder)
             golden.problems.append(u"expected/"_s + name + u" is no file of a data set"_s);
     }
     return golden;
+}
+
+// `text` as a caller reading the program's standard error through a pipe gets it: on Windows
+// in the console's code page, which may lack a character or two ("„").
+QString Shown(const QString& text)
+{
+    return zz::platform::StreamText(zz::platform::StreamBytes(text));
+}
+
+#ifdef Q_OS_WIN
+// The user's number settings (decimal and thousands separator, as "Region" in the control panel
+// sets them) of `locale` ("de_DE.UTF-8") for as long as it lives; the old ones afterwards. The
+// suite runs this test program alone on Windows, as every program started meanwhile would see them.
+class UserNumberFormat {
+public:
+    explicit UserNumberFormat(const QString& locale)
+    {
+        const QLocale wanted(locale.section(u'.', 0, 0));
+        m_set = set(LOCALE_SDECIMAL, wanted.decimalPoint()) && set(LOCALE_STHOUSAND, wanted.groupSeparator());
+    }
+    ~UserNumberFormat()
+    {
+        for (const auto& [type, value] : m_saved)
+            SetLocaleInfoW(LOCALE_USER_DEFAULT, type, reinterpret_cast<const wchar_t*>(value.utf16()));
+    }
+    UserNumberFormat(const UserNumberFormat&) = delete;
+    UserNumberFormat& operator=(const UserNumberFormat&) = delete;
+    bool isSet() const { return m_set; }
+
+private:
+    bool set(LCTYPE type, const QString& value)
+    {
+        wchar_t old[16] = {};
+        if (GetLocaleInfoW(LOCALE_USER_DEFAULT, type, old, int(std::size(old))) == 0)
+            return false;
+        m_saved.append({type, QString::fromWCharArray(old)});
+        return SetLocaleInfoW(LOCALE_USER_DEFAULT, type, reinterpret_cast<const wchar_t*>(value.utf16())) !=
+               0;
+    }
+
+    QList<std::pair<LCTYPE, QString>> m_saved;
+    bool m_set = false;
+};
+#endif
+
+// The ending of a program file's name.
+QString ProgramSuffix()
+{
+#ifdef Q_OS_WIN
+    return u".exe"_s;
+#else
+    return QString();
+#endif
+}
+
+// `text` with $DIR replaced by `dir`, $EXE by the program file's ending, and each "{path}" by
+// the path with the system's separators.
+QString Expand(QString text, const QString& dir)
+{
+    text.replace(u"$DIR"_s, dir).replace(u"$EXE"_s, ProgramSuffix());
+    for (qsizetype open = text.indexOf(u'{'); open >= 0; open = text.indexOf(u'{', open)) {
+        const qsizetype close = text.indexOf(u'}', open);
+        if (close < 0)
+            break;
+        const QString path = QDir::toNativeSeparators(text.mid(open + 1, close - open - 1));
+        text.replace(open, close - open + 1, path);
+        open += path.size();
+    }
+    return text;
 }
 
 QStringList EntryNames(const QString& path)
@@ -175,6 +256,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("outDir"); // relative to the folder; empty: none expected
+        // On standard error, "{path}" with the system's separators, the rest as given; $EXE the
+        // program file's ending.
         QTest::addColumn<QString>("stderrHas");
 
         QTest::newRow("plain argument: folder beside the workbook")
@@ -187,7 +270,7 @@ private Q_SLOTS:
         QTest::newRow("MAPFILE= in capitals naming no file: status 3, nothing written")
             << QStringList{u"INFILE=$DIR/full.xlsx"_s, u"OUTDIR=$DIR/out"_s, u"MAPFILE=$DIR/none.txt"_s} << 3
             << QString()
-            << u"Die Mapping-Datei $DIR/none.txt kann nicht verwendet werden: Die Datei gibt es nicht."_s;
+            << u"Die Mapping-Datei {$DIR/none.txt} kann nicht verwendet werden: Die Datei gibt es nicht."_s;
         QTest::newRow("value padded with blanks")
             << QStringList{u"InFile=  $DIR/full.xlsx  "_s, u"OutDir= $DIR/out "_s} << 0 << u"out"_s
             << QString();
@@ -203,7 +286,7 @@ private Q_SLOTS:
             << QStringList{u"InFile="_s} << 2 << QString() << u" InFile=InFile=\n"_s;
         QTest::newRow("missing workbook")
             << QStringList{u"InFile=$DIR/fehlt.xlsx"_s} << 2 << QString()
-            << u"Falsche Commandline Parameter!\nFormat:\n zurezere InFile=<ExcelDatei> "
+            << u"Falsche Commandline Parameter!\nFormat:\n zurezere$EXE InFile=<ExcelDatei> "
                u"[OutDir=<Ausgabeverzeichnis>] "
                u"[MapFile=<Feldmappingdatei>] \n InFile=$DIR/fehlt.xlsx\n OutDir=\n MapFile=\n"_s;
         QTest::newRow("a folder is no workbook")
@@ -211,9 +294,10 @@ private Q_SLOTS:
         // What is wrong with the workbook comes first, then the usage.
         QTest::newRow("missing workbook: said first")
             << QStringList{u"InFile=$DIR/fehlt.xlsx"_s} << 2 << QString()
-            << u"Die Datei $DIR/fehlt.xlsx gibt es nicht.\nFalsche Commandline Parameter!\n"_s;
-        QTest::newRow("a folder: said first") << QStringList{u"$DIR"_s} << 2 << QString()
-                                              << u"$DIR ist ein Ordner, keine Datei.\nFalsche Commandline"_s;
+            << u"Die Datei {$DIR/fehlt.xlsx} gibt es nicht.\nFalsche Commandline Parameter!\n"_s;
+        QTest::newRow("a folder: said first")
+            << QStringList{u"$DIR"_s} << 2 << QString()
+            << u"{$DIR} ist ein Ordner, keine Datei.\nFalsche Commandline"_s;
         QTest::newRow("a pipe: said first, never waited on")
             << QStringList{u"$DIR/pipe.xlsx"_s} << 2 << QString()
             << u"$DIR/pipe.xlsx ist eine Pipe (FIFO), keine Datei.\nFalsche Commandline"_s;
@@ -225,9 +309,9 @@ private Q_SLOTS:
             << u"Excel konnte nicht gestartet werden!\n"_s;
         QTest::newRow("output folder cannot be created: status 3 naming the folder and why")
             << QStringList{u"InFile=$DIR/full.xlsx"_s, u"OutDir=$DIR/full.xlsx/out"_s} << 3 << QString()
-            << u"Excel konnte nicht gestartet werden!\nDer Ausgabeordner $DIR/full.xlsx/out kann nicht "
+            << u"Excel konnte nicht gestartet werden!\nDer Ausgabeordner {$DIR/full.xlsx/out} kann nicht "
                u"angelegt "
-               u"werden: $DIR/full.xlsx ist eine Datei, kein Ordner.\n"_s;
+               u"werden: {$DIR/full.xlsx} ist eine Datei, kein Ordner.\n"_s;
         QTest::newRow("a device where a folder of the output folder should be: status 3 naming it")
             << QStringList{u"InFile=$DIR/full.xlsx"_s, u"OutDir=/dev/null/a/b"_s} << 3 << QString()
             << u"Excel konnte nicht gestartet werden!\nDer Ausgabeordner /dev/null/a/b kann nicht angelegt "
@@ -240,18 +324,22 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QString, outDir);
         QFETCH(QString, stderrHas);
+#ifdef Q_OS_WIN
+        if (arguments.join(u' ').contains(u"/dev/"_s))
+            QSKIP("Windows has no device files among its folders (/dev/null)");
+#endif
         QTemporaryDir dir;
         copyFixture(dir, u"full.xlsx"_s);
         WriteFile(dir.filePath(u"damaged.xlsx"_s), "PK\x03\x04 not a workbook");
-        ZZ_MAKE_PIPE(dir.filePath(u"pipe.xlsx"_s));
+        if (arguments.join(u' ').contains(u"pipe.xlsx"_s))
+            ZZ_MAKE_PIPE(dir.filePath(u"pipe.xlsx"_s));
         for (QString& argument : arguments)
             argument.replace(u"$DIR"_s, dir.path());
 
         const ProcessRun result = run(dir, arguments);
         QCOMPARE(result.status, status);
         if (!stderrHas.isEmpty())
-            QVERIFY2(result.err.contains(QString(stderrHas).replace(u"$DIR"_s, dir.path())),
-                     qPrintable(result.err));
+            QVERIFY2(result.err.contains(Shown(Expand(stderrHas, dir.path()))), qPrintable(result.err));
         if (!outDir.isEmpty()) {
             QVERIFY(QFile::exists(dir.filePath(outDir + u"/ZUREZERE.001"_s)));
             QVERIFY(QFile::exists(dir.filePath(outDir + u"/ZUREZERE_full.xlsx.zip"_s)));
@@ -428,10 +516,19 @@ private Q_SLOTS:
         const QString home = dir.filePath(u"home"_s);
         WriteFile(zz::test::BatchSettingsFile(home), ReadFile(folder + u"/Zurezere.conf"_s));
         QProcessEnvironment environment = zz::test::BatchEnvironment(home);
+#ifdef Q_OS_WIN
+        std::optional<UserNumberFormat> numberFormat;
+#endif
         if (QFileInfo::exists(folder + u"/locale"_s)) {
             const QString locale = QString::fromUtf8(ReadFile(folder + u"/locale"_s).trimmed());
             environment.insert(u"LC_ALL"_s, locale);
             environment.insert(u"LANG"_s, locale);
+#ifdef Q_OS_WIN
+            // A program on Windows takes its number format from the user's settings, which the
+            // environment does not change.
+            numberFormat.emplace(locale);
+            QVERIFY(numberFormat->isSet());
+#endif
         }
         const ProcessRun result =
             zz::test::RunProcess(QStringLiteral(ZZ_ZUREZERE_EXE), {u"InFile="_s + book, u"OutDir="_s + out},
@@ -531,7 +628,8 @@ private Q_SLOTS:
 
         const ProcessRun result = run(dir, {u"InFile="_s + rejected, u"OutDir="_s + out});
         QCOMPARE(result.status, 1);
-        QVERIFY2(result.err.contains(rejected + u": Fehler beim Konvertieren\n"_s), qPrintable(result.err));
+        QVERIFY2(result.err.contains(QDir::toNativeSeparators(rejected) + u": Fehler beim Konvertieren\n"_s),
+                 qPrintable(result.err));
         QCOMPARE(QFileInfo::exists(out), earlierSet);
         QMap<QString, QByteArray> after;
         if (earlierSet) {
@@ -585,18 +683,25 @@ private Q_SLOTS:
         QCOMPARE(result.status, status);
         QVERIFY2(!result.err.contains(u'\r'), qPrintable(result.err));
         const QString text = u"\n"_s + result.err;
-        for (const QString& message : messages)
-            QVERIFY2(text.contains(QString(message).replace(u"$DIR"_s, dir.path())), qPrintable(text));
+        // Paths are shown with the system's separators (the texts have no other slashes).
+        for (const QString& message : messages) {
+            const QString expected =
+                QDir::toNativeSeparators(QString(message).replace(u"$DIR"_s, dir.path()));
+            QVERIFY2(text.contains(Shown(expected)), qPrintable(text));
+        }
     }
 
     // The usage message names the program by the file name it was started under.
+    // (On Windows the file's name ends in ".exe", and the link of another name is a copy:
+    // QFile::link makes a shortcut there, which is no program to start.)
     void usageNamesTheProgram_data()
     {
         QTest::addColumn<QString>("link");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("started as built") << QString() << u" zurezere InFile=<ExcelDatei> "_s;
+        const QString suffix = ProgramSuffix();
+        QTest::newRow("started as built") << QString() << u" zurezere%1 InFile=<ExcelDatei> "_s.arg(suffix);
         QTest::newRow("started through a link of another name")
-            << u"preiskonverter"_s << u"\n preiskonverter InFile=<ExcelDatei> "_s;
+            << u"preiskonverter"_s + suffix << u"\n preiskonverter%1 InFile=<ExcelDatei> "_s.arg(suffix);
     }
 
     void usageNamesTheProgram()
@@ -606,7 +711,11 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QString program;
         if (!link.isEmpty()) {
+#ifdef Q_OS_WIN
+            QVERIFY(QFile::copy(QStringLiteral(ZZ_ZUREZERE_EXE), dir.filePath(link)));
+#else
             QVERIFY(QFile::link(QStringLiteral(ZZ_ZUREZERE_EXE), dir.filePath(link)));
+#endif
             program = dir.filePath(link);
         }
         const ProcessRun result = run(dir, {u"InFile=fehlt.xlsx"_s}, {}, program);
@@ -704,9 +813,10 @@ private Q_SLOTS:
 
         const ProcessRun result = run(dir, arguments);
         QCOMPARE(result.status, 3);
-        QVERIFY2(result.err.contains(u"Die Mapping-Datei "_s + map + u" kann nicht verwendet werden: "_s),
+        QVERIFY2(result.err.contains(u"Die Mapping-Datei "_s + QDir::toNativeSeparators(map) +
+                                     u" kann nicht verwendet werden: "_s),
                  qPrintable(result.err));
-        QVERIFY2(result.err.contains(cause), qPrintable(result.err));
+        QVERIFY2(result.err.contains(Shown(cause)), qPrintable(result.err));
         QVERIFY(!QFileInfo::exists(dir.filePath(u"out"_s)));
     }
 

@@ -190,7 +190,7 @@ private Q_SLOTS:
         QVERIFY(views.Waren.line(1).startsWith(u"S;"_s));
         QVERIFY2(QRegularExpression(TimeShown + u"$"_s).match(m_reporter.statusText(0)).hasMatch(),
                  qPrintable(m_reporter.statusText(0)));
-        QCOMPARE(m_reporter.statusText(1), u"Tabelle: /daten/leer.xlsx"_s);
+        QCOMPARE(m_reporter.statusText(1), QDir::toNativeSeparators(u"Tabelle: /daten/leer.xlsx"_s));
         QVERIFY(m_reporter.messages().isEmpty());
     }
 
@@ -340,7 +340,8 @@ private Q_SLOTS:
         QCOMPARE(m_run->values().Waehrung, u"CHF"_s);
         QCOMPARE(log.messages().size(), 2);
         QCOMPARE(log.messages().constFirst(), u"ExcelMappingfile File not found: "_s + missing);
-        QVERIFY(log.messages().constLast().startsWith(u"Die Mapping-Datei "_s + missing));
+        QVERIFY(log.messages().constLast().startsWith(u"Die Mapping-Datei "_s +
+                                                      QDir::toNativeSeparators(missing)));
     }
 
     // The header lines carry the settings' main product group, the articles the mapping file's.
@@ -352,7 +353,8 @@ private Q_SLOTS:
         m_run->standing().MapFile = m_dir.filePath(u"map.txt"_s);
         m_run->StartConversion(u"/daten/liste.xlsx"_s, m_settings->values());
         QCOMPARE(m_reporter.statusText(1),
-                 u"Tabelle: /daten/liste.xlsx – Mapping-Datei: "_s + m_dir.filePath(u"map.txt"_s));
+                 QDir::toNativeSeparators(u"Tabelle: /daten/liste.xlsx – Mapping-Datei: "_s +
+                                          m_dir.filePath(u"map.txt"_s)));
         const QStringList waren = Lines(m_run->views().Waren);
         QVERIFY2(waren.value(1).startsWith(u"S;;SET;"_s), qPrintable(waren.join(u'\n')));
         QVERIFY(Lines(m_run->views().Data).filter(u"A;N;N-1;"_s).value(0).contains(u";MAP;"_s));
@@ -362,7 +364,7 @@ private Q_SLOTS:
         m_run->StartConversion(u"/daten/liste.xlsx"_s, m_settings->values());
         QCOMPARE(m_run->values().WarengruppenBezeichnung, QString());
         QCOMPARE(m_run->values().MappingFileUsed, QString());
-        QCOMPARE(m_reporter.statusText(1), u"Tabelle: /daten/liste.xlsx"_s);
+        QCOMPARE(m_reporter.statusText(1), QDir::toNativeSeparators(u"Tabelle: /daten/liste.xlsx"_s));
     }
 
     // Two runs in one process: whatever order the workbooks come in, with or without mapping

@@ -1,5 +1,6 @@
 // What the batch without a display writes to standard error.
 #include "app/HeadlessReporter.h"
+#include "support/Platform.h"
 
 #include <cstdio>
 #include <memory>
@@ -60,8 +61,12 @@ private Q_SLOTS:
         if (!workbook.isEmpty())
             reporter.setWorkbook(workbook);
         reporter.showMessage(text);
-        // The system's code page: UTF-8 here, the ANSI code page on Windows.
-        QCOMPARE(Content(out.get()), QString::fromUtf8(written).toLocal8Bit());
+        // The workbook as given, with the system's separators; the bytes in the encoding of a
+        // redirected stream (UTF-8 here, the console's code page on Windows).
+        QString expected = QString::fromUtf8(written);
+        if (!workbook.isEmpty())
+            expected.replace(0, workbook.size(), QDir::toNativeSeparators(workbook));
+        QCOMPARE(Content(out.get()), platform::StreamBytes(expected));
     }
 
     // The field-mapping dialog cannot be shown: it counts as cancelled, and the message says so
@@ -78,7 +83,8 @@ private Q_SLOTS:
         QVERIFY(!reporter.askFieldMapping(request));
         QCOMPARE(request.table[1], 7);
         QCOMPARE(Content(out.get()),
-                 u"liste.xlsx: Feldzuordnung ohne Bildschirm nicht möglich: abgebrochen\n"_s.toLocal8Bit());
+                 platform::StreamBytes(
+                     u"liste.xlsx: Feldzuordnung ohne Bildschirm nicht möglich: abgebrochen\n"_s));
     }
 };
 

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRect>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -499,26 +500,32 @@ private Q_SLOTS:
         QTest::addColumn<bool>("full");       // no file may grow (a full disk)
         QTest::addColumn<QString>("store");
         QTest::addColumn<QString>("reason");
+        // (On Windows the cause of the first is the system's own text, in the system's language.)
+#ifdef Q_OS_WIN
+        const QString notAFolder;
+#else
+        const QString notAFolder = GermanCauses(QString::fromLocal8Bit(std::strerror(ENOTDIR)));
+#endif
         QTest::newRow("a file where the store's folder should be")
-            << u"kein-ordner"_s << false << false << u"kein-ordner/ZUV/Zurezere.conf"_s
-            << GermanCauses(QString::fromLocal8Bit(std::strerror(ENOTDIR)));
+            << u"kein-ordner"_s << false << false << u"kein-ordner/ZUV/Zurezere.conf"_s << notAFolder;
         QTest::newRow("a folder where the store should be")
             << u"ordner.conf"_s << true << false << u"ordner.conf"_s << u"der Name ist der eines Ordners"_s;
         QTest::newRow("a full disk") << QString() << false << true << u"voll.conf"_s
                                      << GermanCauses(QString::fromLocal8Bit(std::strerror(EFBIG)));
     }
 
+    // (On Windows these stores are the INI files that ZUREZERE_SETTINGS may name.)
     void storeCannotBeWritten()
     {
-#ifdef Q_OS_WIN
-        QSKIP("The causes are the POSIX system's (file-size limit, its error texts); Windows' store is the "
-              "registry");
-#else
         QFETCH(QString, blocker);
         QFETCH(bool, folder);
         QFETCH(bool, full);
         QFETCH(QString, store);
         QFETCH(QString, reason);
+#ifdef Q_OS_WIN
+        if (full)
+            QSKIP("Windows has no file-size limit (setrlimit) to stand for a full disk");
+#endif
         if (folder) {
             QVERIFY(QDir(m_dir.path()).mkpath(blocker));
         } else if (!blocker.isEmpty()) {
@@ -530,6 +537,7 @@ private Q_SLOTS:
         settings.FormCreate();
         settings.values().EDIT_Waehrung = u"CHF"_s;
 
+#ifndef Q_OS_WIN
         const auto previous = std::signal(SIGXFSZ, SIG_IGN);
         rlimit old{};
         getrlimit(RLIMIT_FSIZE, &old);
@@ -538,24 +546,30 @@ private Q_SLOTS:
         if (full) {
             QCOMPARE(setrlimit(RLIMIT_FSIZE, &none), 0);
         }
+#endif
         QString message;
         try {
             settings.BitBtn1Click();
         } catch (const Error& error) {
             message = error.message();
         }
+#ifndef Q_OS_WIN
         setrlimit(RLIMIT_FSIZE, &old);
         std::signal(SIGXFSZ, previous);
+#endif
 
-        QCOMPARE(message, u"Fehler beim Setzen der Daten für 'Info1'\nEinstellungsdatei %1: %2"_s.arg(
-                              QDir::toNativeSeparators(path), reason));
+        const QString expected = u"Fehler beim Setzen der Daten für 'Info1'\nEinstellungsdatei %1: %2"_s.arg(
+            QDir::toNativeSeparators(path), reason);
+        if (reason.isEmpty())
+            QVERIFY2(message.startsWith(expected) && message.size() > expected.size(), qPrintable(message));
+        else
+            QCOMPARE(message, expected);
         QCOMPARE(settings.values().EDIT_Waehrung, u"CHF"_s);
         if (!blocker.isEmpty()) {
             QCOMPARE(QFileInfo(m_dir.filePath(blocker)).isDir(), folder);
         }
         QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList({u"*.conf.*"_s}, QDir::Files | QDir::Hidden),
                  QStringList()); // no temporary file left behind
-#endif
     }
 
     // The program's own store is the user's file only; system-wide values neither count as the
@@ -637,8 +651,14 @@ private Q_SLOTS:
         } else {
             QVERIFY(QDir().mkpath(store));
         }
+#ifdef Q_OS_WIN
+        // Windows' own store is the registry; the file named by ZUREZERE_SETTINGS takes its place.
+        qputenv("ZUREZERE_SETTINGS", QFile::encodeName(store));
+        const auto unset = qScopeGuard([] { qunsetenv("ZUREZERE_SETTINGS"); });
+#else
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, userDir);
         QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, systemDir);
+#endif
 
         QCOMPARE(LoadOwnerName(), u"Ridezizi-Roverezuv 1.0"_s);
         ZurezereSettings settings(nullptr, LoadOwnerName());

@@ -1,6 +1,7 @@
 #include "testsupport/TestHelpers.h"
 
 #include "support/Log.h"
+#include "support/Platform.h"
 #include "TestConfig.h"
 
 #include <algorithm>
@@ -170,8 +171,9 @@ ProcessRun FinishProcess(QProcess& process, int timeoutMs)
         return run;
     }
     run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    run.err = QString::fromLocal8Bit(process.readAllStandardError());
+    // Decoded as the program encodes what it writes into a pipe.
+    run.out = platform::StreamText(process.readAllStandardOutput());
+    run.err = platform::StreamText(process.readAllStandardError());
 #ifdef Q_OS_WIN
     // A Windows program's text streams end their lines with CR LF.
     run.out.replace(u"\r\n"_s, u"\n"_s);

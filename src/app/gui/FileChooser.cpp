@@ -3,11 +3,17 @@
 #include "app/gui/MessageBox.h"
 #include "app/InputKinds.h"
 
+#include <algorithm>
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
+#include <QStyle>
+#include <QTreeView>
 
 using namespace Qt::StringLiterals;
 
@@ -44,6 +50,7 @@ public:
         text->setWordWrap(true);
         if (auto* grid = qobject_cast<QGridLayout*>(layout()))
             grid->addWidget(text, grid->rowCount(), 0, 1, grid->columnCount());
+        widenDateColumn();
     }
 
     void accept() override
@@ -78,6 +85,25 @@ public:
     }
 
 private:
+    // The date column as wide as its caption ("Änderungsdatum") and a date with its time, which
+    // the dialog's fixed start width cuts with wider fonts.
+    void widenDateColumn()
+    {
+        auto* view = findChild<QTreeView*>(u"treeView"_s);
+        if (!view)
+            return;
+        constexpr int DateColumn = 3; // name, size, type, date
+        QHeaderView* header = view->header();
+        const QString sample =
+            QLocale::system().toString(QDateTime(QDate(2026, 12, 31), QTime(23, 59)), QLocale::ShortFormat);
+        const int margin = 2 * view->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) +
+                           2 * view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 8;
+        const int wanted = std::max(header->sectionSizeHint(DateColumn),
+                                    view->fontMetrics().horizontalAdvance(sample) + margin);
+        if (header->sectionSize(DateColumn) < wanted)
+            header->resizeSection(DateColumn, wanted);
+    }
+
     // Why a folder could not be made: the nearest folder above it that exists, and what it lacks.
     static QString WhyNotCreated(const QString& folder)
     {

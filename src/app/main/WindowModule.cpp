@@ -121,8 +121,7 @@ Loaded Load(const QString& path)
 
 void ShowProblem(const QString& message)
 {
-    std::fputs(qPrintable(message + u'\n'), stderr);
-    std::fflush(stderr);
+    platform::WriteText(stderr, message + u'\n');
 #if defined(_WIN32)
     // Started from Explorer or a shortcut, nobody reads standard error.
     if (!platform::AttachCallerConsole())

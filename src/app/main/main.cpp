@@ -51,7 +51,7 @@ std::optional<int> AnswerOnTerminal(int argc, char** argv, bool headless)
         return std::nullopt;
     QCoreApplication app(argc, argv);
     if (start.mode() == zz::StartOptions::Invalid) {
-        std::fputs(qPrintable(start.error() + u'\n'), stderr);
+        zz::platform::WriteText(stderr, start.error() + u'\n');
         return zz::BatchMode::Usage;
     }
     QString text = zz::StartOptions::VersionText();
@@ -60,7 +60,7 @@ std::optional<int> AnswerOnTerminal(int argc, char** argv, bool headless)
         zz::ConversionRun run(reporter);
         text = zz::BatchMode(run, zz::SettingsValues()).helpText();
     }
-    std::fputs(qPrintable(text + u'\n'), stdout);
+    zz::platform::WriteText(stdout, text + u'\n');
     return 0;
 }
 

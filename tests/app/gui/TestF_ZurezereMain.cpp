@@ -7,9 +7,11 @@
 #include "import/FieldCatalogue.h"
 #include "import/ImportTestSupport.h"
 #include "settings/ZurezereSettings.h"
+#include "support/Platform.h"
 #include "testsupport/TestHelpers.h"
 #include "zurezere/LineList.h"
 
+#include <fcntl.h>
 #include <QAbstractItemDelegate>
 #include <QAction>
 #include <QApplication>
@@ -29,9 +31,10 @@
 #include <QTranslator>
 #include <QtTest>
 #include <QUrl>
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
+#ifdef Q_OS_WIN
+#include <io.h>
+#include <sys/stat.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -225,7 +228,7 @@ private Q_SLOTS:
             // What is wrong, then the usage.
             QVERIFY(m_boxes[0].text.startsWith(
                 u"Die Datei MapFile=%1 gibt es nicht.\nFalsche Commandline Parameter!\n"_s.arg(
-                    m_dir->filePath(u"m.txt"_s))));
+                    QDir::toNativeSeparators(m_dir->filePath(u"m.txt"_s)))));
             QVERIFY(m_boxes[0].text.endsWith(u"\n MapFile="_s + m_dir->filePath(u"m.txt"_s)));
             QCOMPARE(m_window->run().standing().MapFile, m_dir->filePath(u"m.txt"_s));
             QVERIFY(!m_window->busy());
@@ -236,33 +239,46 @@ private Q_SLOTS:
     // as the batch without a display does, so that a script that started it can read them.
     void batchMessagesAlsoGoToStandardError()
     {
-#ifndef Q_OS_UNIX
-        QSKIP("standard error is caught through its file descriptor");
-#else
         // The save fails: a file stands where the output folder's parent should be.
         QFile(m_workbook).open(QIODevice::WriteOnly);
         const QString inTheWay = m_dir->filePath(u"datei"_s);
         zz::test::WriteFile(inTheWay, "x");
         const QString caught = m_dir->filePath(u"stderr.txt"_s);
-        std::fflush(stderr);
-        const int saved = ::dup(STDERR_FILENO);
-        QVERIFY(saved >= 0);
+        // Standard error caught in a file through its descriptor, as a caller's redirection does.
+#ifdef Q_OS_WIN
+        const auto dup = ::_dup;
+        const auto dup2 = ::_dup2;
+        const auto close = ::_close;
+        const int file = ::_wopen(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(caught).utf16()),
+                                  _O_WRONLY | _O_CREAT | _O_TRUNC, _S_IREAD | _S_IWRITE);
+        constexpr int ErrorDescriptor = 2;
+#else
+        const auto dup = ::dup;
+        const auto dup2 = ::dup2;
+        const auto close = ::close;
         const int file = ::open(QFile::encodeName(caught).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        constexpr int ErrorDescriptor = STDERR_FILENO;
+#endif
         QVERIFY(file >= 0);
-        ::dup2(file, STDERR_FILENO);
-        ::close(file);
+        std::fflush(stderr);
+        const int saved = dup(ErrorDescriptor);
+        QVERIFY(saved >= 0);
+        dup2(file, ErrorDescriptor);
+        close(file);
         m_window->setCommandLine({u"InFile="_s + m_workbook, u"OutDir="_s + inTheWay + u"/aus"_s});
         const std::optional<int> result = m_window->FormShow();
         std::fflush(stderr);
-        ::dup2(saved, STDERR_FILENO);
-        ::close(saved);
+        dup2(saved, ErrorDescriptor);
+        close(saved);
         QCOMPARE(result.value_or(-1), 3);
         QCOMPARE(m_boxes.size(), 1);
-        const QString written = QString::fromLocal8Bit(zz::test::ReadFile(caught));
+        // (A Windows text stream ends its lines with CR LF.)
+        const QString written =
+            zz::platform::StreamText(zz::test::ReadFile(caught)).replace(u"\r\n"_s, u"\n"_s);
         QVERIFY2(m_boxes[0].text.startsWith(u"Excel konnte nicht gestartet werden!\n"_s),
                  qPrintable(m_boxes[0].text));
-        QVERIFY2(written.contains(m_workbook + u": "_s + m_boxes[0].text + u'\n'), qPrintable(written));
-#endif
+        QVERIFY2(written.contains(QDir::toNativeSeparators(m_workbook) + u": "_s + m_boxes[0].text + u'\n'),
+                 qPrintable(written));
     }
 
     void shortcuts_data()
@@ -306,7 +322,8 @@ private Q_SLOTS:
         QCOMPARE(rows(u"Data"_s), m_window->run().views().Data.count());
         QVERIFY(rows(u"Data"_s) > 1);
         QCOMPARE(row(u"Waren"_s, 0), m_window->run().views().Waren.line(0));
-        QCOMPARE(child<QLabel>(u"StatusPanel1"_s)->text(), u"Tabelle: "_s + m_workbook);
+        QCOMPARE(child<QLabel>(u"StatusPanel1"_s)->text(),
+                 u"Tabelle: "_s + QDir::toNativeSeparators(m_workbook));
         QVERIFY2(
             QRegularExpression(u"^\\d+ ms$"_s).match(child<QLabel>(u"StatusPanel0"_s)->text()).hasMatch(),
             qPrintable(child<QLabel>(u"StatusPanel0"_s)->text()));
@@ -566,6 +583,39 @@ private Q_SLOTS:
         QCOMPARE(caption, u"Warnung"_s);
         QCOMPARE(shown, buttons);
         QVERIFY(!QFile::exists(m_folder + u"/ZUREZERE_Preisliste.xlsx.zip"_s)); // No: nothing written
+    }
+
+    // A box breaks its text at every CR, CR LF and LF, as the system's boxes do; a list of
+    // missing headings separated by CR shows one name a line.
+    void boxBreaksLinesAtCarriageReturns_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("CR between names")
+            << u"Tabelle enthält fehlende notwendige Kopfdaten! \rArtikel-Nr.\rBezeichnung1"_s
+            << u"Tabelle enthält fehlende notwendige Kopfdaten! \nArtikel-Nr.\nBezeichnung1"_s;
+        QTest::newRow("CR LF is one break, LF stays") << u"a\r\nb\nc"_s << u"a\nb\nc"_s;
+        QTest::newRow("LF CR are two breaks") << u"a\n\rb"_s << u"a\n\nb"_s;
+    }
+
+    void boxBreaksLinesAtCarriageReturns()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        MessageBox::setAnswererForTesting(nullptr); // the real box
+        QString seen;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            answer.stop();
+            seen = box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        answer.start(20);
+        MessageBox::show(nullptr, QMessageBox::Information, u"Titel"_s, text);
+        QCOMPARE(seen, shown);
     }
 
     // A break inside a line shows as a mark, so the line stays one row and covers no other; the

@@ -3,16 +3,23 @@
 
 #include "app/gui/FileChooser.h"
 #include "app/gui/MessageBox.h"
+#include "app/gui/StandardTexts.h"
 #include "app/InputKinds.h"
 #include "testsupport/TestHelpers.h"
 
+#include <memory>
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTranslator>
+#include <QTreeView>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -86,6 +93,43 @@ private Q_SLOTS:
         QCOMPARE(title, FileChooser::DirectoryTitle);
         QVERIFY(title.size() < 60);
         QCOMPARE(text, FileChooser::DirectoryText);
+    }
+
+    // The folder list's date column shows its caption and a date with its time whole, under
+    // Qt's German texts ("Änderungsdatum") as well as its English ones.
+    void folderChooserShowsWholeDates_data()
+    {
+        QTest::addColumn<bool>("german");
+        QTest::newRow("Qt's English texts") << false;
+        QTest::newRow("Qt's German texts") << true;
+    }
+
+    void folderChooserShowsWholeDates()
+    {
+        QFETCH(bool, german);
+        const std::unique_ptr<QTranslator> texts =
+            german ? InstallStandardTexts(QLocale(QLocale::German, QLocale::Germany)) : nullptr;
+        if (german && !texts)
+            QSKIP("Qt's German catalogue qtbase_de.qm is not installed (Debian: qt6-translations-l10n)");
+        QString caption;
+        int width = 0;
+        int captionWidth = 0;
+        int dateWidth = 0;
+        whenShown(u"SelectDirectory1"_s, [&](QFileDialog& dialog) {
+            if (auto* view = dialog.findChild<QTreeView*>(u"treeView"_s)) {
+                const QHeaderView* header = view->header();
+                caption = view->model()->headerData(3, Qt::Horizontal).toString();
+                width = header->sectionSize(3);
+                captionWidth = header->sectionSizeHint(3);
+                dateWidth = view->fontMetrics().horizontalAdvance(QLocale::system().toString(
+                    QDateTime(QDate(2026, 12, 31), QTime(23, 59)), QLocale::ShortFormat));
+            }
+            dialog.reject();
+        });
+        FileChooser::chooseDirectory(nullptr, m_dir.path());
+        QCOMPARE(caption, german ? u"Änderungsdatum"_s : u"Date Modified"_s);
+        QVERIFY2(width >= captionWidth && width > dateWidth,
+                 qPrintable(u"%1 wide, caption %2, date %3"_s.arg(width).arg(captionWidth).arg(dateWidth)));
     }
 
     // A typed folder: one that exists is taken, a new one is made after one question, and the

@@ -309,9 +309,10 @@ private Q_SLOTS:
         QCOMPARE(m_dialogs, 0);
         QCOMPARE(got, alone);
         QCOMPARE(got[0], u"saved"_s);
-        QCOMPARE(got[1], u"Tabelle: "_s + workbook(second) +
-                             (second == u"plain"_s ? QString()
-                                                   : u" – Mapping-Datei: "_s + workbook(second) + u".txt"_s));
+        QCOMPARE(got[1], QDir::toNativeSeparators(u"Tabelle: "_s + workbook(second) +
+                                                  (second == u"plain"_s ? QString()
+                                                                        : u" – Mapping-Datei: "_s +
+                                                                              workbook(second) + u".txt"_s)));
         // The list price: 13,50, divided by 1.19 only with A's mapping file.
         const QString price = u"P;A;%1-1;1;%2;"_s.arg(second == u"plain"_s ? u"P"_s : second.toUpper(),
                                                       second == u"a"_s ? u"1134"_s : u"1350"_s);
@@ -337,16 +338,16 @@ private Q_SLOTS:
         m_chooserAnswer = bad;
         m_window->findChild<QAction*>(u"MapFile1"_s)->trigger();
         const QString cause = u"[Mapping] KopfdatenZeile=„abc“: erlaubt ist eine ganze Zahl von 1 bis 255."_s;
-        QCOMPARE(m_boxes,
-                 QStringList{u"Die Mapping-Datei "_s + bad + u" kann nicht verwendet werden: "_s + cause});
+        QCOMPARE(m_boxes, QStringList{u"Die Mapping-Datei "_s + QDir::toNativeSeparators(bad) +
+                                      u" kann nicht verwendet werden: "_s + cause});
         QCOMPARE(m_window->run().standing().MapFile, good);
 
         // The chosen file is gone by the time of the run.
         QVERIFY(QFile::remove(good));
         m_boxes.clear();
         m_window->OpenWorkbook(workbook);
-        const QString message =
-            u"Die Mapping-Datei "_s + good + u" kann nicht verwendet werden: Die Datei gibt es nicht."_s;
+        const QString message = u"Die Mapping-Datei "_s + QDir::toNativeSeparators(good) +
+                                u" kann nicht verwendet werden: Die Datei gibt es nicht."_s;
         QCOMPARE(m_boxes, QStringList{message});
         QCOMPARE(m_dialogs, 0);
         QVERIFY(!m_window->run().saveEnabled());

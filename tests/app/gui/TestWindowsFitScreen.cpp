@@ -199,7 +199,9 @@ private Q_SLOTS:
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(ChildVariable), u"1"_s);
-        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen:configfile="_s + config);
+        // Named relative to the child's folder: the platform's options are split at every colon,
+        // a drive letter's too.
+        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen:configfile=screen.json"_s);
         env.insert(u"QT_SCALE_FACTOR"_s, scale);
         env.insert(u"HOME"_s, dir.path());
         env.insert(u"XDG_CONFIG_HOME"_s, dir.filePath(u"config"_s));
@@ -207,6 +209,7 @@ private Q_SLOTS:
         QProcess child;
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
+        child.setWorkingDirectory(dir.path());
         child.start(QCoreApplication::applicationFilePath(), {});
         QVERIFY(child.waitForStarted());
         // A bound for a hung child only, far above what a busy machine needs.

@@ -5,6 +5,7 @@
 #include "import/csv/CsvTextFile.h"
 #include "support/Cp1252.h"
 #include "support/MacRoman.h"
+#include "support/Platform.h"
 #include "support/ReadAhead.h"
 #include "TestConfig.h"
 #include "testsupport/TestHelpers.h"
@@ -107,8 +108,8 @@ Run Start(const QString& program, const QStringList& arguments, const QProcessEn
         return {};
     }
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+            zz::platform::StreamText(process.readAllStandardOutput()),
+            zz::platform::StreamText(process.readAllStandardError())};
 }
 
 // The header line carries the day of the run; golden files hold DDMMYY in its place.
