@@ -99,6 +99,11 @@ struct Run {
 
 Run Start(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment)
 {
+    // zurezere-cells writes UTF-8 everywhere; the batch writes as a console of the system shows it.
+    const auto decode = [&](const QByteArray& bytes) {
+        return program == QStringLiteral(ZZ_CELLS_EXE) ? QString::fromUtf8(bytes)
+                                                       : zz::platform::StreamText(bytes);
+    };
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(program, arguments);
@@ -108,8 +113,7 @@ Run Start(const QString& program, const QStringList& arguments, const QProcessEn
         return {};
     }
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2,
-            zz::platform::StreamText(process.readAllStandardOutput()),
-            zz::platform::StreamText(process.readAllStandardError())};
+            decode(process.readAllStandardOutput()), decode(process.readAllStandardError())};
 }
 
 // The header line carries the day of the run; golden files hold DDMMYY in its place.
