@@ -10,6 +10,7 @@
 #include "support/Log.h"
 #include "support/Platform.h"
 #include "support/RunReporter.h"
+#include "support/SignalCleanup.h"
 #include "support/SystemErrorText.h"
 #include "support/ThreadStart.h"
 #include "support/Utf8.h"
@@ -436,14 +437,19 @@ QString FileSetSaver::SaveLocked(const QString& directory)
 
 struct FileSetSaver::Streamed {
     Streamed(const QString& folder, RunReporter& reporter, int lockTimeoutMs)
-        : directory(folder), lock(folder, reporter, lockTimeoutMs), transaction(folder)
+        : directory(folder), lock(folder, reporter, lockTimeoutMs),
+          removeLockOnSignal(CleanupOnSignal::RemovePath(Join(folder, FolderLock::FileName))),
+          transaction(folder)
     {
     }
 
     // Gone in reverse: the files are closed before the transaction removes them, and the folder is
-    // unlocked last.
+    // unlocked last. The save lasts as long as the run: a signal that ends the program meanwhile
+    // takes the lock file along too, as it takes the new files (removing a held lock file is safe:
+    // a lock on a file no longer under its name is no lock).
     QString directory;
     FolderLock lock;
+    CleanupOnSignal removeLockOnSignal;
     SaveTransaction transaction;
     QString unreadable;
     QStringList logNote;

@@ -39,6 +39,8 @@ StreamPacker::StreamPacker(const QString& spoolTemplate, int level)
     errno = 0;
     m_failed = !m_stream->spool->open();
     m_failure = m_failed ? errno : 0;
+    if (!m_failed)
+        m_stream->removeSpoolOnSignal = CleanupOnSignal::RemovePath(m_stream->spool->fileName());
     m_sink = m_stream->spool.get();
     startWorkers();
 }
