@@ -45,6 +45,9 @@ namespace {
 // Lines are gathered into chunks of this size before they go to the file.
 constexpr qsizetype ChunkSize = 1 << 20;
 constexpr qsizetype ProgressEvery = 500;
+// The run makes the article file's bytes slower than one thread packs them; the second thread is
+// for a busy machine.
+constexpr std::size_t StreamedPackers = 2;
 
 // Turns the stored UTF-8 lines into the bytes of the file's code page. The byte of every UTF-16
 // code unit comes from a table made once from the converters' own per-unit functions, so a line
@@ -221,8 +224,10 @@ public:
             std::rethrow_exception(m_failure);
         AddExtraLines(m_lines, extraLines);
         m_lines.flush();
-        if (m_packer)
+        if (m_packer) {
             packed = m_packer->finish();
+            m_packer.reset(); // its blocks are not needed while the archive is packed
+        }
         return std::move(m_file);
     }
 
@@ -495,10 +500,13 @@ void FileSetSaver::BeginStreamedSave(const QString& directory)
     const auto file = [&](const QString& name, bool packed) {
         return std::make_unique<StreamedFile>(
             transaction.stagedPath(name), Join(directory, name), table,
-            packed ? std::make_unique<StreamPacker>(spool, ZipArchiver::CompressionLevel) : nullptr);
+            packed ? std::make_unique<StreamPacker>(spool, ZipArchiver::CompressionLevel, StreamedPackers)
+                   : nullptr);
     };
     streamed->data = file(Artikeldatei, true);
-    streamed->preise = file(Preisdatei, true);
+    // The price file, a fraction of the article file, is packed from the disk at the end: a second
+    // packer's blocks in flight would cost as much memory as the first's.
+    streamed->preise = file(Preisdatei, false);
     streamed->log = file(Logkopie, false);
     m_streamed = std::move(streamed);
     m_views.Data.passLinesTo(*m_streamed->data);

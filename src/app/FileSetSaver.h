@@ -49,8 +49,8 @@ public:
     // The save of a run that no window shows, written while the run converts, so that its lines
     // are never all held: takes the lock of `directory` (which exists), starts the transaction and
     // from then on Data, Preise and RichEdit_Error pass their lines straight into the staged
-    // article file, price file and log copy (the two data files packed for the archive as they
-    // are written); the lines they held so far go first. Waren and Rabatte stay in the views.
+    // article file, price file and log copy (the article file packed for the archive as it is
+    // written); the lines they held so far go first. Waren and Rabatte stay in the views.
     // Call before the run converts its rows, after the views were reset. Throws zz::Error as
     // SaveZurezereFiles does; nothing is in place then.
     void BeginStreamedSave(const QString& directory);
