@@ -517,7 +517,7 @@ void FileSetSaver::BeginStreamedSave(const QString& directory)
 void FileSetSaver::FinishStreamedSave()
 {
     Streamed& streamed = *m_streamed;
-    const QString& directory = streamed.directory;
+    const QString directory = streamed.directory; // the message at the end comes after the save is gone
     SaveTransaction& transaction = streamed.transaction;
     const bool rabatte = m_views.Rabatte.count() > 1;
     const bool preise = m_views.Preise.count() > 1;
