@@ -19,7 +19,8 @@ struct PackedStream;
 
 // Writes the views of the last run as a ZUREZERE file set into one folder: ZUREZERE.001,
 // ZUREZERE.WRG, ZUREZERE.RAB and DATPREIS.001 (these two only when they hold more than the
-// header), the log copy, and the archive of the data files.
+// header), the log copy, and the archive of the data files. The window saves the lines its views
+// hold (SaveZurezereFiles); a batch writes them as the run makes them (BeginStreamedSave).
 class FileSetSaver {
 public:
     static inline const QString Artikeldatei = QStringLiteral("ZUREZERE.001");
