@@ -3,6 +3,7 @@
 #include "app/FolderLock.h"
 #include "app/SaveTransaction.h"
 #include "archive/StreamPacker.h"
+#include "support/BoundedQueue.h"
 #include "support/CheckedFile.h"
 #include "support/Cp1252.h"
 #include "support/EarlyWriteback.h"
@@ -26,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <QCollator>
 #include <QDir>
 #include <QFile>
@@ -191,23 +193,57 @@ void AddExtraLines(CodedLines& out, const QStringList& lines)
 }
 
 // A file of the set that a view's lines go into as the run appends them (LineList::passLinesTo),
-// packed for the archive as it is written when it has a packer. A failure stays: the line that
-// met it and every later one throw it again, and so does finish(), so that a caller on the way
-// that takes a failure for something else (a cell that cannot be read) never leaves a file
-// short of lines for the save.
+// packed for the archive as it is written when it has a packer. With `behind`, a thread of its
+// own puts the lines through the code page into the file and the packer, a few batches behind the
+// run, so that the run's thread only copies them; without a thread to be had, and without
+// `behind`, that is done in step. A failure stays: every later line throws it again (in step, from
+// the line that met it; behind, from the next batch handed over), and so does finish(), so that a
+// caller on the way that takes a failure for something else (a cell that cannot be read) never
+// leaves a file short of lines for the save.
 class StreamedFile : public LineWriter {
 public:
     StreamedFile(const QString& path, const QString& shown, const CodepageTable& table,
-                 std::unique_ptr<StreamPacker> packer)
+                 std::unique_ptr<StreamPacker> packer, bool behind)
         : m_file(std::make_unique<CheckedFile>(path, shown)), m_packer(std::move(packer)),
           m_lines(*m_file, table, m_packer.get())
     {
+        if (!behind)
+            return;
+        try {
+            m_writer = StartThread([this] { writeBehind(); });
+        } catch (const std::system_error&) {
+            // no thread to be had: the lines are written in step
+        }
     }
+
+    ~StreamedFile() override
+    {
+        if (!m_writer.joinable())
+            return;
+        m_abandoned = true; // the save is given up: what is queued need not be written
+        m_queue.finish();
+        m_writer.join();
+    }
+
+    StreamedFile(const StreamedFile&) = delete;
+    StreamedFile& operator=(const StreamedFile&) = delete;
 
     void writeLine(QByteArrayView utf8) override
     {
         if (m_failure)
             std::rethrow_exception(m_failure);
+        if (m_writer.joinable()) {
+            // The line's length, then its bytes.
+            const auto size = static_cast<std::uint32_t>(utf8.size());
+            const std::size_t at = m_batch.size();
+            m_batch.resize(at + sizeof size + utf8.size());
+            std::memcpy(m_batch.data() + at, &size, sizeof size);
+            if (size > 0)
+                std::memcpy(m_batch.data() + at + sizeof size, utf8.data(), size);
+            if (m_batch.size() >= static_cast<std::size_t>(ChunkSize))
+                handOver();
+            return;
+        }
         try {
             m_lines.add(utf8);
         } catch (...) {
@@ -222,6 +258,14 @@ public:
     {
         if (m_failure)
             std::rethrow_exception(m_failure);
+        if (m_writer.joinable()) {
+            if (!m_batch.empty())
+                handOver();
+            m_queue.finish();
+            m_writer.join();
+            if (m_writerFailure)
+                std::rethrow_exception(m_failure = m_writerFailure);
+        }
         AddExtraLines(m_lines, extraLines);
         m_lines.flush();
         if (m_packer) {
@@ -232,10 +276,51 @@ public:
     }
 
 private:
+    // Hands the batch to the writer; throws what ended the writer.
+    void handOver()
+    {
+        std::vector<char> spare;
+        if (!m_queue.waitForRoom(spare)) {
+            m_failure = m_writerFailure; // the writer failed and stopped: written before stop()
+            std::rethrow_exception(m_failure);
+        }
+        m_queue.push(std::move(m_batch));
+        m_batch = std::move(spare);
+        m_batch.clear();
+    }
+
+    void writeBehind()
+    {
+        try {
+            while (std::optional<std::vector<char>> batch = m_queue.pop()) {
+                if (m_abandoned)
+                    return;
+                const char* p = batch->data();
+                const char* const end = p + batch->size();
+                while (p < end) {
+                    std::uint32_t size = 0;
+                    std::memcpy(&size, p, sizeof size);
+                    p += sizeof size;
+                    m_lines.add(QByteArrayView(p, qsizetype(size)));
+                    p += size;
+                }
+                m_queue.recycle(std::move(*batch));
+            }
+        } catch (...) {
+            m_writerFailure = std::current_exception();
+            m_queue.stop();
+        }
+    }
+
     std::unique_ptr<CheckedFile> m_file;
-    std::unique_ptr<StreamPacker> m_packer;
+    std::unique_ptr<StreamPacker> m_packer; // used by the writer, when there is one, until it ends
     CodedLines m_lines;
     std::exception_ptr m_failure;
+    std::vector<char> m_batch;
+    BoundedQueue<std::vector<char>> m_queue{4};
+    std::exception_ptr m_writerFailure; // set by the writer before it stops the queue
+    std::atomic<bool> m_abandoned{false};
+    std::thread m_writer; // last: it works on everything above
 };
 
 // A file of the set written under its staged name, or why it could not be.
@@ -501,8 +586,10 @@ void FileSetSaver::BeginStreamedSave(const QString& directory)
         return std::make_unique<StreamedFile>(
             transaction.stagedPath(name), Join(directory, name), table,
             packed ? std::make_unique<StreamPacker>(spool, ZipArchiver::CompressionLevel, StreamedPackers)
-                   : nullptr);
+                   : nullptr,
+            packed);
     };
+    // The article file, the largest by far, is written behind the run on a thread of its own.
     streamed->data = file(Artikeldatei, true);
     // The price file, a fraction of the article file, is packed from the disk at the end: a second
     // packer's blocks in flight would cost as much memory as the first's.

@@ -1000,19 +1000,25 @@ private Q_SLOTS:
             QCOMPARE(m_reporter.messages().size(), 2);
     }
 
-    // A disk that fills while the lines are streamed: the line that met it fails, and so does
-    // every later one and the end of the save, even when a caller passed over the first failure;
-    // the earlier set stays byte for byte, and nothing of the streamed save is left.
+    // A disk that fills while the lines are streamed: the failure comes back with every later line
+    // (the article file, written behind the run, from the next batch on) and at the end of the
+    // save, even when a caller passed over it once; the earlier set stays byte for byte, and
+    // nothing of the streamed save is left.
     void streamedSaveOnAFullDisk_data()
     {
         QTest::addColumn<QString>("failing");
-        QTest::newRow("article file") << u"ZUREZERE.001"_s;
-        QTest::newRow("log copy") << u"PlexaZUREZERE4Konverter.LOG"_s;
+        QTest::addColumn<bool>("threads");
+        QTest::newRow("article file, written behind the run") << u"ZUREZERE.001"_s << true;
+        QTest::newRow("article file, no thread to be had") << u"ZUREZERE.001"_s << false;
+        QTest::newRow("log copy") << u"PlexaZUREZERE4Konverter.LOG"_s << true;
     }
 
     void streamedSaveOnAFullDisk()
     {
         QFETCH(QString, failing);
+        QFETCH(bool, threads);
+        SetThreadStartFailsForTesting(!threads);
+        const auto threadsBack = qScopeGuard([] { SetThreadStartFailsForTesting(false); });
         fillViews(1, 1);
         m_saver->SaveZurezereFiles(out());
         const auto earlier = Snapshot(out());
@@ -1035,8 +1041,16 @@ private Q_SLOTS:
                 ++failures;
             }
         }
-        QVERIFY(failures > 1000); // each line after the first failure fails again
-        QVERIFY_THROWS_EXCEPTION(Error, m_saver->FinishStreamedSave());
+        // Written in step, each line after the first failure fails again; written behind the run,
+        // the failure shows when a later batch is handed over, or at the end.
+        if (!threads || failing != u"ZUREZERE.001"_s)
+            QVERIFY(failures > 1000);
+        try {
+            m_saver->FinishStreamedSave();
+            QFAIL("no error");
+        } catch (const Error& error) {
+            QCOMPARE(error.message(), expected);
+        }
         m_saver.reset();
         QCOMPARE(Snapshot(out()), earlier);
     }
