@@ -212,6 +212,7 @@ class TestFileSetSaver : public QObject {
 private Q_SLOTS:
     void init()
     {
+        m_saver.reset(); // before its views: a test that failed may leave it streaming into them
         m_dir = std::make_unique<QTemporaryDir>();
         m_settings = std::make_unique<ZurezereSettings>(
             std::make_unique<QSettings>(m_dir->filePath(u"settings.ini"_s), QSettings::IniFormat),
@@ -992,8 +993,8 @@ private Q_SLOTS:
         QCOMPARE(sets[1].keys(), sets[0].keys());
         QCOMPARE(sets[1].contains(u"DATPREIS.001"_s), groups > 0);
         // The note names the archive in its own folder.
-        sets[1][logName].replace(QFile::encodeName(out(u"ZUREZERE_"_s)),
-                                 QFile::encodeName(held + u"/ZUREZERE_"_s));
+        sets[1][logName].replace(QFile::encodeName(QDir::toNativeSeparators(out(u"ZUREZERE_"_s))),
+                                 QFile::encodeName(QDir::toNativeSeparators(held + u"/ZUREZERE_"_s)));
         for (const QString& name : sets[0].keys())
             QVERIFY2(sets[1].value(name) == sets[0].value(name), qPrintable(name));
         if (unreadableArchive)
@@ -1031,7 +1032,8 @@ private Q_SLOTS:
         m_saver->BeginStreamedSave(out());
         LineList& view = failing == u"ZUREZERE.001"_s ? m_views->Data : m_views->RichEdit_Error;
         const QString expected =
-            u"Die Datei %1 konnte nicht geschrieben werden: kein Speicherplatz mehr"_s.arg(out(failing));
+            u"Die Datei %1 konnte nicht geschrieben werden: kein Speicherplatz mehr"_s.arg(
+                QDir::toNativeSeparators(out(failing)));
         int failures = 0;
         for (int i = 0; i < 40000; ++i) {
             try {
