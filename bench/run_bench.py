@@ -11,9 +11,11 @@ conversion is timed too (same repeats, alternating), its data files must equal t
 and its row gives time and peak memory against the workbook's. The same holds for the same list as
 an OpenDocument spreadsheet (.ods), read by our own .ods reader; and a list of 65,535 rows (all that
 an .xls holds below its heading) as .xlsx and as .xls saved by LibreOffice (cached beside it):
-both conversions timed alternately, with peak memory, and their data files compared. Last, the
+both conversions timed alternately, with peak memory, and their data files compared. Then the
 start: a one-row list converted and `--version` answered, alternately (ZZ_BENCH_START_REPEAT
-times, 0 leaves it out), their medians and the shared libraries a batch loads.
+times, 0 leaves it out), their medians and the shared libraries a batch loads. Last, once, the
+long-text workbook (bench/gen_longtext.py: rows sharing one 32,767-character text, a small
+workbook and an article file of gigabytes): its time, peak memory and exit status.
 """
 import filecmp
 import os
@@ -36,6 +38,9 @@ SIZES = [int(s) for s in os.environ.get("ZZ_BENCH_SIZES", "10000,100000,1000000"
 REPEAT = int(os.environ.get("ZZ_BENCH_REPEAT", "3"))
 XLS_ROWS = int(os.environ.get("ZZ_BENCH_XLS_ROWS", "65535"))  # 0: no .xls row
 START_REPEAT = int(os.environ.get("ZZ_BENCH_START_REPEAT", "30"))  # 0: no start row
+# Rows of the long-text workbook (all sharing one 32,767-character text); 0: no such row.
+LONGTEXT_ROWS = int(os.environ.get("ZZ_BENCH_LONGTEXT_ROWS", "100000"))
+LONGTEXT_PEAK_GOAL = 1 << 30
 
 
 def workbook(rows):
@@ -127,6 +132,23 @@ def start_row(env):
             libraries = len(names)
     shutil.rmtree(out, ignore_errors=True)
     return {"convert": statistics.median(convert), "version": statistics.median(version), "libraries": libraries}
+def longtext_row(env):
+    """Time, peak memory and article file of the long-text workbook (bench/gen_longtext.py)."""
+    if LONGTEXT_ROWS <= 0:
+        return None
+    os.makedirs(CACHE, exist_ok=True)
+    path = os.path.join(CACHE, f"longtext-{LONGTEXT_ROWS}.xlsx")
+    if not os.path.exists(path):
+        print(f"generating {path} ...", flush=True)
+        subprocess.run([sys.executable, os.path.join(ROOT, "bench", "gen_longtext.py"), str(LONGTEXT_ROWS), path],
+                       check=True)
+    out = tempfile.mkdtemp(prefix="zz-bench-longtext-out-")
+    t, peak, rc = timed([EXE, f"InFile={path}", f"OutDir={out}"], env)
+    data = os.path.join(out, "ZUREZERE.001")
+    size = os.path.getsize(data) if os.path.exists(data) else 0
+    shutil.rmtree(out, ignore_errors=True)
+    return {"rows": LONGTEXT_ROWS, "s": t, "peak_mib": peak / 1024, "status": rc, "data": size,
+            "book": os.path.getsize(path)}
 
 
 def same_data_files(a, b):
@@ -289,7 +311,14 @@ def main():
         print(f"start, medians of {START_REPEAT}: one-row list {start['convert'] * 1000:.1f} ms, --version"
               f" {start['version'] * 1000:.1f} ms; the batch loads"
               f" {start['libraries'] if start['libraries'] is not None else '?'} shared libraries")
-    print_goals(rows_out)
+    longtext = longtext_row(env)
+    if longtext:
+        print()
+        print(f"{'rows':>9} {'long-text s':>12} {'peak MiB':>9} {'status':>7} {'ZUREZERE.001 MB':>16}"
+              f" {'workbook MB':>12}")
+        print(f"{longtext['rows']:>9} {longtext['s']:12.2f} {longtext['peak_mib']:9.0f} {longtext['status']:>7}"
+              f" {longtext['data'] / 1e6:16.0f} {longtext['book'] / 1e6:12.1f}")
+    print_goals(rows_out, longtext)
     shutil.rmtree(config_home, ignore_errors=True)
 
 
@@ -297,12 +326,12 @@ def main():
 # workbook, and the window against the batch. None: no goal at that size.
 GOALS = {
     10_000: {"ratio": 2.0, "peak": None, "csv": None, "window": 1.3},
-    100_000: {"ratio": 1.0, "peak": 200_000_000, "csv": None, "window": 1.3},
-    1_000_000: {"ratio": 1.0, "peak": 1 << 30, "csv": 1.0, "window": 1.3},
+    100_000: {"ratio": 1.0, "peak": 100_000_000, "csv": None, "window": 1.3},
+    1_000_000: {"ratio": 1.0, "peak": 400_000_000, "csv": 1.0, "window": 1.3},
 }
 
 
-def print_goals(rows_out):
+def print_goals(rows_out, longtext=None):
     """One line per measure and size: the figure, the goal, and whether it is met."""
     print()
     print(f"{'rows':>9}  {'measure':<34} {'figure':>9} {'goal':>9}  met")
@@ -321,6 +350,12 @@ def print_goals(rows_out):
             shown_goal = f"<= {fmt.format(goal)}" if goal is not None else "-"
             met = "-" if goal is None else ("yes" if figure <= goal else "NO")
             print(f"{r['rows']:>9}  {name:<34} {fmt.format(figure):>9} {shown_goal:>9}  {met}")
+    if longtext:
+        # Converted, or refused with status 3; either way within the limit.
+        peak = longtext["peak_mib"] * 1024 * 1024 / 1e6
+        met = "yes" if peak <= LONGTEXT_PEAK_GOAL / 1e6 and longtext["status"] in (0, 3) else "NO"
+        print(f"{longtext['rows']:>9}  {'long-text peak memory, MB':<34} {peak:9.0f}"
+              f" {'<= ' + format(LONGTEXT_PEAK_GOAL / 1e6, '.0f'):>9}  {met}")
 
 
 if __name__ == "__main__":

@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 using namespace Qt::StringLiterals;
 
@@ -38,8 +39,9 @@ QString AsciiUpper(QStringView text)
 }
 
 // Creates the output folder with the folders above it; throws zz::Error naming the folder, the
-// one that could not be created in it, and why.
-void CreateOutputFolder(const QString& outDir)
+// one that could not be created in it, and why. Puts the folders it created into `created`, the
+// deepest first.
+void CreateOutputFolder(const QString& outDir, QStringList& created)
 {
     const QString shown = QDir::toNativeSeparators(outDir);
     const auto fail = [&shown](const QString& why) {
@@ -63,6 +65,8 @@ void CreateOutputFolder(const QString& outDir)
     for (auto it = missing.crbegin(); it != missing.crend(); ++it) {
         const int error = platform::MakeFolder(*it);
         // Another run may have made it in the meantime (the plain form gives no cause for that).
+        if (error == 0)
+            created.prepend(*it);
         if (error == 0 || platform::KindOfPath(*it) == platform::PathKind::Folder)
             continue;
         const QString cause = error < 0 ? u"der Ordner kann nicht angelegt werden"_s : SystemErrorText(error);
@@ -71,6 +75,14 @@ void CreateOutputFolder(const QString& outDir)
         fail(u"der Ordner %1 darin kann nicht angelegt werden (%2)"_s.arg(QDir::toNativeSeparators(*it),
                                                                           cause));
     }
+}
+
+// Removes the folders a batch created that are still empty, the deepest first.
+void RemoveEmptyFolders(const QStringList& folders)
+{
+    for (const QString& folder : folders)
+        if (!QDir().rmdir(folder))
+            break;
 }
 
 } // namespace
@@ -204,16 +216,28 @@ BatchMode::Status BatchMode::run()
         // The run finds the mapping file beside the workbook when none was named.
         const QString outDir = standing.OutDir;
         m_run.reporter().setWorkbook(values.InFile);
-        m_run.StartConversion(values.InFile, m_settings);
+        // The lines go into the new set as the run converts them: the save starts with the first
+        // row and ends after the last. A run that fails or is rejected leaves the folder as it
+        // was, a folder created for it included.
+        QStringList created;
+        bool saved = false;
+        const auto removeCreated = qScopeGuard([&] {
+            if (!saved)
+                RemoveEmptyFolders(created);
+        });
+        FileSetSaver saver(values, m_run.views(), m_settings, m_run.reporter());
+        m_run.StartConversion(values.InFile, m_settings, [&] {
+            CreateOutputFolder(outDir, created);
+            saver.BeginStreamedSave(outDir);
+        });
         if (!m_run.saveEnabled()) {
             // A rejected table leaves nothing to save: a data set already in the folder stays
             // whole instead of being replaced by header-only files.
             WriteLog(u"Batch: nichts gespeichert in "_s + outDir, 1);
             return Rejected;
         }
-        CreateOutputFolder(outDir);
-        FileSetSaver saver(values, m_run.views(), m_settings, m_run.reporter());
-        saver.SaveZurezereFiles(outDir);
+        saver.FinishStreamedSave();
+        saved = true;
         return Saved;
     } catch (const MappingFileError& error) {
         // Not the spreadsheet application's fault: the message names the file and the cause.

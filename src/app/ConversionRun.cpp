@@ -76,7 +76,8 @@ void ConversionRun::setSaveEnabled(bool enabled)
         m_saveEnabledHandler(enabled);
 }
 
-void ConversionRun::StartConversion(const QString& path, const SettingsValues& settings)
+void ConversionRun::StartConversion(const QString& path, const SettingsValues& settings,
+                                    const std::function<void()>& beginWriting)
 {
     const QString workbook = path; // `path` may be a run value, which the next line starts anew
     m_values = RunValues{};
@@ -115,6 +116,15 @@ void ConversionRun::StartConversion(const QString& path, const SettingsValues& s
         m_reporter.setStatusText(1, table + u" – Mapping-Datei: "_s + QDir::toNativeSeparators(mapping.path));
     m_reporter.processEvents();
 
+    // Writing begins with the first article, or after a table without any: a workbook that
+    // cannot be read, or a table the reader rejects, leaves nothing to remove.
+    bool writing = !beginWriting;
+    const auto beginWritingOnce = [&] {
+        if (!writing) {
+            writing = true;
+            beginWriting();
+        }
+    };
     m_values.ArticleCount = 0;
     ReaderOptions options;
     options.internalReader = m_internalReader;
@@ -125,11 +135,14 @@ void ConversionRun::StartConversion(const QString& path, const SettingsValues& s
     RowTaggingSink errors(m_views.RichEdit_Error, m_views.ErrorOrigins);
     const std::int32_t result = ReadArtikelFromExcel(
         workbook, errors, run.settings.CB_NOWRAP,
-        [&run, &errors](const TMaterial& article) {
+        [&run, &errors, &beginWritingOnce](const TMaterial& article) {
+            beginWritingOnce();
             errors.setArticle(article);
             ConvertArticle(run, article);
         },
         m_reporter, options);
+    if (result == 0)
+        beginWritingOnce();
     // kept as designed: original text
     StopProfiler(u"Koverter fertig"_s);
 

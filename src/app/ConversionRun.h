@@ -17,7 +17,7 @@ class ImportReporter;
 
 // One conversion run: a workbook becomes the ZUREZERE lines of one data set in the views.
 // Owns the run values and the views; each run is given the settings it works with.
-// Nothing is written to disk here (FileSetSaver does that).
+// Nothing is written to disk here (FileSetSaver does that, after the run or while it converts).
 class ConversionRun {
 public:
     explicit ConversionRun(ImportReporter& reporter);
@@ -27,7 +27,12 @@ public:
     // accepted the table), in "Fehler beim Konvertieren" through the reporter, and in the views.
     // zz::Error from opening or reading the workbook passes through; the run then stops where
     // it was, without timing text and with saving disabled.
-    void StartConversion(const QString& path, const SettingsValues& settings);
+    // `beginWriting`, when given, is called once, before the first article is converted (or after
+    // an accepted table without any): a run that no window shows puts its lines into their files
+    // from there on (FileSetSaver's streamed save); what it throws ends the run as a reading
+    // error does. A table the reader rejects never calls it.
+    void StartConversion(const QString& path, const SettingsValues& settings,
+                         const std::function<void()>& beginWriting = {});
 
     // Disables saving, clears the views, writes the hint lines and sets the run's reader mode, as
     // `settings` say.

@@ -3,6 +3,7 @@
 #include "app/FolderLock.h"
 #include "app/SaveTransaction.h"
 #include "archive/StreamPacker.h"
+#include "support/BoundedQueue.h"
 #include "support/CheckedFile.h"
 #include "support/Cp1252.h"
 #include "support/EarlyWriteback.h"
@@ -10,6 +11,7 @@
 #include "support/Log.h"
 #include "support/Platform.h"
 #include "support/RunReporter.h"
+#include "support/SignalCleanup.h"
 #include "support/SystemErrorText.h"
 #include "support/ThreadStart.h"
 #include "support/Utf8.h"
@@ -25,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <QCollator>
 #include <QDir>
 #include <QFile>
@@ -44,6 +47,9 @@ namespace {
 // Lines are gathered into chunks of this size before they go to the file.
 constexpr qsizetype ChunkSize = 1 << 20;
 constexpr qsizetype ProgressEvery = 500;
+// The run makes the article file's bytes slower than one thread packs them; the second thread is
+// for a busy machine.
+constexpr std::size_t StreamedPackers = 2;
 
 // Turns the stored UTF-8 lines into the bytes of the file's code page. The byte of every UTF-16
 // code unit comes from a table made once from the converters' own per-unit functions, so a line
@@ -124,6 +130,195 @@ const CodepageTable& TableFor(bool zurezere)
     static const CodepageTable cp1252(false);
     return cp1252;
 }
+
+// Lines into a new file in its code page, each with CR LF: gathered into chunks, which go to
+// the file (and to the packer, if there is one) as they fill.
+class CodedLines {
+public:
+    CodedLines(CheckedFile& file, const CodepageTable& table, StreamPacker* packer)
+        : m_file(file), m_table(table), m_packer(packer), m_writeback(file.device())
+    {
+    }
+
+    // The line as a line list holds it (UTF-8).
+    void add(QByteArrayView utf8)
+    {
+        const std::size_t most = static_cast<std::size_t>(utf8.size()) * 2 + 8;
+        if (static_cast<std::size_t>(m_chunk.get() + m_chunkSize - m_out) < most) {
+            flush();
+            if (m_chunkSize < most) {
+                m_chunkSize = most;
+                m_chunk = std::make_unique_for_overwrite<char[]>(m_chunkSize);
+            }
+            m_out = m_chunk.get();
+        }
+        m_out = m_table.append(utf8, m_out);
+        *m_out++ = '\r';
+        *m_out++ = '\n';
+    }
+
+    // What is gathered, into the file. Throws when the file cannot take it; the chunk is then
+    // empty all the same.
+    void flush()
+    {
+        const qint64 size = m_out - m_chunk.get();
+        m_out = m_chunk.get();
+        if (size == 0)
+            return;
+        m_file.write(m_chunk.get(), size);
+        m_writeback.written();
+        if (m_packer != nullptr)
+            m_packer->write(m_chunk.get(), std::size_t(size));
+    }
+
+private:
+    CheckedFile& m_file;
+    const CodepageTable& m_table;
+    StreamPacker* m_packer;
+    EarlyWriteback m_writeback;
+    // Not cleared: only what was written is ever read, and a small file touches few pages.
+    std::size_t m_chunkSize = static_cast<std::size_t>(ChunkSize);
+    std::unique_ptr<char[]> m_chunk = std::make_unique_for_overwrite<char[]>(m_chunkSize);
+    char* m_out = m_chunk.get();
+};
+
+// Lines that follow a view's in its file, encoded as the view holds its own.
+void AddExtraLines(CodedLines& out, const QStringList& lines)
+{
+    LineList extra;
+    for (const QString& line : lines)
+        extra.append(line);
+    for (qsizetype i = 0; i < extra.count(); ++i)
+        out.add(extra.lineBytes(i));
+}
+
+// A file of the set that a view's lines go into as the run appends them (LineList::passLinesTo),
+// packed for the archive as it is written when it has a packer. With `behind`, a thread of its
+// own puts the lines through the code page into the file and the packer, a few batches behind the
+// run, so that the run's thread only copies them; without a thread to be had, and without
+// `behind`, that is done in step. A failure stays: every later line throws it again (in step, from
+// the line that met it; behind, from the next batch handed over), and so does finish(), so that a
+// caller on the way that takes a failure for something else (a cell that cannot be read) never
+// leaves a file short of lines for the save.
+class StreamedFile : public LineWriter {
+public:
+    StreamedFile(const QString& path, const QString& shown, const CodepageTable& table,
+                 std::unique_ptr<StreamPacker> packer, bool behind)
+        : m_file(std::make_unique<CheckedFile>(path, shown)), m_packer(std::move(packer)),
+          m_lines(*m_file, table, m_packer.get())
+    {
+        if (!behind)
+            return;
+        // Without a thread to be had the lines are written in step.
+        m_writer = StartHelperThread([this] { writeBehind(); });
+    }
+
+    ~StreamedFile() override
+    {
+        if (!m_writer.joinable())
+            return;
+        m_abandoned = true; // the save is given up: what is queued need not be written
+        m_queue.finish();
+        m_writer.join();
+    }
+
+    StreamedFile(const StreamedFile&) = delete;
+    StreamedFile& operator=(const StreamedFile&) = delete;
+
+    void writeLine(QByteArrayView utf8) override
+    {
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+        if (m_writer.joinable()) {
+            // The line's length, then its bytes.
+            const auto size = static_cast<std::uint32_t>(utf8.size());
+            const std::size_t at = m_batch.size();
+            m_batch.resize(at + sizeof size + utf8.size());
+            std::memcpy(m_batch.data() + at, &size, sizeof size);
+            if (size > 0)
+                std::memcpy(m_batch.data() + at + sizeof size, utf8.data(), size);
+            if (m_batch.size() >= static_cast<std::size_t>(ChunkSize))
+                handOver();
+            return;
+        }
+        try {
+            m_lines.add(utf8);
+        } catch (...) {
+            m_failure = std::current_exception();
+            throw;
+        }
+    }
+
+    // Writes what is left, `extraLines` last; the file, to be synced and finished, and the packed
+    // stream in `packed` (nullptr when it could not be packed, or without a packer).
+    std::unique_ptr<CheckedFile> finish(const QStringList& extraLines, std::unique_ptr<PackedStream>& packed)
+    {
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+        if (m_writer.joinable()) {
+            if (!m_batch.empty())
+                handOver();
+            m_queue.finish();
+            m_writer.join();
+            if (m_writerFailure)
+                std::rethrow_exception(m_failure = m_writerFailure);
+        }
+        AddExtraLines(m_lines, extraLines);
+        m_lines.flush();
+        if (m_packer) {
+            packed = m_packer->finish();
+            m_packer.reset(); // its blocks are not needed while the archive is packed
+        }
+        return std::move(m_file);
+    }
+
+private:
+    // Hands the batch to the writer; throws what ended the writer.
+    void handOver()
+    {
+        std::vector<char> spare;
+        if (!m_queue.waitForRoom(spare)) {
+            m_failure = m_writerFailure; // the writer failed and stopped: written before stop()
+            std::rethrow_exception(m_failure);
+        }
+        m_queue.push(std::move(m_batch));
+        m_batch = std::move(spare);
+        m_batch.clear();
+    }
+
+    void writeBehind()
+    {
+        try {
+            while (std::optional<std::vector<char>> batch = m_queue.pop()) {
+                if (m_abandoned)
+                    return;
+                const char* p = batch->data();
+                const char* const end = p + batch->size();
+                while (p < end) {
+                    std::uint32_t size = 0;
+                    std::memcpy(&size, p, sizeof size);
+                    p += sizeof size;
+                    m_lines.add(QByteArrayView(p, qsizetype(size)));
+                    p += size;
+                }
+                m_queue.recycle(std::move(*batch));
+            }
+        } catch (...) {
+            m_writerFailure = std::current_exception();
+            m_queue.stop();
+        }
+    }
+
+    std::unique_ptr<CheckedFile> m_file;
+    std::unique_ptr<StreamPacker> m_packer; // used by the writer, when there is one, until it ends
+    CodedLines m_lines;
+    std::exception_ptr m_failure;
+    std::vector<char> m_batch;
+    BoundedQueue<std::vector<char>> m_queue{4};
+    std::exception_ptr m_writerFailure; // set by the writer before it stops the queue
+    std::atomic<bool> m_abandoned{false};
+    std::thread m_writer; // last: it works on everything above
+};
 
 // A file of the set written under its staged name, or why it could not be.
 struct Pending {
@@ -317,9 +512,147 @@ QString FileSetSaver::SaveLocked(const QString& directory)
     }
     files.clear();
 
-    PackArchive(directory, transaction, std::move(packedData));
+    std::map<QString, std::unique_ptr<PackedStream>> packed;
+    packed.emplace(Artikeldatei, std::move(packedData));
+    PackArchive(directory, transaction, std::move(packed));
     transaction.commit();
     return unreadable;
+}
+
+struct FileSetSaver::Streamed {
+    Streamed(const QString& folder, RunReporter& reporter, int lockTimeoutMs)
+        : directory(folder), lock(folder, reporter, lockTimeoutMs),
+          removeLockOnSignal(CleanupOnSignal::RemovePath(Join(folder, FolderLock::FileName))),
+          transaction(folder)
+    {
+    }
+
+    // Gone in reverse: the files are closed before the transaction removes them, and the folder is
+    // unlocked last. The save lasts as long as the run: a signal that ends the program meanwhile
+    // takes the lock file along too, as it takes the new files (removing a held lock file is safe:
+    // a lock on a file no longer under its name is no lock).
+    QString directory;
+    FolderLock lock;
+    CleanupOnSignal removeLockOnSignal;
+    SaveTransaction transaction;
+    QString unreadable;
+    QStringList logNote;
+    std::unique_ptr<StreamedFile> data;
+    std::unique_ptr<StreamedFile> preise;
+    std::unique_ptr<StreamedFile> log;
+};
+
+FileSetSaver::~FileSetSaver()
+{
+    // Only a streamed save left unfinished has views that pass their lines into its files.
+    if (m_streamed)
+        StopPassingLines();
+}
+
+void FileSetSaver::StopPassingLines()
+{
+    for (LineList* view : {&m_views.Data, &m_views.Preise, &m_views.RichEdit_Error})
+        if (view->passesLines())
+            view->clear();
+}
+
+void FileSetSaver::BeginStreamedSave(const QString& directory)
+{
+    MakeFolder(directory);
+    auto streamed = std::make_unique<Streamed>(directory, m_reporter, m_lockTimeoutMs);
+    SaveTransaction& transaction = streamed->transaction;
+    // The set in the order it is put in place, as SaveLocked has it; the discount and price files
+    // leave it again at the end when they hold the header only.
+    const QString archiveName = ArchiveName(m_values.InFile);
+    for (const QString& name :
+         {Artikeldatei, Warengruppendatei, Rabattdatei, Preisdatei, Logkopie, archiveName})
+        transaction.add(name);
+
+    streamed->unreadable = ZipArchiver::UnreadableCause(Join(directory, archiveName));
+    if (!streamed->unreadable.isEmpty())
+        streamed->logNote.append(
+            u"Das Archiv %1 konnte nicht gelesen werden: %2. Es wird durch ein neues ersetzt."_s.arg(
+                QDir::toNativeSeparators(Join(directory, archiveName)), streamed->unreadable));
+
+    const CodepageTable& table = TableFor(m_settings.CheckBoxUmlaute);
+    const QString spool = Join(directory, SaveTransaction::Prefix + u"-spool-XXXXXX"_s);
+    const auto file = [&](const QString& name, bool packed) {
+        return std::make_unique<StreamedFile>(
+            transaction.stagedPath(name), Join(directory, name), table,
+            packed ? std::make_unique<StreamPacker>(spool, ZipArchiver::CompressionLevel, StreamedPackers)
+                   : nullptr,
+            packed);
+    };
+    // The article file, the largest by far, is written behind the run on a thread of its own.
+    streamed->data = file(Artikeldatei, true);
+    // The price file, a fraction of the article file, is packed from the disk at the end: a second
+    // packer's blocks in flight would cost as much memory as the first's.
+    streamed->preise = file(Preisdatei, false);
+    streamed->log = file(Logkopie, false);
+    m_streamed = std::move(streamed);
+    m_views.Data.passLinesTo(*m_streamed->data);
+    m_views.Preise.passLinesTo(*m_streamed->preise);
+    m_views.RichEdit_Error.passLinesTo(*m_streamed->log);
+}
+
+void FileSetSaver::FinishStreamedSave()
+{
+    Streamed& streamed = *m_streamed;
+    const QString directory = streamed.directory; // the message at the end comes after the save is gone
+    SaveTransaction& transaction = streamed.transaction;
+    const bool rabatte = m_views.Rabatte.count() > 1;
+    const bool preise = m_views.Preise.count() > 1;
+    StopPassingLines();
+
+    // The files in the order of the set; the first that failed is named.
+    std::map<QString, std::unique_ptr<PackedStream>> packed;
+    std::vector<Pending> files;
+    const auto add = [&](const auto& write) {
+        Pending pending;
+        try {
+            pending.file = write();
+        } catch (...) {
+            pending.failure = std::current_exception();
+        }
+        files.push_back(std::move(pending));
+    };
+    const auto writeView = [&](const LineList& view, const QString& name) {
+        add([&] { return WriteView(view, transaction.stagedPath(name), Join(directory, name), nullptr); });
+    };
+    add([&] { return streamed.data->finish({}, packed[Artikeldatei]); });
+    ResortWaren(m_views.Waren);
+    writeView(m_views.Waren, Warengruppendatei);
+    if (rabatte)
+        writeView(m_views.Rabatte, Rabattdatei);
+    if (preise)
+        add([&] { return streamed.preise->finish({}, packed[Preisdatei]); });
+    add([&] { return streamed.log->finish(streamed.logNote, packed[Logkopie]); });
+    for (const auto& [dropped, name] : {std::pair{!rabatte, Rabattdatei}, std::pair{!preise, Preisdatei}}) {
+        if (!dropped)
+            continue;
+        if (name == Preisdatei)
+            streamed.preise.reset();
+        transaction.drop(name);
+        transaction.removeAfterCommit(name);
+    }
+    transaction.checkTargets();
+
+    SyncSideBySide(files, m_reporter);
+    for (Pending& pending : files) {
+        if (pending.failure)
+            std::rethrow_exception(pending.failure);
+        pending.file->finish();
+    }
+    files.clear();
+
+    PackArchive(directory, transaction, std::move(packed));
+    transaction.commit();
+    const QString unreadable = streamed.unreadable;
+    m_streamed.reset();
+    if (!unreadable.isEmpty())
+        m_reporter.showMessage(
+            u"Das Archiv %1 konnte nicht gelesen werden: %2. Es wurde durch ein neues ersetzt."_s.arg(
+                QDir::toNativeSeparators(Join(directory, ArchiveName(m_values.InFile))), unreadable));
 }
 
 void FileSetSaver::WaitShowingProgress(const std::atomic<bool>& done, const std::atomic<qsizetype>& lines)
@@ -342,7 +675,7 @@ void FileSetSaver::WaitShowingProgress(const std::atomic<bool>& done, const std:
 }
 
 void FileSetSaver::PackArchive(const QString& directory, SaveTransaction& transaction,
-                               std::unique_ptr<PackedStream> packedData)
+                               std::map<QString, std::unique_ptr<PackedStream>> packed)
 {
     const QString archiveName = ArchiveName(m_values.InFile);
     m_zip.setArchiveFile(Join(directory, archiveName));
@@ -354,8 +687,8 @@ void FileSetSaver::PackArchive(const QString& directory, SaveTransaction& transa
         if (!QFileInfo(staged).isFile()) {
             continue;
         }
-        if (name == Artikeldatei && packedData)
-            m_zip.addPackedFile(staged, std::move(packedData), name);
+        if (const auto it = packed.find(name); it != packed.end() && it->second)
+            m_zip.addPackedFile(staged, std::move(it->second), name);
         else
             m_zip.addFile(staged, name);
         WriteLog(u"Add to zip:"_s + Join(directory, name), 1);
@@ -384,53 +717,21 @@ std::unique_ptr<CheckedFile> FileSetSaver::WriteView(const LineList& view, const
 {
     const bool codepage850 = m_settings.CheckBoxUmlaute;
     auto file = std::make_unique<CheckedFile>(path, shown);
-
-    const CodepageTable& table = TableFor(codepage850);
-    // Not cleared: only what was written is ever read, and a small file touches few pages.
-    std::size_t chunkSize = static_cast<std::size_t>(ChunkSize);
-    std::unique_ptr<char[]> chunk = std::make_unique_for_overwrite<char[]>(chunkSize);
-    char* out = chunk.get();
-    EarlyWriteback writeback(file->device());
-    auto flush = [&] {
-        const qint64 size = out - chunk.get();
-        file->write(chunk.get(), size);
-        writeback.written();
-        if (packer != nullptr)
-            packer->write(chunk.get(), std::size_t(size));
-        out = chunk.get();
-    };
-    // The extra lines go through the same loop, after the view's.
-    LineList extra;
-    for (const QString& line : extraLines)
-        extra.append(line);
-    for (const LineList* lines : {&view, static_cast<const LineList*>(&extra)}) {
-        const bool shown = lines == &view;
-        const qsizetype count = lines->count();
-        for (qsizetype i = 0; i < count; ++i) {
-            const QByteArrayView utf8 = lines->lineBytes(i);
-            const std::size_t most = static_cast<std::size_t>(utf8.size()) * 2 + 8;
-            if (static_cast<std::size_t>(chunk.get() + chunkSize - out) < most) {
-                flush();
-                if (chunkSize < most) {
-                    chunkSize = most;
-                    chunk = std::make_unique_for_overwrite<char[]>(chunkSize);
-                }
-                out = chunk.get();
-            }
-            out = table.append(utf8, out);
-            *out++ = '\r';
-            *out++ = '\n';
-            if (shown && codepage850 && i % ProgressEvery == 0) {
-                if (progress != nullptr) {
-                    progress->store(i, std::memory_order_relaxed);
-                } else {
-                    m_reporter.setStatusText(0, QString::number(i));
-                    m_reporter.processEvents();
-                }
+    CodedLines out(*file, TableFor(codepage850), packer);
+    const qsizetype count = view.count();
+    for (qsizetype i = 0; i < count; ++i) {
+        out.add(view.lineBytes(i));
+        if (codepage850 && i % ProgressEvery == 0) {
+            if (progress != nullptr) {
+                progress->store(i, std::memory_order_relaxed);
+            } else {
+                m_reporter.setStatusText(0, QString::number(i));
+                m_reporter.processEvents();
             }
         }
     }
-    flush();
+    AddExtraLines(out, extraLines);
+    out.flush();
     return file;
 }
 

@@ -90,6 +90,16 @@ QString SaveTransaction::stagedPath(const QString& name) const
     return finalPath(StagedName(name));
 }
 
+void SaveTransaction::drop(const QString& name)
+{
+    const qsizetype index = m_names.indexOf(name);
+    if (index < 0)
+        return;
+    QFile::remove(stagedPath(name));
+    m_names.removeAt(index);
+    m_removeOnSignal.erase(m_removeOnSignal.begin() + index);
+}
+
 void SaveTransaction::removeAfterCommit(const QString& name)
 {
     m_removals.append(name);

@@ -32,6 +32,9 @@ public:
     QString add(const QString& name);
     // Where the new file of `name` is written.
     QString stagedPath(const QString& name) const;
+    // Takes `name` out of the new set again (a file that turned out not to be needed): its new
+    // file, if there is one, is removed.
+    void drop(const QString& name);
     // A file that commit() removes after the new ones are in place (an old file of the set that
     // this save does not write again); one that is missing or cannot be removed is passed over.
     void removeAfterCommit(const QString& name);

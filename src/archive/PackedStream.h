@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/SignalCleanup.h"
+
 #include <cstdint>
 #include <memory>
 #include <QtGlobal>
@@ -15,6 +17,7 @@ struct PackedStream {
     PackedStream();
     ~PackedStream();
     std::unique_ptr<QTemporaryFile> spool; // the deflate stream from its start
+    CleanupOnSignal removeSpoolOnSignal;   // a signal that ends the program takes the spool along
     qint64 size = 0;                       // of the bytes before packing
     qint64 packedSize = 0;
     std::uint32_t crc = 0;

@@ -31,29 +31,32 @@ struct StreamPacker::Slot {
     bool done = false; // under the mutex once handed to the workers
 };
 
-StreamPacker::StreamPacker(const QString& spoolTemplate, int level)
+StreamPacker::StreamPacker(const QString& spoolTemplate, int level, std::size_t mostWorkers)
     : m_level(level), m_stream(std::make_unique<PackedStream>())
 {
     m_stream->spool = std::make_unique<QTemporaryFile>(spoolTemplate);
     errno = 0;
     m_failed = !m_stream->spool->open();
     m_failure = m_failed ? errno : 0;
+    if (!m_failed)
+        m_stream->removeSpoolOnSignal = CleanupOnSignal::RemovePath(m_stream->spool->fileName());
     m_sink = m_stream->spool.get();
-    startWorkers();
+    startWorkers(mostWorkers);
 }
 
 StreamPacker::StreamPacker(QIODevice& sink, int level)
     : m_level(level), m_stream(std::make_unique<PackedStream>()), m_sink(&sink)
 {
-    startWorkers();
+    startWorkers(4);
 }
 
-void StreamPacker::startWorkers()
+void StreamPacker::startWorkers(std::size_t mostWorkers)
 {
     m_crc = crc32(0L, nullptr, 0);
     // The workers take the blocks the writing thread has filled, one each; one more block is
     // filled meanwhile and one done block may wait for the blocks before it.
-    const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+    const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1,
+                                                        std::max<std::size_t>(mostWorkers, 1));
     m_mostSlots = threads + 2;
     m_current = freeSlot();
     if (m_failed)

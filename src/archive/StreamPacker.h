@@ -24,8 +24,10 @@ namespace zz {
 // Used from one thread; failing to pack never disturbs the writing: finish() then gives nothing.
 class StreamPacker {
 public:
-    // The spool is a new temporary file of QTemporaryFile's `spoolTemplate`.
-    StreamPacker(const QString& spoolTemplate, int level);
+    // The spool is a new temporary file of QTemporaryFile's `spoolTemplate`. At most `mostWorkers`
+    // threads pack (and two blocks more than that are in memory): a writer that makes its bytes
+    // slower than one thread packs them needs few.
+    StreamPacker(const QString& spoolTemplate, int level, std::size_t mostWorkers = 4);
     // The packed stream goes into `sink` at its position; PackedStream::spool stays empty.
     StreamPacker(QIODevice& sink, int level);
     // Stops and joins the threads; a spool not handed on by finish() is removed.
@@ -44,7 +46,7 @@ public:
 
 private:
     struct Slot;
-    void startWorkers();
+    void startWorkers(std::size_t mostWorkers);
     Slot* freeSlot();
     void submit(Slot& slot, bool last);
     void takeOldest(); // waits for the oldest block in flight and puts it into the spool

@@ -188,6 +188,11 @@ struct LineList::Impl {
     explicit Impl(PrefixIndex index) : indexed(index == PrefixIndex::On) {}
 
     const bool indexed;
+    // Passing the lines on: where they go, how many went, and the room one line is encoded in.
+    LineWriter* writer = nullptr;
+    qsizetype passed = 0;
+    std::unique_ptr<char[]> scratch;
+    qsizetype scratchSize = 0;
     std::vector<Chunk> chunks;
     std::vector<std::uint64_t> places;
     PrefixTable prefixes;
@@ -268,6 +273,10 @@ LineList::~LineList() = default;
 
 void LineList::clear()
 {
+    m_impl->writer = nullptr;
+    m_impl->passed = 0;
+    m_impl->scratch.reset();
+    m_impl->scratchSize = 0;
     std::vector<Chunk>().swap(m_impl->chunks);
     std::vector<std::uint64_t>().swap(m_impl->places);
     m_impl->prefixes.clear();
@@ -301,8 +310,39 @@ void LineList::commit(const char* end)
         d.indexLine(static_cast<qsizetype>(d.places.size()) - 1);
 }
 
+void LineList::passLinesTo(LineWriter& writer)
+{
+    Impl& d = *m_impl;
+    Q_ASSERT(!d.indexed);
+    const qsizetype held = static_cast<qsizetype>(d.places.size());
+    for (qsizetype i = 0; i < held; ++i)
+        writer.writeLine(d.bytes(i));
+    const qsizetype passed = d.passed + held;
+    clear();
+    d.passed = passed;
+    d.writer = &writer;
+}
+
+bool LineList::passesLines() const
+{
+    return m_impl->writer != nullptr;
+}
+
 void LineList::append(const QString& line)
 {
+    Impl& d = *m_impl;
+    if (d.writer != nullptr) {
+        // Encoded as a held line would be, into room of its own.
+        const qsizetype need = d.encoder.requiredSpace(line.size());
+        if (d.scratchSize < need) {
+            d.scratchSize = std::max<qsizetype>(need, 256);
+            d.scratch = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(d.scratchSize));
+        }
+        const char* end = d.encoder.appendToBuffer(d.scratch.get(), line);
+        ++d.passed;
+        d.writer->writeLine(QByteArrayView(d.scratch.get(), end - d.scratch.get()));
+        return;
+    }
     char* at = room(m_impl->encoder.requiredSpace(line.size()));
     commit(m_impl->encoder.appendToBuffer(at, line));
 }
@@ -310,6 +350,11 @@ void LineList::append(const QString& line)
 void LineList::append(LineBuilder& line)
 {
     const QByteArrayView bytes = line.finish();
+    if (m_impl->writer != nullptr) {
+        ++m_impl->passed;
+        m_impl->writer->writeLine(bytes);
+        return;
+    }
     char* at = room(bytes.size());
     if (!bytes.isEmpty())
         std::memcpy(at, bytes.data(), static_cast<std::size_t>(bytes.size()));
@@ -464,7 +509,7 @@ QByteArrayView LineBuilder::finish()
 
 qsizetype LineList::count() const
 {
-    return static_cast<qsizetype>(m_impl->places.size());
+    return static_cast<qsizetype>(m_impl->places.size()) + m_impl->passed;
 }
 
 QString LineList::line(qsizetype index) const

@@ -68,6 +68,14 @@ private:
     char16_t m_pendingHigh = 0; // the last piece ended with it: a pair if the next begins low
 };
 
+// Where a list that passes its lines on puts them (LineList::passLinesTo): each line as the list
+// would hold it, UTF-8. May throw; the list then counts the line as appended.
+class LineWriter {
+public:
+    virtual ~LineWriter() = default;
+    virtual void writeLine(QByteArrayView utf8) = 0;
+};
+
 // One of the five views of a run: an ordered list of text lines that a run appends to.
 // Lines are stored compactly (millions of them per run). With the prefix index switched on,
 // hasLineStartingWith() answers in constant time, exactly as a scan from the first line would.
@@ -85,6 +93,13 @@ public:
     void append(LineBuilder& line);
     void appendLine(const QString& line) override { append(line); }
     void appendJoined(std::initializer_list<QStringView> pieces) override;
+
+    // From now on every line appended goes to `writer`, which must outlive the passing, and is not
+    // held: the lines held so far go there first, in order, and are given up. count() goes on
+    // counting every line; there is no line to read or look for. clear() ends the passing. For a
+    // list without the prefix index.
+    void passLinesTo(LineWriter& writer);
+    bool passesLines() const;
 
     qsizetype count() const;
     QString line(qsizetype index) const;

@@ -4,6 +4,8 @@
 #include "TestConfig.h"
 #include "testsupport/TestHelpers.h"
 #include "testsupport/ZipEntries.h"
+// After TestConfig.h, whose folders it names.
+#include "import/xlsx/XlsxTestSupport.h"
 
 #include <csignal>
 #include <memory>
@@ -13,6 +15,7 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <string>
 #include <sys/stat.h>
 #include <zip.h>
 #ifdef Q_OS_WIN
@@ -25,6 +28,9 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
 #endif
 
 using namespace Qt::StringLiterals;
@@ -174,6 +180,56 @@ QStringList EntryNames(const QString& path)
     for (const auto& entry : ZipEntries(path))
         names.append(entry.first);
     return names;
+}
+
+// A workbook of `rows` articles that all share one long text of 32,767 characters (the most a
+// cell holds): small itself, it makes some 33 KB of article file a row. With `damagedAfter` the
+// worksheet breaks off in the middle of a cell after that many rows.
+void WriteLongTextWorkbook(const QString& path, int rows, int damagedAfter = -1)
+{
+    const std::string text = "Anfang " + std::string(32767 - 7, 'y');
+    std::string sheet = R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c>)"
+                        R"(<c r="C1" t="s"><v>2</v></c><c r="D1" t="s"><v>3</v></c></row>)";
+    for (int row = 2; row < rows + 2; ++row) {
+        const std::string r = std::to_string(row);
+        if (row - 2 == damagedAfter) {
+            sheet += "<row r=\"" + r + "\"><c r=\"A" + r + "\"><v>1";
+            break;
+        }
+        sheet += "<row r=\"" + r + "\"><c r=\"A" + r + "\"><v>" + std::to_string(100000 + row) +
+                 "</v></c><c r=\"B" + r + "\" t=\"s\"><v>4</v></c><c r=\"C" + r +
+                 "\" t=\"s\"><v>5</v></c><c r=\"D" + r + "\" t=\"s\"><v>6</v></c></row>";
+    }
+    std::string strings;
+    for (const std::string& item :
+         {std::string("Artikel-Nr."), std::string("Bezeichnung1"), std::string("Warengruppenbezeichnung"),
+          std::string("Langtext"), std::string("Artikel mit langem Text"), std::string("Armaturen"), text})
+        strings += "<si><t>" + item + "</t></si>";
+    zz::test::WorkbookBuilder builder;
+    builder.part(
+        "xl/sharedStrings.xml",
+        R"(<?xml version="1.0" encoding="UTF-8"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)" +
+            strings + "</sst>");
+    if (damagedAfter >= 0)
+        builder.part(
+            "xl/worksheets/sheet1.xml",
+            R"(<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)" +
+                sheet);
+    else
+        builder.sheetData(sheet);
+    builder.write(path);
+}
+
+// Every entry of a folder, hidden ones included, with its bytes (a folder as "<folder>").
+QMap<QString, QByteArray> FolderContents(const QString& folder)
+{
+    QMap<QString, QByteArray> contents;
+    const QDir dir(folder);
+    for (const QString& name :
+         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        contents.insert(name, QFileInfo(dir.filePath(name)).isDir() ? QByteArray("<folder>")
+                                                                    : ReadFile(dir.filePath(name)));
+    return contents;
 }
 
 } // namespace
@@ -638,6 +694,105 @@ private Q_SLOTS:
         }
         QCOMPARE(after, before);
         QVERIFY(!QFileInfo::exists(rejected + u".zurezere"_s));
+    }
+
+    // A run ends after it began writing the new set: the folder stays byte for byte as it was,
+    // an earlier set, its archive and hidden files included, and nothing of the run is left.
+    void endedWhileWritingLeavesFolderAsItWas_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("workbook breaks off after 300 rows") << u"damaged"_s;
+#ifdef Q_OS_LINUX
+        QTest::newRow("SIGTERM while the article file is written") << u"SIGTERM"_s;
+#endif
+    }
+
+    void endedWhileWritingLeavesFolderAsItWas()
+    {
+        QFETCH(QString, end);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString out = dir.filePath(u"out"_s);
+        QCOMPARE(run(dir, {u"InFile="_s + copyFixture(dir, u"full.xlsx"_s), u"OutDir="_s + out}).status, 0);
+        const QMap<QString, QByteArray> before = FolderContents(out);
+        QVERIFY(before.contains(u"ZUREZERE.001"_s));
+
+        const QString book = dir.filePath(u"Langtext.xlsx"_s);
+        if (end == u"damaged"_s) {
+            // The rows before the break are converted, and written, before the break is read.
+            WriteLongTextWorkbook(book, 2000, 300);
+            const ProcessRun result = run(dir, {u"InFile="_s + book, u"OutDir="_s + out});
+            QCOMPARE(result.status, 3);
+            QVERIFY2(result.err.startsWith(book + u": Excel konnte nicht gestartet werden!\n"_s),
+                     qPrintable(result.err));
+        } else {
+#ifdef Q_OS_LINUX
+            WriteLongTextWorkbook(book, 20000);
+            QProcess process;
+            zz::test::StartBatch(process, {u"InFile="_s + book, u"OutDir="_s + out}, dir.filePath(u"home"_s),
+                                 dir.path());
+            QVERIFY(process.waitForStarted());
+            const auto writing = [&] {
+                return QFileInfo(out + u"/.ZUREZERE_save-new.ZUREZERE.001"_s).size() > (1 << 20);
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(writing() || process.state() == QProcess::NotRunning, 60000);
+            QVERIFY2(process.state() == QProcess::Running, "the run ended before the signal");
+            QCOMPARE(::kill(static_cast<pid_t>(process.processId()), SIGTERM), 0);
+            QVERIFY(process.waitForFinished(60000));
+            QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(process.exitCode(), 128 + SIGTERM);
+#endif
+        }
+        QCOMPARE(FolderContents(out), before);
+    }
+
+    // The article lines of a batch go to disk as they are made, not all held first: 22,000 rows
+    // sharing one 32,767-character long text give an article file larger than the whole address
+    // space the run may use, and still convert. The archive holds the file whole.
+    void longTextRowsNeedNoMemoryOfTheirOwn()
+    {
+#if !defined(Q_OS_LINUX)
+        QSKIP("the address space of a child is limited with setrlimit");
+#elif defined(__SANITIZE_ADDRESS__)
+        QSKIP("the address sanitizer reserves more address space than the limit");
+#else
+        constexpr qint64 kLimit = qint64(640) << 20;
+        constexpr int kRows = 22000;
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString book = dir.filePath(u"Langtext.xlsx"_s);
+        WriteLongTextWorkbook(book, kRows);
+        const QString out = dir.filePath(u"out"_s);
+        QProcess process;
+        process.setChildProcessModifier([] {
+            const rlimit limit{rlim_t(kLimit), rlim_t(kLimit)};
+            setrlimit(RLIMIT_AS, &limit);
+        });
+        QProcessEnvironment environment = zz::test::BatchEnvironment(dir.filePath(u"home"_s));
+        // Each thread's own heap would reserve 64 MiB of the address space without using it.
+        environment.insert(u"MALLOC_ARENA_MAX"_s, u"2"_s);
+        zz::test::StartProcess(process, QStringLiteral(ZZ_ZUREZERE_EXE),
+                               {u"InFile="_s + book, u"OutDir="_s + out}, environment, dir.path());
+        const ProcessRun result = zz::test::FinishProcess(process, 300000);
+        QVERIFY2(result.status == 0, qPrintable(result.err));
+
+        QFile data(out + u"/ZUREZERE.001"_s);
+        QVERIFY(data.open(QIODevice::ReadOnly));
+        QVERIFY2(data.size() > kLimit, qPrintable(QString::number(data.size())));
+        QVERIFY(data.seek(data.size() - 200));
+        const QByteArray tail = data.read(200);
+        QVERIFY2(tail.endsWith("B;N;" + QByteArray::number(100000 + kRows + 1) + ";;;;;;;;;Arma;0;1;;;\r\n"),
+                 tail.constData());
+        int error = 0;
+        zip_t* archive = zip_open(QFile::encodeName(out + u"/ZUREZERE_Langtext.xlsx.zip"_s).constData(),
+                                  ZIP_RDONLY, &error);
+        QVERIFY(archive != nullptr);
+        zip_stat_t entry;
+        zip_stat_init(&entry);
+        QCOMPARE(zip_stat(archive, "ZUREZERE.001", 0, &entry), 0);
+        zip_discard(archive);
+        QCOMPARE(qint64(entry.size), data.size());
+#endif
     }
 
     // Every message about the workbook goes to standard error beginning with the workbook's

@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <QMap>
 #include <QProcess>
 #include <QScopeGuard>
@@ -273,6 +274,7 @@ class TestFileSetSaver : public QObject {
 private Q_SLOTS:
     void init()
     {
+        m_saver.reset(); // before its views: a test that failed may leave it streaming into them
         m_dir = std::make_unique<QTemporaryDir>();
         m_settings = std::make_unique<ZurezereSettings>(
             std::make_unique<QSettings>(m_dir->filePath(u"settings.ini"_s), QSettings::IniFormat),
@@ -1045,6 +1047,128 @@ private Q_SLOTS:
         } catch (...) {
         }
         _exit(1); // not killed
+    }
+
+    // A save streamed while the lines come writes the same set as saving the lines held: the
+    // discount and price files only with more than the header, the note about an unreadable
+    // archive at the end of the log copy, and the old files the set lacks removed.
+    void streamedSaveWritesTheSameSet_data()
+    {
+        QTest::addColumn<int>("groups");
+        QTest::addColumn<bool>("unreadableArchive");
+        QTest::newRow("header only in discount and price files") << 0 << false;
+        QTest::newRow("discounts, prices, several blocks, unreadable archive") << 3 << true;
+    }
+
+    void streamedSaveWritesTheSameSet()
+    {
+        const QString logName = u"PlexaZUREZERE4Konverter.LOG"_s;
+        QFETCH(int, groups);
+        QFETCH(bool, unreadableArchive);
+        const QString held = m_dir->filePath(u"held"_s);
+        QMap<QString, QByteArray> sets[2];
+        const auto freshViews = [this] {
+            m_saver.reset();
+            m_views = std::make_unique<Views>();
+            m_saver = std::make_unique<FileSetSaver>(m_values, *m_views, m_settings->values(), m_reporter);
+        };
+        for (const bool streamed : {false, true}) {
+            const QString folder = streamed ? out() : held;
+            // An earlier set with every file, so that what the new one lacks must go.
+            freshViews();
+            fillViews(1, 1);
+            m_saver->SaveZurezereFiles(folder);
+            if (unreadableArchive)
+                WriteFile(folder + u"/ZUREZERE_Preisliste.xlsx.zip"_s, "kein Archiv");
+            freshViews();
+            fillViews(0, 0); // the header lines come before the save begins, as in a run
+            if (streamed)
+                m_saver->BeginStreamedSave(folder);
+            fillArticles(groups == 0 ? 10 : 120000);
+            for (int i = 0; i < groups; ++i) {
+                m_views->Rabatte.append(u"R;;R%1;1;500;Gruppe;"_s.arg(i));
+                m_views->Preise.append(u"P;A;%1;1;1000;1;500;;;"_s.arg(i));
+                m_views->Waren.append(u"S;;ZUV;;W%1;Gruppe %1;"_s.arg(i));
+                m_views->RichEdit_Error.append(u"Info: Zeile %1 für Ärger"_s.arg(i));
+            }
+            if (streamed) {
+                QVERIFY(m_views->Data.passesLines());
+                m_saver->FinishStreamedSave();
+                QVERIFY(!m_views->Data.passesLines());
+            } else {
+                m_saver->SaveZurezereFiles(folder);
+            }
+            sets[streamed] = Snapshot(folder);
+            sets[streamed].remove(u"ZUREZERE_Preisliste.xlsx.zip"_s);
+            QCOMPARE(Entries(folder + u"/ZUREZERE_Preisliste.xlsx.zip"_s),
+                     Entries(held + u"/ZUREZERE_Preisliste.xlsx.zip"_s));
+        }
+        QCOMPARE(sets[1].keys(), sets[0].keys());
+        QCOMPARE(sets[1].contains(u"DATPREIS.001"_s), groups > 0);
+        // The note names the archive in its own folder.
+        sets[1][logName].replace(QFile::encodeName(QDir::toNativeSeparators(out(u"ZUREZERE_"_s))),
+                                 QFile::encodeName(QDir::toNativeSeparators(held + u"/ZUREZERE_"_s)));
+        for (const QString& name : sets[0].keys())
+            QVERIFY2(sets[1].value(name) == sets[0].value(name), qPrintable(name));
+        if (unreadableArchive)
+            QCOMPARE(m_reporter.messages().size(), 2);
+    }
+
+    // A disk that fills while the lines are streamed: the failure comes back with every later line
+    // (the article file, written behind the run, from the next batch on) and at the end of the
+    // save, even when a caller passed over it once; the earlier set stays byte for byte, and
+    // nothing of the streamed save is left.
+    void streamedSaveOnAFullDisk_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<bool>("threads");
+        QTest::newRow("article file, written behind the run") << u"ZUREZERE.001"_s << true;
+        QTest::newRow("article file, no thread to be had") << u"ZUREZERE.001"_s << false;
+        QTest::newRow("log copy") << u"PlexaZUREZERE4Konverter.LOG"_s << true;
+    }
+
+    void streamedSaveOnAFullDisk()
+    {
+        QFETCH(QString, failing);
+        QFETCH(bool, threads);
+        std::optional<RefuseHelperThreads> refused;
+        if (!threads)
+            refused.emplace();
+        fillViews(1, 1);
+        m_saver->SaveZurezereFiles(out());
+        const auto earlier = Snapshot(out());
+        CheckedFile::setFactoryForTesting([&](const QString& path) -> std::unique_ptr<QFile> {
+            if (QFileInfo(path).fileName().endsWith(u'.' + failing))
+                return std::make_unique<FaultyFile>(path, 20, false);
+            return std::make_unique<QFile>(path);
+        });
+        const auto restore = qScopeGuard([] { CheckedFile::setFactoryForTesting({}); });
+        m_saver->BeginStreamedSave(out());
+        LineList& view = failing == u"ZUREZERE.001"_s ? m_views->Data : m_views->RichEdit_Error;
+        const QString expected =
+            u"Die Datei %1 konnte nicht geschrieben werden: kein Speicherplatz mehr"_s.arg(
+                QDir::toNativeSeparators(out(failing)));
+        int failures = 0;
+        for (int i = 0; i < 40000; ++i) {
+            try {
+                view.append(u"A;N;%1;0Kugelhahn DN 15 verzinkt;;1;0;Stk;100;R1;ZUV; ;"_s.arg(i));
+            } catch (const Error& error) {
+                QCOMPARE(error.message(), expected);
+                ++failures;
+            }
+        }
+        // Written in step, each line after the first failure fails again; written behind the run,
+        // the failure shows when a later batch is handed over, or at the end.
+        if (!threads || failing != u"ZUREZERE.001"_s)
+            QVERIFY(failures > 1000);
+        try {
+            m_saver->FinishStreamedSave();
+            QFAIL("no error");
+        } catch (const Error& error) {
+            QCOMPARE(error.message(), expected);
+        }
+        m_saver.reset();
+        QCOMPARE(Snapshot(out()), earlier);
     }
 
     // With no thread to be had, every helper's work is done on the saving thread, and the set
