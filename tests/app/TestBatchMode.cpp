@@ -723,7 +723,8 @@ private Q_SLOTS:
             WriteLongTextWorkbook(book, 2000, 300);
             const ProcessRun result = run(dir, {u"InFile="_s + book, u"OutDir="_s + out});
             QCOMPARE(result.status, 3);
-            QVERIFY2(result.err.startsWith(book + u": Excel konnte nicht gestartet werden!\n"_s),
+            QVERIFY2(result.err.startsWith(QDir::toNativeSeparators(book) +
+                                           u": Excel konnte nicht gestartet werden!\n"_s),
                      qPrintable(result.err));
         } else {
 #ifdef Q_OS_LINUX
