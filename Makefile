@@ -1,6 +1,11 @@
 # Quick start: `make run` builds the program alone and converts the shipped example, `make test`
-# builds everything else and runs every test.
-.PHONY: all setup run test test-plain test-portable test-asan package bench fuzz format clean
+# builds everything else and runs every test: the plain, portable and sanitizer builds, then the
+# Windows build under Wine.
+.PHONY: all setup run test test-deps test-plain test-portable test-asan package bench fuzz format clean
+
+# The workbooks the tests have LibreOffice convert are the same in every phase: each conversion is
+# kept once, keyed by the input's contents, the format and LibreOffice's version, outside the builds.
+export ZZ_TEST_CONVERSION_CACHE ?= $(or $(XDG_CACHE_HOME),$(HOME)/.cache)/zurezere-tests/conversions
 
 EXAMPLE ?= examples/Preisliste.xlsx
 
@@ -13,7 +18,11 @@ run:
 	scripts/setup program
 	scripts/run-example "$(EXAMPLE)"
 
-test: test-plain test-portable test-asan
+test: test-deps test-plain test-portable test-asan test-windows
+
+# Every package of every phase in one go, the Windows ones included.
+test-deps:
+	scripts/setup windows-deps
 
 test-plain: setup
 	cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j 2

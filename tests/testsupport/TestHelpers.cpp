@@ -3,13 +3,16 @@
 #include "support/Log.h"
 #include "support/Platform.h"
 #include "TestConfig.h"
+#include "testsupport/ZipEntries.h"
 
 #include <algorithm>
 #include <csignal>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QSysInfo>
@@ -211,6 +214,53 @@ QString SpreadsheetProgram()
     return named.isEmpty() ? QStandardPaths::findExecutable(u"soffice"_s) : named;
 }
 
+namespace {
+
+// LibreOffice's version line ("LibreOffice 7.4.7.2 40(Build:2)"), asked once per program; empty
+// when it gives none.
+QString OfficeVersion(const QString& program)
+{
+    static QHash<QString, QString> versions;
+    const auto known = versions.constFind(program);
+    if (known != versions.constEnd())
+        return *known;
+    const ProcessRun run =
+        RunProcess(program, {u"--version"_s}, QProcessEnvironment::systemEnvironment(), {}, 60000);
+    const QString version = run.status == 0 ? run.out.trimmed() : QString();
+    versions.insert(program, version);
+    return version;
+}
+
+// Where an earlier conversion of the same bytes into the same format by the same LibreOffice lies
+// (ZZ_TEST_CONVERSION_CACHE, shared by the test runs of every build); empty without that folder.
+QString CachedConversion(const QString& program, const QString& path, const QString& format)
+{
+    const QString folder = qEnvironmentVariable("ZZ_TEST_CONVERSION_CACHE");
+    if (folder.isEmpty())
+        return {};
+    const QString version = OfficeVersion(program);
+    QFile input(path);
+    if (version.isEmpty() || !input.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(version.toUtf8() + '\n' + format.toUtf8() + '\n');
+    // A workbook written by a test is an archive whose entries carry the time it was written: the
+    // key is made of its entries' names and bytes, so that the same workbook of a later run finds
+    // its conversion.
+    if (input.peek(4) == QByteArrayView("PK\x03\x04")) {
+        const QList<std::pair<QString, QByteArray>> entries = ZipEntries(path);
+        if (entries.isEmpty())
+            return {};
+        for (const auto& [name, bytes] : entries)
+            hash.addData(name.toUtf8() + '\0' + QByteArray::number(bytes.size()) + '\0' + bytes);
+    } else if (!hash.addData(&input)) {
+        return {};
+    }
+    return QDir(folder).filePath(QString::fromLatin1(hash.result().toHex()) + u'.' + format);
+}
+
+} // namespace
+
 QString ConvertWithLibreOffice(const QString& path, const QString& format, const QString& outDir,
                                QString* error)
 {
@@ -222,7 +272,15 @@ QString ConvertWithLibreOffice(const QString& path, const QString& format, const
     };
     if (program.isEmpty())
         return fail(u"LibreOffice (soffice) is not installed"_s);
-    QTemporaryDir profile;
+    const QString written = QDir(outDir).filePath(QFileInfo(path).completeBaseName() + u'.' + format);
+    const QString cached = CachedConversion(program, path, format);
+    if (!cached.isEmpty() && QFileInfo::exists(cached)) {
+        QFile::remove(written);
+        if (QFile::copy(cached, written))
+            return written;
+    }
+    // One profile for every conversion of this process: LibreOffice sets a new one up in seconds.
+    static const QTemporaryDir profile;
     const QStringList arguments{u"-env:UserInstallation="_s +
                                     QUrl::fromLocalFile(profile.path()).toString(QUrl::FullyEncoded),
                                 u"--headless"_s,
@@ -234,10 +292,17 @@ QString ConvertWithLibreOffice(const QString& path, const QString& format, const
                                 outDir,
                                 QFileInfo(path).absoluteFilePath()};
     const ProcessRun run = RunProcess(program, arguments, QProcessEnvironment::systemEnvironment());
-    const QString written = QDir(outDir).filePath(QFileInfo(path).completeBaseName() + u'.' + format);
     if (run.status != 0 || !QFileInfo::exists(written))
         return fail(
             u"LibreOffice did not convert %1 (status %2): %3"_s.arg(path).arg(run.status).arg(run.err));
+    if (!cached.isEmpty() && QDir().mkpath(QFileInfo(cached).absolutePath())) {
+        // Written beside its place and renamed: a test running at the same time reads a whole file
+        // or none.
+        const QString part = cached + u".%1.part"_s.arg(QCoreApplication::applicationPid());
+        QFile::remove(part);
+        if (QFile::copy(written, part) && !QFile::rename(part, cached))
+            QFile::remove(part);
+    }
     return written;
 }
 

@@ -115,7 +115,9 @@ ProcessRun RunBatch(const QStringList& arguments, const QString& home, const QSt
 // PATH; empty when there is none.
 QString SpreadsheetProgram();
 // Converts `path` with LibreOffice (headless, a private profile) into `outDir` as `format` (its
-// suffix, "ods"); the written file, or an empty text with the cause in `error`.
+// suffix, "ods"); the written file, or an empty text with the cause in `error`. With the folder
+// ZZ_TEST_CONVERSION_CACHE set, a conversion of the same bytes into the same format by the same
+// LibreOffice version is kept there and copied instead of converting again.
 QString ConvertWithLibreOffice(const QString& path, const QString& format, const QString& outDir,
                                QString* error = nullptr);
 

@@ -18,10 +18,8 @@
 #include <optional>
 #include <QDate>
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <QUrl>
 
 using namespace Qt::StringLiterals;
 using zz::test::WorkbookBuilder;
@@ -33,22 +31,10 @@ const QString LibreOffice = u"LibreOffice"_s;
 const QString Ods = u".ods"_s;
 const QString Xls = u"xls"_s;
 
-// The workbook saved as .xls by LibreOffice beside it; empty when that failed. One profile for
-// every row: LibreOffice sets a new one up in seconds.
+// The workbook saved as .xls by LibreOffice beside it; empty when that failed.
 QString SaveAsXls(const QString& path)
 {
-    static const QTemporaryDir profile;
-    const QString folder = QFileInfo(path).absolutePath();
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(
-        zz::AutomationCellSource::program(),
-        {u"-env:UserInstallation="_s + QUrl::fromLocalFile(profile.path()).toString(QUrl::FullyEncoded),
-         u"--headless"_s, u"--norestore"_s, u"--convert-to"_s, u"xls"_s, u"--outdir"_s, folder, path});
-    if (!process.waitForFinished(120000) || process.exitCode() != 0)
-        return {};
-    const QString xls = QDir(folder).filePath(QFileInfo(path).completeBaseName() + u".xls"_s);
-    return QFileInfo::exists(xls) ? xls : QString();
+    return zz::test::ConvertWithLibreOffice(path, Xls, QFileInfo(path).absolutePath());
 }
 
 // A package that LibreOffice recognises as well: it needs the content type of every part, where
