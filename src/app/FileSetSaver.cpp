@@ -371,6 +371,19 @@ void SyncSideBySide(std::vector<Pending>& files, RunReporter& reporter)
     }
 }
 
+// Syncs the written files side by side and finishes them. Any file that failed fails the save;
+// the first in the order of the set is named.
+void SyncAndFinish(std::vector<Pending>& files, RunReporter& reporter)
+{
+    SyncSideBySide(files, reporter);
+    for (Pending& pending : files) {
+        if (pending.failure)
+            std::rethrow_exception(pending.failure);
+        pending.file->finish();
+    }
+    files.clear();
+}
+
 QString Join(const QString& directory, const QString& name)
 {
     return directory.endsWith(u'/') ? directory + name : directory + u'/' + name;
@@ -503,14 +516,7 @@ QString FileSetSaver::SaveLocked(const QString& directory)
     if (writer.joinable())
         writer.join();
     files.insert(files.begin(), std::move(data));
-    SyncSideBySide(files, m_reporter);
-    // Any file that failed fails the save; the first in the order of the set is named.
-    for (Pending& pending : files) {
-        if (pending.failure)
-            std::rethrow_exception(pending.failure);
-        pending.file->finish();
-    }
-    files.clear();
+    SyncAndFinish(files, m_reporter);
 
     std::map<QString, std::unique_ptr<PackedStream>> packed;
     packed.emplace(Artikeldatei, std::move(packedData));
@@ -637,13 +643,7 @@ void FileSetSaver::FinishStreamedSave()
     }
     transaction.checkTargets();
 
-    SyncSideBySide(files, m_reporter);
-    for (Pending& pending : files) {
-        if (pending.failure)
-            std::rethrow_exception(pending.failure);
-        pending.file->finish();
-    }
-    files.clear();
+    SyncAndFinish(files, m_reporter);
 
     PackArchive(directory, transaction, std::move(packed));
     transaction.commit();
